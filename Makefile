@@ -1,0 +1,44 @@
+# The two set-up commands of the README: `make run` and `make test`.
+BUILD      ?= build
+BUILD_SAN  ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
+HOME_DIR   ?= $(CURDIR)/home
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: deps build build-sanitize run test test-plain test-sanitize fuzz format clean
+
+deps:
+	./scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-sanitize: deps
+	cmake -S . -B $(BUILD_SAN) $(CMAKE_FLAGS) -DZEVRA_SANITIZE=ON -DZEVRA_BENCH=OFF
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+
+# Builds and runs the service in the foreground on a home folder of this checkout.
+run: build
+	./scripts/run-local.sh $(BUILD) $(HOME_DIR)
+
+test-plain: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: build-sanitize
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZEVRA_FUZZ=ON -DZEVRA_BENCH=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
+
+test: test-plain test-sanitize fuzz
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

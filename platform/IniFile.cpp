@@ -1,0 +1,268 @@
+#include "platform/IniFile.h"
+
+#include <cstdint>
+#include <charconv>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+// One lock for every ini file of the process: writes are rare and whole-file.
+std::mutex& FileLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  const char* blanks = " \t";
+  size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(blanks);
+  return s.substr(first, last - first + 1);
+}
+
+// A file as lines without their line ends.
+std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) {
+    content += line;
+    content += "\r\n";
+  }
+  // Written beside and renamed over, so a crash never leaves half a settings file.
+  auto temp = path;
+  temp += ".new";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) throw IniError("cannot write " + temp.string());
+  }
+  std::error_code error;
+  std::filesystem::rename(temp, path, error);
+  if (error) throw IniError("cannot replace " + path.string() + ": " + error.message());
+}
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+  auto trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() != '[') return std::nullopt;
+  size_t close = trimmed.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(trimmed.substr(1, close - 1));
+}
+
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+
+std::optional<KeyLine> KeyOf(std::string_view line) {
+  size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return KeyLine{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+// Where a section lies in the lines: its header and one past its last line.
+struct SectionSpan {
+  size_t header;
+  size_t end;
+};
+
+std::optional<SectionSpan> FindSection(const std::vector<std::string>& lines,
+                                       std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    auto name = SectionName(lines[i]);
+    if (!name || !EqualNoCase(*name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end])) ++end;
+    return SectionSpan{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const std::vector<std::string>& lines, const SectionSpan& span,
+                              std::string_view key) {
+  for (size_t i = span.header + 1; i < span.end; ++i) {
+    auto entry = KeyOf(lines[i]);
+    if (entry && EqualNoCase(entry->key, key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Lookup(const std::filesystem::path& path, std::string_view section,
+                                  std::string_view key) {
+  auto lines = ReadLines(path);
+  auto span = FindSection(lines, section);
+  if (!span) return std::nullopt;
+  auto index = FindKey(lines, *span, key);
+  if (!index) return std::nullopt;
+  auto value = KeyOf(lines[*index])->value;
+  // The profile reader drops one pair of surrounding quotes.
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+std::string OneLine(std::string_view value) {
+  // A line end inside a value would start a new key or section in the file.
+  std::string result(value);
+  for (char& c : result) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return result;
+}
+
+}  // namespace
+
+bool ParseIniInteger(std::string_view text, int& value) {
+  auto s = Trim(text);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (!s.empty() && s.front() == '$') {
+    base = 16;
+    s.remove_prefix(1);
+  } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty()) return false;
+  long long magnitude = 0;
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), magnitude, base);
+  if (error != std::errc() || end != s.data() + s.size()) return false;
+  long long signed_value = negative ? -magnitude : magnitude;
+  // Hexadecimal texts may spell a negative 32-bit value, as with $FFFFFFFF.
+  if (base == 16 && signed_value > 0x7FFFFFFFLL && signed_value <= 0xFFFFFFFFLL) {
+    signed_value -= 0x100000000LL;
+  }
+  if (signed_value < INT32_MIN || signed_value > INT32_MAX) return false;
+  value = static_cast<int>(signed_value);
+  return true;
+}
+
+IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view fallback) const {
+  std::lock_guard guard(FileLock());
+  auto value = Lookup(path_, section, key);
+  return value ? *value : std::string(fallback);
+}
+
+int IniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
+  std::string text;
+  {
+    std::lock_guard guard(FileLock());
+    auto value = Lookup(path_, section, key);
+    if (!value) return fallback;
+    text = *value;
+  }
+  int value = 0;
+  return ParseIniInteger(text, value) ? value : fallback;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key,
+                          std::string_view value) {
+  std::lock_guard guard(FileLock());
+  auto lines = ReadLines(path_);
+  std::string line = std::string(key) + "=" + OneLine(value);
+  auto span = FindSection(lines, section);
+  if (!span) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(line);
+  } else if (auto index = FindKey(lines, *span, key)) {
+    lines[*index] = std::string(KeyOf(lines[*index])->key) + "=" + OneLine(value);
+  } else {
+    // After the last non-blank line of the section, so blank separators stay between sections.
+    size_t at = span->end;
+    while (at > span->header + 1 && Trim(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+  }
+  WriteLines(path_, lines);
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
+  std::lock_guard guard(FileLock());
+  auto lines = ReadLines(path_);
+  std::vector<std::string> keys;
+  auto span = FindSection(lines, section);
+  if (!span) return keys;
+  for (size_t i = span->header + 1; i < span->end; ++i) {
+    if (auto entry = KeyOf(lines[i]); entry && !entry->key.empty()) keys.emplace_back(entry->key);
+  }
+  return keys;
+}
+
+bool IniFile::SectionExists(std::string_view section) const {
+  return !ReadSectionKeys(section).empty();
+}
+
+bool IniFile::ValueExists(std::string_view section, std::string_view key) const {
+  for (const auto& name : ReadSectionKeys(section)) {
+    if (EqualNoCase(name, key)) return true;
+  }
+  return false;
+}
+
+void IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  std::lock_guard guard(FileLock());
+  auto lines = ReadLines(path_);
+  auto span = FindSection(lines, section);
+  if (!span) return;
+  auto index = FindKey(lines, *span, key);
+  if (!index) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*index));
+  WriteLines(path_, lines);
+}
+
+void IniFile::EraseSection(std::string_view section) {
+  std::lock_guard guard(FileLock());
+  auto lines = ReadLines(path_);
+  auto span = FindSection(lines, section);
+  if (!span) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
+              lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+  WriteLines(path_, lines);
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class IniError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An ini file with the semantics of the Windows profile functions: section and
+// key names compared without case, a default at every read, and every read and
+// write going to the file at once, so that several holders of the same file
+// see each other's writes. Values are bytes (Windows-1251 kept as it is);
+// lines are written with CR LF.
+class IniFile {
+ public:
+  explicit IniFile(std::filesystem::path path);
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback) const;
+  // Decimal, or hexadecimal after "$" or "0x"; anything else gives the fallback.
+  int ReadInteger(std::string_view section, std::string_view key, int fallback) const;
+  // True for any non-zero integer.
+  bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
+
+  // Writes throw IniError when the file cannot be written.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, int value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // A section counts as present when it holds at least one key.
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  std::vector<std::string> ReadSectionKeys(std::string_view section) const;
+
+  void DeleteKey(std::string_view section, std::string_view key);
+  void EraseSection(std::string_view section);
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The integer forms that the profile reader accepts; false leaves value untouched.
+bool ParseIniInteger(std::string_view text, int& value);
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// A connected TCP stream. Every operation is bounded by its time-out; failures
+// leave a plain-words reason in LastError().
+class TcpConnection {
+ public:
+  ~TcpConnection();
+  TcpConnection(const TcpConnection&) = delete;
+  TcpConnection& operator=(const TcpConnection&) = delete;
+
+  // Nothing when the connection could not be made in time; error says why.
+  static std::unique_ptr<TcpConnection> Connect(const std::string& ipv4, uint16_t port,
+                                                std::chrono::milliseconds timeout,
+                                                std::string& error);
+
+  bool SendAll(std::span<const uint8_t> bytes, std::chrono::milliseconds timeout);
+  // Bytes received (at least one), 0 when the peer closed, -1 on error or time-out.
+  long Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+  // Fills the whole buffer or fails.
+  bool ReceiveExact(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& LastError() const { return error_; }
+  std::string PeerAddress() const;
+
+ private:
+  friend class TcpListener;
+  explicit TcpConnection(int fd) : fd_(fd) {}
+  int fd_;
+  std::string error_;
+};
+
+// A listening TCP socket with SO_REUSEADDR, so that a restarted service can listen at once.
+class TcpListener {
+ public:
+  ~TcpListener();
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Port 0 picks a free port (tests); Port() tells which.
+  static std::unique_ptr<TcpListener> Listen(const std::string& ipv4, uint16_t port,
+                                             std::string& error);
+  // Nothing when no client came within the time-out or the listener was closed.
+  std::unique_ptr<TcpConnection> Accept(std::chrono::milliseconds timeout);
+  uint16_t Port() const { return port_; }
+  void Close();
+
+ private:
+  TcpListener(int fd, uint16_t port) : fd_(fd), port_(port) {}
+  int fd_;
+  uint16_t port_;
+};
+
+class UdpSender {
+ public:
+  ~UdpSender();
+  UdpSender(const UdpSender&) = delete;
+  UdpSender& operator=(const UdpSender&) = delete;
+
+  static std::unique_ptr<UdpSender> Open(std::string& error);
+  bool SendTo(const std::string& ipv4, uint16_t port, std::span<const uint8_t> bytes);
+  const std::string& LastError() const { return error_; }
+
+ private:
+  explicit UdpSender(int fd) : fd_(fd) {}
+  int fd_;
+  std::string error_;
+};
+
+// True for a strict dotted IPv4 address such as "127.0.0.91".
+bool IsDottedIPv4(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#include "service/ServiceParts.h"
+
+namespace service {
+
+runtime::HostParts MakeHostParts() { return {}; }
+
+}  // namespace service

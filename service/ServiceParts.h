@@ -1,0 +1,10 @@
+#pragma once
+
+#include "service/runtime/ServiceHost.h"
+
+namespace service {
+
+// The parts of the service that plug into the host and the engine.
+runtime::HostParts MakeHostParts();
+
+}  // namespace service

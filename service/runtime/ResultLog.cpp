@@ -1,0 +1,65 @@
+#include "service/runtime/ResultLog.h"
+
+#include <cstdio>
+
+#include "common/Cp1251.h"
+#include "platform/System.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
+
+namespace runtime {
+namespace {
+
+// Short date and long time of the shop's Windows: "dd.MM.yyyy" and "HH:mm:ss".
+std::string DateAndTime(std::chrono::system_clock::time_point moment, char between) {
+  auto t = platform::ToLocal(moment);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d.%02d.%04d%c%02d:%02d:%02d", t.day, t.month, t.year,
+                between, t.hour, t.minute, t.second);
+  return text;
+}
+
+}  // namespace
+
+std::string ResultLog::FormatResultLine(std::chrono::system_clock::time_point moment,
+                                        std::string_view address, int32_t code,
+                                        std::string_view file) {
+  std::string line = DateAndTime(moment, ',');
+  line += ",";
+  line += address;
+  line += ",";
+  line += std::to_string(static_cast<uint16_t>(code));
+  line += ",";
+  line += file;
+  line += ",";
+  line += common::Utf8ToCp1251(ResultText(code));
+  return line;
+}
+
+std::string ResultLog::FormatStatusLine(std::chrono::system_clock::time_point moment,
+                                        std::string_view text) {
+  return DateAndTime(moment, ',') + "|" + common::Utf8ToCp1251(text);
+}
+
+bool ResultLog::WriteResultLine(std::string_view address, int32_t code, std::string_view file) {
+  auto line = FormatResultLine(std::chrono::system_clock::now(), address, code, file);
+  if (Append(line)) return true;
+  Log("Не удалось записать в " + path_.string() + ": " + common::Cp1251ToUtf8(line), kLogError);
+  return false;
+}
+
+bool ResultLog::WriteStatusLine(std::string_view text) {
+  if (Append(FormatStatusLine(std::chrono::system_clock::now(), text))) return true;
+  Log("Не удалось записать в " + path_.string() + ": " + std::string(text), kLogError);
+  return false;
+}
+
+bool ResultLog::Append(const std::string& line) {
+  std::FILE* file = std::fopen(path_.c_str(), "ab");
+  if (!file) return false;
+  std::string withEnd = line + "\r\n";
+  bool written = std::fwrite(withEnd.data(), 1, withEnd.size(), file) == withEnd.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace runtime

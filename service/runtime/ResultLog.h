@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+// sclogo.csv: one Windows-1251 line per device result and a few status lines.
+// Each line opens, appends and closes the file, so others may read it at any time.
+class ResultLog {
+ public:
+  explicit ResultLog(std::filesystem::path logoDir) : path_(std::move(logoDir) / "sclogo.csv") {}
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // address, code (as unsigned 16 bits), file and the code's text. Texts are UTF-8.
+  bool WriteResultLine(std::string_view address, int32_t code, std::string_view file);
+  bool WriteStatusLine(std::string_view text);
+
+  static std::string FormatResultLine(std::chrono::system_clock::time_point moment,
+                                      std::string_view address, int32_t code,
+                                      std::string_view file);
+  static std::string FormatStatusLine(std::chrono::system_clock::time_point moment,
+                                      std::string_view text);
+
+ private:
+  bool Append(const std::string& line);
+  std::filesystem::path path_;
+};
+
+}  // namespace runtime

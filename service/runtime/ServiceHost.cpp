@@ -1,0 +1,60 @@
+#include "service/runtime/ServiceHost.h"
+
+#include "service/runtime/Log.h"
+
+namespace runtime {
+
+TZevraSMDService::TZevraSMDService(ServicePaths paths, HostParts parts, std::string version)
+    : paths_(std::move(paths)), parts_(std::move(parts)), version_(std::move(version)) {}
+
+TZevraSMDService::~TZevraSMDService() = default;
+
+bool TZevraSMDService::ScaleServiceCreate(std::string& failure) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(paths_.home, error)) {
+    failure = "the home folder " + paths_.home.string() + " does not exist";
+    return false;
+  }
+  auto& log = LogWriter::Instance();
+  log.Open(paths_.LogFile(), false);
+  if (!log.IsOpen()) {
+    failure = "cannot write the log " + paths_.LogFile().string() + " (is the folder writable?)";
+    return false;
+  }
+  Log("Server started. ver " + version_, kLogMain);
+  return true;
+}
+
+bool TZevraSMDService::ScaleServiceStart(std::string& failure) {
+  engine_ = std::make_unique<TEngine>(paths_, parts_.engine, version_);
+  if (!engine_->Running()) {
+    failure = engine_->Failure();
+    engine_.reset();
+    return false;
+  }
+  if (parts_.converter) converter_ = parts_.converter(paths_);
+  return true;
+}
+
+void TZevraSMDService::EndEngine() {
+  if (!engine_) return;
+  engine_->RequestTerminate();
+  engine_->WaitUntilEnded();
+  engine_.reset();
+}
+
+void TZevraSMDService::ScaleServiceStop() {
+  EndEngine();
+  Log("Server finished.", kLogMain);
+  LogWriter::Instance().Close(false);
+}
+
+void TZevraSMDService::ScaleServiceShutdown() {
+  EndEngine();
+  if (converter_) {
+    converter_->Stop();
+    converter_.reset();
+  }
+}
+
+}  // namespace runtime

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "service/runtime/Engine.h"
+
+namespace runtime {
+
+// Parts that the service host owns beside the engine.
+struct HostParts {
+  EngineParts engine;
+  // The converter host; it lives from start to shutdown and is left alone by a stop.
+  std::function<std::unique_ptr<EnginePart>(const ServicePaths&)> converter;
+};
+
+// The service as the service manager sees it: create, start, stop, shutdown.
+class TZevraSMDService {
+ public:
+  TZevraSMDService(ServicePaths paths, HostParts parts, std::string version);
+  ~TZevraSMDService();
+
+  // Opens the log with its banner; false when the log cannot be written.
+  bool ScaleServiceCreate(std::string& failure);
+  // Starts the engine and the converter host; false (logged) when the engine could not start.
+  bool ScaleServiceStart(std::string& failure);
+  // Ends the engine after its batch, then "Server finished." and "End Of Log".
+  void ScaleServiceStop();
+  // System shutdown: ends the engine and the converter host; writes nothing.
+  void ScaleServiceShutdown();
+
+  TEngine* Engine() { return engine_.get(); }
+
+ private:
+  void EndEngine();
+
+  ServicePaths paths_;
+  HostParts parts_;
+  std::string version_;
+  std::unique_ptr<TEngine> engine_;
+  std::unique_ptr<EnginePart> converter_;
+};
+
+}  // namespace runtime
