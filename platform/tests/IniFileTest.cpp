@@ -1,1 +1,136 @@
+#include "platform/IniFile.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "test.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteFile(const std::string& bytes) {
+    std::ofstream(path_, std::ios::binary) << bytes;
+  }
+  std::string ReadFile() {
+    std::ifstream in(path_, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  fs::path dir_;
+  fs::path path_;
+};
+
+TEST_F(IniFileTest, NamesAreComparedWithoutCaseAndValuesAreTrimmed) {
+  WriteFile("[Common]\r\n  ExportDir =  C:\\SCALEUPLOAD \r\nquoted=\"a b \"\r\n");
+  IniFile ini(path_);
+  EXPECT_EQ(ini.ReadString("COMMON", "exportdir", "x"), "C:\\SCALEUPLOAD");
+  EXPECT_EQ(ini.ReadString("common", "QUOTED", "x"), "a b ");
+  EXPECT_EQ(ini.ReadString("COMMON", "missing", "fallback"), "fallback");
+  EXPECT_EQ(ini.ReadString("Other", "ExportDir", "fallback"), "fallback");
+}
+
+TEST_F(IniFileTest, MissingFileGivesEveryDefault) {
+  IniFile ini(dir_ / "absent.ini");
+  EXPECT_EQ(ini.ReadInteger("A", "B", 7), 7);
+  EXPECT_TRUE(ini.ReadBool("A", "B", true));
+  EXPECT_FALSE(ini.SectionExists("A"));
+}
+
+TEST_F(IniFileTest, IntegersReadAsTheProfileReaderDoes) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case cases[] = {
+      {"12", 12},          {" -5 ", -5},         {"+3", 3},         {"0x1F", 31},
+      {"$10", 16},         {"$FFFFFFFF", -1},    {"12abc", 99},     {"", 99},
+      {"abc", 99},         {"99999999999", 99},  {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},          {"1.5", 99},       {"0x", 99},
+  };
+  for (const auto& c : cases) {
+    WriteFile(std::string("[S]\r\nK=") + c.text + "\r\n");
+    EXPECT_EQ(IniFile(path_).ReadInteger("S", "K", 99), c.expected) << "text: " << c.text;
+  }
+}
+
+TEST_F(IniFileTest, BooleansAreAnyNonZeroInteger) {
+  const std::pair<const char*, bool> cases[] = {{"1", true}, {"2", true}, {"-1", true},
+                                                {"0", false}, {"yes", true}};
+  for (const auto& [text, expected] : cases) {
+    WriteFile(std::string("[S]\r\nK=") + text + "\r\n");
+    // "yes" is not an integer, so the read default (true) comes back.
+    EXPECT_EQ(IniFile(path_).ReadBool("S", "K", true), expected) << text;
+  }
+}
+
+TEST_F(IniFileTest, WritesReachTheFileAtOnceForEveryHolder) {
+  IniFile writer(path_);
+  IniFile reader(path_);
+  writer.WriteString("COMMON", "ExportDir", "D:\\X");
+  EXPECT_EQ(reader.ReadString("common", "exportdir", ""), "D:\\X");
+  writer.WriteInteger("common", "EXPORTDIR", 5);
+  EXPECT_EQ(reader.ReadInteger("COMMON", "ExportDir", 0), 5);
+}
+
+TEST_F(IniFileTest, FileIsWrittenWithCrLfAndKeepsWindows1251Bytes) {
+  IniFile ini(path_);
+  ini.WriteString("COMMON", "ThanksString", "\xD1\xEF\xE0\xF1\xE8\xE1\xEE");  // "Спасибо"
+  ini.WriteBool("COMMON", "TextToOEM", true);
+  ini.WriteInteger("Devices", "TotalNumber", 1);
+  ini.WriteString("COMMON", "ThanksString", "\xC4\xE0");  // replaced in place
+  EXPECT_EQ(ReadFile(),
+            "[COMMON]\r\nThanksString=\xC4\xE0\r\nTextToOEM=1\r\n"
+            "[Devices]\r\nTotalNumber=1\r\n");
+  EXPECT_EQ(ini.ReadString("COMMON", "ThanksString", ""), "\xC4\xE0");
+}
+
+TEST_F(IniFileTest, NewKeyGoesAtTheEndOfItsSectionBeforeBlankLines) {
+  WriteFile("[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+  IniFile(path_).WriteString("a", "z", "3");
+  EXPECT_EQ(ReadFile(), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n");
+}
+
+TEST_F(IniFileTest, LineEndsInAValueCannotStartANewKey) {
+  IniFile ini(path_);
+  ini.WriteString("COMMON", "MonitorIP", "1\r\n[COMMON]\r\nExportDir=/");
+  EXPECT_EQ(ini.ReadSectionKeys("COMMON"), std::vector<std::string>{"MonitorIP"});
+}
+
+TEST_F(IniFileTest, SectionsAndKeysAreErasedAndExistOnlyWithKeys) {
+  WriteFile("[Empty]\r\n[Devices]\r\nTotalNumber=2\r\nScale1=91\r\n[Keep]\r\nk=v\r\n");
+  IniFile ini(path_);
+  EXPECT_FALSE(ini.SectionExists("Empty"));
+  EXPECT_TRUE(ini.SectionExists("devices"));
+  EXPECT_TRUE(ini.ValueExists("DEVICES", "scale1"));
+  EXPECT_EQ(ini.ReadSectionKeys("Devices"), (std::vector<std::string>{"TotalNumber", "Scale1"}));
+  ini.DeleteKey("Devices", "SCALE1");
+  EXPECT_FALSE(ini.ValueExists("Devices", "Scale1"));
+  ini.EraseSection("devices");
+  EXPECT_FALSE(ini.SectionExists("Devices"));
+  EXPECT_EQ(ReadFile(), "[Empty]\r\n[Keep]\r\nk=v\r\n");
+}
+
+TEST_F(IniFileTest, WriteToAFolderThatIsNotThereThrows) {
+  IniFile ini(dir_ / "no" / "such" / "folder.ini");
+  EXPECT_THROW(ini.WriteString("A", "B", "C"), IniError);
+}
+
+}  // namespace
+}  // namespace platform
