@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tools/testsupport/TestSupport.h"
 
 namespace platform {
 namespace {
@@ -13,28 +13,12 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ini-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "test.ini";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void WriteFile(const std::string& bytes) { testsupport::WriteFileBytes(path_, bytes); }
+  std::string ReadFile() { return testsupport::ReadFileBytes(path_); }
 
-  void WriteFile(const std::string& bytes) {
-    std::ofstream(path_, std::ios::binary) << bytes;
-  }
-  std::string ReadFile() {
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
-
-  fs::path dir_;
-  fs::path path_;
+  testsupport::TempDir temp_;
+  const fs::path& dir_ = temp_.Path();
+  fs::path path_ = dir_ / "test.ini";
 };
 
 TEST_F(IniFileTest, NamesAreComparedWithoutCaseAndValuesAreTrimmed) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tools/testsupport/TestSupport.h"
+
 namespace platform {
 namespace {
 
@@ -14,9 +16,6 @@ class TemporaryDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* value = std::getenv("TMPDIR")) saved_ = value;
-    home_ = fs::temp_directory_path() / "tmpdir-test-home";
-    fs::remove_all(home_);
-    fs::create_directories(home_);
   }
   void TearDown() override {
     if (saved_.empty()) {
@@ -24,10 +23,10 @@ class TemporaryDirectoryTest : public ::testing::Test {
     } else {
       setenv("TMPDIR", saved_.c_str(), 1);
     }
-    fs::remove_all(home_);
   }
   std::string saved_;
-  fs::path home_;
+  testsupport::TempDir temp_;
+  fs::path home_ = temp_.Path();
 };
 
 TEST_F(TemporaryDirectoryTest, WithoutTmpdirItIsAPrivateFolderUnderHome) {
