@@ -1,1 +1,258 @@
+#include "service/runtime/Settings.h"
+
 #include <gtest/gtest.h>
+
+#include "service/runtime/Log.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  // The constructor's settings steps, as at a service start.
+  bool Start(ServiceSettings& settings) {
+    settings.ApplyStartSteps();
+    std::string failure;
+    bool read = settings.ReadSettings(failure);
+    failure_ = failure;
+    return read;
+  }
+  void TearDown() override { LogWriter::Instance().SetDebugMode(3); }
+
+  testsupport::TempDir home_;
+  fs::path ini_ = home_ / "ZEVRASMD.ini";
+  std::string failure_;
+};
+
+// What a first start writes, in the order the defaults are written.
+std::string DefaultFile(const fs::path& home) {
+  std::string exportDir = (home / "SCALEUPLOAD" / "ExportDir").string();
+  std::string logoDir = (home / "SCALEUPLOAD").string();
+  return "[COMMON]\r\n"
+         "ExportDir=" + exportDir + "\r\n"
+         "LogoDir=" + logoDir + "\r\n"
+         "IPAdress=192.168.0.\r\n"
+         "PluInBarcode=0\r\nVerInterval=10\r\nFileMask=*.*\r\nBarPrefix=22\r\n"
+         "BarcodeFormat=5\r\nBarcodeFormatPiece=5\r\nLFormatKG=17\r\nLabelWidth=58\r\n"
+         "IngrAutoFormat=0\r\nm_iNameAlgorithm=0\r\nLongBarCode=0\r\nTextToOEM=0\r\n"
+         "LoadPrice2=0\r\nImageNumberEnabled=0\r\nImportType=1\r\nMonitorIP=\r\n"
+         "SM5500SortAlpha=0\r\nSM5500ShowButtonNumber=0\r\nSM5500ButtonNumberSize=0\r\n"
+         "USEPREFIX=1\r\nMonitorPictures=0\r\nConfiguratorWork=0\r\n"
+         // Start step 7.
+         "LFormatKG_PDateOn=21\r\nLFormatKGNoPrice2_PDateOn=22\r\nLFormat100G_PDateOn=23\r\n"
+         "LFormat100GNoPrice2_PDateOn=24\r\n"
+         // ReadSettings: the keys written when absent, then the missing-key defaults.
+         "DebugLevel=2\r\nDeleteFirstFlag=0\r\nDeleteFtl5800File=1\r\n"
+         "NonPcGlazeToPercentageTare=0\r\n"
+         "LFormatKGNoPrice2=18\r\nLFormat100G=19\r\nLFormat100GNoPrice2=20\r\n"
+         "UseConfigurator=0\r\nAllUnloadedToBad=0\r\nDaysForLog=0\r\nDaysForBad=0\r\n"
+         "FtpTimeout=100\r\nReserved1=0\r\nClearLabels=1\r\nLoadDravoTare=0\r\n"
+         "SyncTimeWhenLoading=0\r\nShowNullSellByDate=0\r\n"
+         "[SERVER_PARAMETERS]\r\n"
+         "SocketPort=2000\r\nSMESSROWCount=8\r\nINGRCOLCount=100\r\nSMESSCOLCount=100\r\n"
+         "MaxMessRowCount=8\r\nUseThanksString=0\r\nThanksString=\r\n"
+         "DebugMode=3\r\nUseIngHeartSeparator=0\r\nForceExpDateInDays=0\r\n"
+         "PlcShortNameLength=25\r\nSearchGroup5800=0\r\n"
+         "ImageSize150x180=1\r\nIng4600Breaking=1\r\nMode4600ForceOff=0\r\n"
+         "DatetimeInPLUName=0\r\nPluNameLen36=0\r\nOldFormat11Fields=0\r\n"
+         "[Devices]\r\nTotalNumber=1\r\nScale1=91\r\nFULLIPS=\r\nIMAGES=-1;-1;-1;-1;-1\r\n"
+         "LoadLables=\r\n"
+         "[DeviceTypes]\r\nTotalNumber=1\r\nScale1=0\r\n"
+         "[DeviceBarcodeTypes]\r\nTotalNumber=1\r\nScale1=5\r\n"
+         "[DeviceBarcodeTypesPiece]\r\nTotalNumber=1\r\nScale1=5\r\n"
+         "[DeviceUseByInDays]\r\nTotalNumber=1\r\nScale1=0\r\n"
+         "[DeviceConstBC]\r\nTotalNumber=1\r\nScale1=0\r\n"
+         "[ScaleConfigs]\r\nIngrFontSize=1\r\nMessFontSize=1\r\nIngrRowCount=7\r\nLoadSpecMess=1\r\n"
+         "[PLUNAME_TWO_LINES]\r\nEnable=0\r\nFont=m2\r\nLength=30\r\n";
+}
+
+TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndASecondStartChangesNothing) {
+  {
+    ServiceSettings settings(ini_, home_.Path());
+    ASSERT_TRUE(Start(settings)) << failure_;
+    auto engine = settings.Engine();
+    EXPECT_EQ(engine.importType, 1);
+    EXPECT_EQ(engine.mask.mask, "**.*");
+    EXPECT_EQ(engine.mask.prefix, "");
+    EXPECT_EQ(engine.fieldSeparator, ';');
+    EXPECT_FALSE(engine.sm5500SortAlpha);
+    EXPECT_TRUE(fs::is_directory(home_ / "SCALEUPLOAD" / "ExportDir"));
+  }
+  EXPECT_EQ(ReadFileBytes(ini_), DefaultFile(home_.Path()));
+  ServiceSettings again(ini_, home_.Path());
+  ASSERT_TRUE(Start(again));
+  EXPECT_EQ(ReadFileBytes(ini_), DefaultFile(home_.Path()));
+}
+
+TEST_F(SettingsTest, MovingKeysLeaveCommonForServerParameters) {
+  WriteFileBytes(ini_, "[COMMON]\r\nDebugMode=4\r\nSMESSROWCount=12\r\nThanksString=Thanks\r\n"
+                       "[SERVER_PARAMETERS]\r\nDebugMode=1\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  platform::IniFile ini(ini_);
+  EXPECT_FALSE(ini.ValueExists("COMMON", "DebugMode"));
+  EXPECT_FALSE(ini.ValueExists("COMMON", "SMESSROWCount"));
+  EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", "DebugMode", 0), 4);
+  EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", "SMESSROWCount", 0), 12);
+  EXPECT_EQ(ini.ReadString("SERVER_PARAMETERS", "ThanksString", ""), "Thanks");
+  auto engine = settings.Engine();
+  EXPECT_EQ(engine.debugMode, 4);
+  EXPECT_EQ(LogWriter::Instance().DebugMode(), 4);
+  EXPECT_EQ(engine.smessRowCount, 8);  // at most 8 rows
+  EXPECT_EQ(engine.thanksString, "Thanks");
+}
+
+TEST_F(SettingsTest, KeysReadOnlyIfPresentKeepTheirLastValue) {
+  WriteFileBytes(ini_, "[COMMON]\r\nLoadSN=1\r\nSNFONT3=7\r\nShopNameAligment=2\r\nListSeparator=|;\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  platform::IniFile ini(ini_);
+  ini.DeleteKey("COMMON", "LoadSN");
+  ini.DeleteKey("COMMON", "SNFONT3");
+  std::string failure;
+  ASSERT_TRUE(settings.ReadSettings(failure));
+  auto engine = settings.Engine();
+  EXPECT_TRUE(engine.loadShopName);
+  EXPECT_EQ(engine.shopNameFonts[2], 7);
+  EXPECT_EQ(engine.shopNameFonts[0], 10);
+  EXPECT_EQ(engine.shopNameAlignment, 2);
+  EXPECT_EQ(engine.fieldSeparator, '|');  // only the first character
+}
+
+TEST_F(SettingsTest, FileMaskGivesTheMaskAndTheNamePrefix) {
+  struct Case {
+    const char* fileMask;
+    const char* mask;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {".*", "*.*", ""},
+      {"*.*", "**.*", ""},
+      {"smimport*.dat", "*smimport*.dat", "smimport"},
+      {"a*.txt", "*a*.txt", "a"},
+      {".dat", "*.dat", ""},
+      {"smimport", "*smimport", ""},
+  };
+  for (const auto& c : cases) {
+    auto parts = DeriveFileMask(c.fileMask);
+    EXPECT_EQ(parts.mask, c.mask) << c.fileMask;
+    EXPECT_EQ(parts.prefix, c.prefix) << c.fileMask;
+  }
+}
+
+TEST_F(SettingsTest, ModeRangesAreReadAtStartAndABadByteListIsEmpty) {
+  const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+      {"1;32;33;64", {1, 32, 33, 64}}, {"1;x;3", {}}, {"1;256", {}}, {"1;2;", {}}, {"", {}}};
+  for (const auto& [text, bytes] : cases) {
+    WriteFileBytes(ini_, std::string("[MODE_RANGES]\r\nAlphaRangeON=1\r\nToServerData=") + text + "\r\n");
+    ServiceSettings settings(ini_, home_.Path());
+    settings.ApplyStartSteps();
+    auto ranges = settings.Engine().modeRanges;
+    EXPECT_TRUE(ranges.alphaRangeOn);
+    EXPECT_EQ(ranges.digitsAmount, 20);
+    EXPECT_EQ(ranges.toServerData, bytes) << text;
+  }
+}
+
+TEST_F(SettingsTest, PathsWrittenTheWindowsWayAreUsedWithSlashes) {
+  WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + home_.Path().string() + "\\in\\Export\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  EXPECT_EQ(settings.Engine().exportDir, home_.Path().string() + "/in/Export");
+  EXPECT_TRUE(fs::is_directory(home_ / "in" / "Export"));
+}
+
+TEST_F(SettingsTest, AFolderThatCannotBeCreatedFailsTheReading) {
+  WriteFileBytes(home_ / "file", "x");
+  WriteFileBytes(ini_, "[COMMON]\r\nLogoDir=" + (home_ / "file" / "logs").string() + "\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  EXPECT_FALSE(Start(settings));
+  EXPECT_NE(failure_.find("file/logs"), std::string::npos) << failure_;
+}
+
+TEST_F(SettingsTest, BatchReadsTakeTheCurrentValueWhereAKeyIsAbsent) {
+  WriteFileBytes(ini_, "[COMMON]\r\nImageNumberEnabled=1\r\nIPAdress=127.0.0.\r\n"
+                       "[PLUNAME_TWO_LINES]\r\nEnable=1\r\nLength=20\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  auto first = settings.ReadBatchSettings();
+  EXPECT_TRUE(first.imageNumberEnabled);
+  EXPECT_TRUE(first.twoLineNameEnable);
+  EXPECT_EQ(first.twoLineNameLength, 20);
+  EXPECT_EQ(first.twoLineNameFont, "m2");
+  EXPECT_EQ(first.ipPrefix, "127.0.0.");
+  WriteFileBytes(ini_, "[COMMON]\r\nDaysForLog=3\r\n");
+  auto second = settings.ReadBatchSettings();
+  EXPECT_TRUE(second.imageNumberEnabled);
+  EXPECT_TRUE(second.twoLineNameEnable);
+  EXPECT_EQ(second.twoLineNameLength, 20);
+  EXPECT_EQ(second.ipPrefix, "127.0.0.1");
+  EXPECT_EQ(settings.DaysForLog(), 3);
+}
+
+class DeviceListTest : public SettingsTest {};
+
+TEST_F(DeviceListTest, DevicesByNumberWithTheirSectionsAndConfigs) {
+  WriteFileBytes(ini_,
+                 "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
+                 "IMAGES=1;2;3|-1;5\r\nLoadLables=0;7\r\n"
+                 "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=9\r\nScale2=3\r\n"
+                 "[DeviceBarcodeTypes]\r\nTotalNumber=1\r\nScale1=7\r\nScale2=99\r\n"
+                 "[DeviceBarcodeTypesPiece]\r\nTotalNumber=2\r\nScale1=4\r\nScale2=260\r\n"
+                 "[DeviceUseByInDays]\r\nTotalNumber=2\r\nScale2=1\r\n"
+                 "[DeviceConstBC]\r\nTotalNumber=2\r\nScale1=1\r\n"
+                 "[ScaleConfigs]\r\nLoadSpecMess=0;1\r\nIngrRowCount=150;9\r\nIngrFontSize=2\r\n"
+                 "MessFontSize=3;4\r\nPluRange=1;2\r\nTcpFtp=0;1\r\nDeviceTare=5\r\n");
+  auto devices = ReadDeviceList(platform::IniFile(ini_), true, 6, 8);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].key, "91");
+  EXPECT_EQ(devices[1].key, "92");
+  EXPECT_EQ(devices[0].type, 9);
+  EXPECT_EQ(devices[1].type, 3);
+  EXPECT_EQ(devices[0].barcodeFormat, 7);
+  EXPECT_EQ(devices[1].barcodeFormat, 6);  // beyond that section's count: COMMON.BarcodeFormat
+  EXPECT_EQ(devices[1].barcodeFormatPiece, 4);  // one byte: 260 is 4
+  EXPECT_FALSE(devices[0].useByInDays);
+  EXPECT_TRUE(devices[1].useByInDays);
+  EXPECT_TRUE(devices[0].constBarcode);
+  EXPECT_EQ(devices[0].pictures, (std::array<int, 11>{1, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1}));
+  EXPECT_EQ(devices[1].pictures[1], 5);
+  EXPECT_EQ(devices[0].config, (std::array<int, 8>{0, 100, 2, 3, 0, 1, 0, 5}));
+  // Short lists: the missing entries take the written defaults.
+  EXPECT_EQ(devices[1].config, (std::array<int, 8>{1, 9, 1, 4, 1, 2, 1, 0}));
+}
+
+TEST_F(DeviceListTest, CountsThatDifferNeverReadPastAList) {
+  struct Case {
+    const char* file;
+    bool usePrefix;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      // DeviceConstBC decides, but there are only two device numbers.
+      {"[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n[DeviceConstBC]\r\nTotalNumber=5\r\n",
+       true, {"91", "92"}},
+      {"[Devices]\r\nTotalNumber=3\r\nScale1=91\r\nScale2=92\r\nScale3=93\r\n"
+       "[DeviceConstBC]\r\nTotalNumber=1\r\n",
+       true, {"91"}},
+      {"[Devices]\r\nTotalNumber=2\r\nFULLIPS=127.0.0.5;127.0.0.6;127.0.0.7\r\n"
+       "[DeviceConstBC]\r\nTotalNumber=3\r\n",
+       false, {"127.0.0.5", "127.0.0.6", "127.0.0.7"}},
+      {"[Devices]\r\nTotalNumber=2\r\nFULLIPS=\r\n[DeviceConstBC]\r\nTotalNumber=2\r\n", false, {}},
+      {"[Devices]\r\nTotalNumber=-4\r\n[DeviceConstBC]\r\nTotalNumber=-1\r\n", true, {}},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(ini_, c.file);
+    auto devices = ReadDeviceList(platform::IniFile(ini_), c.usePrefix, 5, 5);
+    std::vector<std::string> keys;
+    for (const auto& device : devices) keys.push_back(device.key);
+    EXPECT_EQ(keys, c.keys) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace runtime
