@@ -36,7 +36,9 @@ std::string EscapePath(CURL* curl, std::string_view path) {
   return escaped;
 }
 
-size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }
+size_t DiscardBody(char*, size_t size, size_t count, void*) {
+  return size * count;
+}
 
 struct MemoryReader {
   std::span<const uint8_t> bytes;
@@ -96,14 +98,9 @@ std::string FtpSession::UrlFor(std::string_view folder, std::string_view name) c
 }
 
 // Runs one request on the session's connection with the options the caller set
-// after ResetOptions; the connection stays open between requests.
+// after Prepare; the connection stays open between requests.
 bool FtpSession::Perform(const std::string& url) {
   CURL* curl = handle_->curl;
-  if (!open_ && curl == nullptr) {
-    errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
-    error_ = "no FTP session";
-    return false;
-  }
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   handle_->error[0] = '\0';
   CURLcode code = curl_easy_perform(curl);
@@ -121,7 +118,7 @@ bool FtpSession::Perform(const std::string& url) {
 
 namespace {
 
-void ResetOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
+void SetCommonOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
   curl_easy_reset(curl);
   // Never verbose: the library would print the PASS command.
   curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
@@ -142,6 +139,16 @@ void ResetOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
 
 }  // namespace
 
+bool FtpSession::Prepare() {
+  if (handle_->curl == nullptr) {
+    errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
+    error_ = "no FTP session";
+    return false;
+  }
+  SetCommonOptions(handle_->curl, login_, handle_->error);
+  return true;
+}
+
 bool FtpSession::Open(const FtpLogin& login) {
   Close();
   if (handle_->curl == nullptr) handle_->curl = curl_easy_init();
@@ -152,7 +159,7 @@ bool FtpSession::Open(const FtpLogin& login) {
   }
   login_ = login;
   folder_.clear();
-  ResetOptions(handle_->curl, login_, handle_->error);
+  Prepare();
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
   open_ = Perform(UrlFor("", ""));
   return open_;
@@ -161,7 +168,7 @@ bool FtpSession::Open(const FtpLogin& login) {
 bool FtpSession::ChangeDirectory(std::string_view path) {
   std::string folder(path);
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  ResetOptions(handle_->curl, login_, handle_->error);
+  if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
   if (!Perform(UrlFor(folder, ""))) return false;
   folder_ = folder;
@@ -169,7 +176,7 @@ bool FtpSession::ChangeDirectory(std::string_view path) {
 }
 
 bool FtpSession::Delete(std::string_view name) {
-  ResetOptions(handle_->curl, login_, handle_->error);
+  if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
   // Sent after the change to the current folder, so the bare name is enough.
   handle_->commands = curl_slist_append(nullptr, ("DELE " + std::string(name)).c_str());
@@ -178,6 +185,7 @@ bool FtpSession::Delete(std::string_view name) {
 }
 
 bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view name) {
+  if (!Prepare()) return false;
   std::FILE* file = std::fopen(local.c_str(), "rb");
   if (file == nullptr) {
     errorCode_ = -1;
@@ -186,7 +194,6 @@ bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view na
   }
   std::error_code sizeError;
   auto size = std::filesystem::file_size(local, sizeError);
-  ResetOptions(handle_->curl, login_, handle_->error);
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle_->curl, CURLOPT_READFUNCTION, ReadFile);
   curl_easy_setopt(handle_->curl, CURLOPT_READDATA, file);
@@ -200,12 +207,11 @@ bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view na
 
 bool FtpSession::Write(std::string_view name, std::span<const uint8_t> bytes) {
   MemoryReader reader{bytes};
-  ResetOptions(handle_->curl, login_, handle_->error);
+  if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle_->curl, CURLOPT_READFUNCTION, ReadMemory);
   curl_easy_setopt(handle_->curl, CURLOPT_READDATA, &reader);
-  curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE,
-                   static_cast<curl_off_t>(bytes.size()));
+  curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
   return Perform(UrlFor(folder_, name));
 }
 

@@ -53,6 +53,8 @@ class FtpSession {
  private:
   struct Handle;
   explicit FtpSession(std::unique_ptr<Handle> handle);
+  // Sets the options every request shares; false when there is no handle.
+  bool Prepare();
   std::string UrlFor(std::string_view folder, std::string_view name) const;
   bool Perform(const std::string& url);
 
