@@ -80,17 +80,17 @@ void TEngine::Run() {
   const std::array<const platform::Event*, 2> startSet{terminate_.get(), start_.get()};
   const std::array<const platform::Event*, 2> batchSet{terminate_.get(), endOfBatch_.get()};
   for (;;) {
-    // A terminate request that came before this cycle is kept: only the other events clear.
-    start_->Reset();
-    endOfBatch_->Reset();
     exportRunning_ = false;
     if (terminate_->IsSet() || *platform::WaitAny(startSet) == 0) break;
-
+    // Cleared when served rather than at the top of the cycle, so that a
+    // request made as soon as polling resumes is never lost.
+    start_->Reset();
     ReleaseBatch();
     bool configuring = configurationLink_ && configurationLink_->SessionOpen();
     if (locked_ || configuring || !parts_.batch) continue;
     if (watcher_) watcher_->SetPolling(false);
     exportRunning_ = true;
+    endOfBatch_->Reset();
     Log("Export_Event. Before TThrEngine.Create", kLogTrace);
     batch_ = parts_.batch(*this);
 
@@ -101,6 +101,8 @@ void TEngine::Run() {
       break;
     }
     ReleaseBatch();
+    // Requests made while the batch ran were served by it.
+    start_->Reset();
     if (watcher_) watcher_->SetPolling(true);
   }
 }
