@@ -1,1 +1,147 @@
+// The real ZevraSMD program, started as a technician or the service manager would.
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/Version.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/System.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadFileBytes;
+
+// Tests are built beside bin/ in the build folder.
+fs::path Program() { return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD"; }
+
+class ServiceProcessTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<platform::ChildProcess> Launch(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), Program().string());
+    std::string error;
+    auto child = platform::ChildProcess::Start(
+        {arguments, {}, {{"TMPDIR", temp_.Path().string()}}, temp_ / "output.txt"}, error);
+    EXPECT_TRUE(child) << error;
+    return child;
+  }
+  // Runs to the end and gives the exit status.
+  int RunToEnd(std::vector<std::string> arguments) {
+    auto child = Launch(std::move(arguments));
+    auto status = child->WaitForExit(20s);
+    EXPECT_TRUE(status.has_value());
+    return status.value_or(-1);
+  }
+  std::string Output() { return ReadFileBytes(temp_ / "output.txt"); }
+  std::string Log() { return ReadFileBytes(home_ / "zevrasmd.log"); }
+  bool WaitForLog(const std::string& text) {
+    for (int i = 0; i < 500; ++i) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The messages of the log, without date, time and level.
+  std::vector<std::string> LogMessages() {
+    std::vector<std::string> messages;
+    std::string text = Log();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find("\r\n", start);
+      std::string line = text.substr(start, end - start);
+      messages.push_back(line.substr(line.find(" |") + 2));
+      start = end + 2;
+    }
+    return messages;
+  }
+
+  testsupport::TempDir temp_;
+  fs::path home_ = temp_ / "home";
+};
+
+TEST_F(ServiceProcessTest, HelpVersionAndAWrongCommand) {
+  EXPECT_EQ(RunToEnd({"--help"}), 0);
+  EXPECT_NE(Output().find("Usage: ZevraSMD COMMAND"), std::string::npos);
+  EXPECT_EQ(RunToEnd({"--version"}), 0);
+  EXPECT_NE(Output().find(std::string(common::kVersionText) + "\n"), std::string::npos);
+  EXPECT_EQ(RunToEnd({"start"}), 2);
+}
+
+TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
+  fs::create_directories(home_);
+  auto service = Launch({"run", "--home", home_.string()});
+  ASSERT_TRUE(WaitForLog("DebugMode=3"));
+  EXPECT_TRUE(fs::is_directory(home_ / "SCALEUPLOAD" / "ExportDir" / "Pictures" / "Common"));
+  EXPECT_EQ(platform::IniFile(home_ / "ZEVRASMD.ini").ReadString("COMMON", "IPAdress", ""),
+            "192.168.0.");
+  service->RequestStop();
+  EXPECT_EQ(service->WaitForExit(20s), 0);
+  auto messages = LogMessages();
+  ASSERT_GE(messages.size(), 6u);
+  EXPECT_EQ(messages[0], std::string(165, '-'));
+  EXPECT_EQ(messages[1], "ZEVRASMD started");
+  EXPECT_EQ(messages[2], std::string("Server started. ver ") + common::kVersionText);
+  EXPECT_EQ(messages[messages.size() - 2], "Server finished.");
+  EXPECT_EQ(messages.back(), "End Of Log");
+  EXPECT_NE(ReadFileBytes(home_ / "SCALEUPLOAD" / "sclogo.csv").find("|Service stopped\r\n"),
+            std::string::npos);
+}
+
+TEST_F(ServiceProcessTest, SystemShutdownWritesNeitherClosingLine) {
+  fs::create_directories(home_);
+  auto service = Launch({"run", "--home", home_.string()});
+  ASSERT_TRUE(WaitForLog("DebugMode="));
+  service->RequestShutdown();
+  EXPECT_EQ(service->WaitForExit(20s), 0);
+  EXPECT_EQ(Log().find("Server finished."), std::string::npos);
+  EXPECT_EQ(Log().find("End Of Log"), std::string::npos);
+}
+
+TEST_F(ServiceProcessTest, AMissingHomeFolderIsAClearError) {
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  EXPECT_NE(Output().find("does not exist"), std::string::npos) << Output();
+}
+
+TEST_F(ServiceProcessTest, AHomeThatCannotBeWrittenIsAClearError) {
+  fs::create_directories(home_);
+  fs::permissions(home_, fs::perms::owner_read | fs::perms::owner_exec);
+  bool writable = false;
+  {
+    testsupport::WriteFileBytes(home_ / "probe", "x");
+    writable = fs::exists(home_ / "probe");
+  }
+  if (writable) {
+    fs::permissions(home_, fs::perms::owner_all);
+    GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot be made";
+  }
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  fs::permissions(home_, fs::perms::owner_all);
+  EXPECT_NE(Output().find("cannot write the log"), std::string::npos) << Output();
+}
+
+TEST_F(ServiceProcessTest, SettingsThatCannotBeUsedStopTheStartWithAReason) {
+  fs::create_directories(home_);
+  testsupport::WriteFileBytes(home_ / "file", "x");
+  testsupport::WriteFileBytes(home_ / "ZEVRASMD.ini",
+                              "[COMMON]\r\nExportDir=" + (home_ / "file" / "in").string() + "\r\n");
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  EXPECT_NE(Output().find("not started: cannot create the folder"), std::string::npos) << Output();
+  EXPECT_NE(Log().find("| 01 |Сервис не запущен: cannot create the folder"), std::string::npos);
+}
+
+TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {
+  fs::create_directories(home_);
+  EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "COMMON.IPAdress=127.0.0.",
+                      "SERVER_PARAMETERS.StatusPort=13058"}),
+            0);
+  platform::IniFile ini(home_ / "ZEVRASMD.ini");
+  EXPECT_EQ(ini.ReadString("COMMON", "IPAdress", ""), "127.0.0.");
+  EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", "StatusPort", 0), 13058);
+  EXPECT_EQ(ini.ReadInteger("Devices", "Scale1", 0), 91);
+  EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "IPAdress=1"}), 1);
+}
+
+}  // namespace
