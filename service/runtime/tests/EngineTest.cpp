@@ -24,7 +24,7 @@ struct EngineProbe {
   int batchesFinished = 0;
   bool holdBatches = false;
   std::vector<bool> pollingSwitches;
-  bool sessionOpen = false;
+  std::atomic<bool> sessionOpen = false;
   std::vector<std::string> stops;
 
   template <class Predicate>
