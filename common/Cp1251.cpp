@@ -37,8 +37,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 char32_t NextUtf8(std::string_view text, size_t& i) {
   auto byte = [&](size_t at) { return static_cast<uint8_t>(text[at]); };
   uint8_t lead = byte(i);
-  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                  : (lead >> 3) == 0x1E ? 4 : 0;
+  size_t length = lead < 0x80           ? 1
+                  : (lead >> 5) == 0x6  ? 2
+                  : (lead >> 4) == 0xE  ? 3
+                  : (lead >> 3) == 0x1E ? 4
+                                        : 0;
   if (length == 0 || i + length > text.size()) {
     ++i;
     return 0xFFFD;
@@ -65,7 +68,8 @@ char32_t Cp1251ToUnicode(uint8_t byte) {
 
 int UnicodeToCp1251(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
-  if (character >= 0x0410 && character <= 0x044F) return static_cast<int>(0xC0 + (character - 0x0410));
+  if (character >= 0x0410 && character <= 0x044F)
+    return static_cast<int>(0xC0 + (character - 0x0410));
   for (int i = 0; i < 64; ++i) {
     if (kHighHalf[i] == character && character != 0xFFFD) return 0x80 + i;
   }

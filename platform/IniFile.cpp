@@ -1,7 +1,7 @@
 #include "platform/IniFile.h"
 
-#include <cstdint>
 #include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -19,7 +19,9 @@ std::mutex& FileLock() {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
@@ -193,8 +195,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fall
   return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(std::string_view section, std::string_view key,
-                          std::string_view value) {
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   std::lock_guard guard(FileLock());
   auto lines = ReadLines(path_);
   std::string line = std::string(key) + "=" + OneLine(value);

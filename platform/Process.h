@@ -14,8 +14,8 @@ namespace platform {
 class ChildProcess {
  public:
   struct Options {
-    std::vector<std::string> argv;  // argv[0] is the program's path
-    std::filesystem::path workingDirectory;  // empty: the caller's
+    std::vector<std::string> argv;                                 // argv[0] is the program's path
+    std::filesystem::path workingDirectory;                        // empty: the caller's
     std::vector<std::pair<std::string, std::string>> environment;  // added or replaced
     std::filesystem::path output;  // stdout and stderr go here when set
   };

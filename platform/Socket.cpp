@@ -16,14 +16,22 @@ namespace {
 
 std::string ErrnoText(int code) {
   switch (code) {
-    case ECONNREFUSED: return "connection refused";
-    case ETIMEDOUT: return "timed out";
-    case EHOSTUNREACH: return "host unreachable";
-    case ENETUNREACH: return "network unreachable";
-    case ECONNRESET: return "connection reset by peer";
-    case EPIPE: return "connection closed by peer";
-    case EADDRINUSE: return "address already in use";
-    default: return std::strerror(code);
+    case ECONNREFUSED:
+      return "connection refused";
+    case ETIMEDOUT:
+      return "timed out";
+    case EHOSTUNREACH:
+      return "host unreachable";
+    case ENETUNREACH:
+      return "network unreachable";
+    case ECONNRESET:
+      return "connection reset by peer";
+    case EPIPE:
+      return "connection closed by peer";
+    case EADDRINUSE:
+      return "address already in use";
+    default:
+      return std::strerror(code);
   }
 }
 
@@ -70,7 +78,9 @@ bool IsDottedIPv4(const std::string& text) {
   return parts == 4;
 }
 
-TcpConnection::~TcpConnection() { Close(); }
+TcpConnection::~TcpConnection() {
+  Close();
+}
 
 std::unique_ptr<TcpConnection> TcpConnection::Connect(const std::string& ipv4, uint16_t port,
                                                       std::chrono::milliseconds timeout,
@@ -175,7 +185,9 @@ std::string TcpConnection::PeerAddress() const {
   return text;
 }
 
-TcpListener::~TcpListener() { Close(); }
+TcpListener::~TcpListener() {
+  Close();
+}
 
 std::unique_ptr<TcpListener> TcpListener::Listen(const std::string& ipv4, uint16_t port,
                                                  std::string& error) {

@@ -80,10 +80,12 @@ namespace platform {
 
 LocalDateTime ToLocal(std::chrono::system_clock::time_point moment) {
   auto seconds = std::chrono::system_clock::to_time_t(moment);
-  auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count() % 1000;
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(moment.time_since_epoch()).count() %
+      1000;
   std::tm parts{};
   localtime_r(&seconds, &parts);
-  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,           parts.tm_hour,
           parts.tm_min,         parts.tm_sec,     static_cast<int>(millis)};
 }
 

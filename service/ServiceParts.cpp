@@ -2,6 +2,8 @@
 
 namespace service {
 
-runtime::HostParts MakeHostParts() { return {}; }
+runtime::HostParts MakeHostParts() {
+  return {};
+}
 
 }  // namespace service

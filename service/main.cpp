@@ -103,9 +103,11 @@ int Init(const Options& options) {
   for (const auto& assignment : options.assignments) {
     auto dot = assignment.find('.');
     auto equals = assignment.find('=');
-    if (dot == std::string::npos || dot > equals) return Fail("not SECTION.KEY=VALUE: " + assignment);
+    if (dot == std::string::npos || dot > equals)
+      return Fail("not SECTION.KEY=VALUE: " + assignment);
     try {
-      settings.Ini().WriteString(assignment.substr(0, dot), assignment.substr(dot + 1, equals - dot - 1),
+      settings.Ini().WriteString(assignment.substr(0, dot),
+                                 assignment.substr(dot + 1, equals - dot - 1),
                                  assignment.substr(equals + 1));
     } catch (const std::exception& e) {
       return Fail(e.what());
@@ -142,8 +144,9 @@ int Install(const Options& options) {
           "WantedBy=multi-user.target\n";
   unit.flush();
   if (!unit) return Fail("cannot write " + (options.unitDir / kUnitName).string());
-  std::printf("Written %s; enable it with: systemctl daemon-reload && systemctl enable --now zevrasmd\n",
-              (options.unitDir / kUnitName).c_str());
+  std::printf(
+      "Written %s; enable it with: systemctl daemon-reload && systemctl enable --now zevrasmd\n",
+      (options.unitDir / kUnitName).c_str());
   return 0;
 }
 

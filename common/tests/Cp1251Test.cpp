@@ -29,8 +29,10 @@ TEST(Cp1251Test, RussianTextRoundTrips) {
 }
 
 TEST(Cp1251Test, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-  EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD" "b"), "a?b");       // a CJK character
-  EXPECT_EQ(Utf8ToCp1251("\xFF\xC3"), "??");                 // broken UTF-8
+  EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD"
+                         "b"),
+            "a?b");                           // a CJK character
+  EXPECT_EQ(Utf8ToCp1251("\xFF\xC3"), "??");  // broken UTF-8
   EXPECT_EQ(UnicodeToCp1251(0xFFFD), -1);
 }
 

@@ -43,10 +43,20 @@ TEST_F(IniFileTest, IntegersReadAsTheProfileReaderDoes) {
     int expected;
   };
   const Case cases[] = {
-      {"12", 12},          {" -5 ", -5},         {"+3", 3},         {"0x1F", 31},
-      {"$10", 16},         {"$FFFFFFFF", -1},    {"12abc", 99},     {"", 99},
-      {"abc", 99},         {"99999999999", 99},  {"2147483647", 2147483647},
-      {"-2147483648", -2147483647 - 1},          {"1.5", 99},       {"0x", 99},
+      {"12", 12},
+      {" -5 ", -5},
+      {"+3", 3},
+      {"0x1F", 31},
+      {"$10", 16},
+      {"$FFFFFFFF", -1},
+      {"12abc", 99},
+      {"", 99},
+      {"abc", 99},
+      {"99999999999", 99},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"1.5", 99},
+      {"0x", 99},
   };
   for (const auto& c : cases) {
     WriteFile(std::string("[S]\r\nK=") + c.text + "\r\n");
@@ -55,8 +65,8 @@ TEST_F(IniFileTest, IntegersReadAsTheProfileReaderDoes) {
 }
 
 TEST_F(IniFileTest, BooleansAreAnyNonZeroInteger) {
-  const std::pair<const char*, bool> cases[] = {{"1", true}, {"2", true}, {"-1", true},
-                                                {"0", false}, {"yes", true}};
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"2", true}, {"-1", true}, {"0", false}, {"yes", true}};
   for (const auto& [text, expected] : cases) {
     WriteFile(std::string("[S]\r\nK=") + text + "\r\n");
     // "yes" is not an integer, so the read default (true) comes back.

@@ -11,9 +11,9 @@ using namespace std::chrono_literals;
 
 TEST(SocketTest, DottedIPv4IsStrict) {
   const std::pair<const char*, bool> cases[] = {
-      {"127.0.0.91", true},   {"0.0.0.0", true},     {"255.255.255.255", true},
+      {"127.0.0.91", true},   {"0.0.0.0", true},      {"255.255.255.255", true},
       {"127.0.0.", false},    {"127.0.0.256", false}, {"127.0.0.091", false},
-      {"127.0.0.1.5", false}, {"localhost", false},  {"", false},
+      {"127.0.0.1.5", false}, {"localhost", false},   {"", false},
       {"1..2.3", false},      {"../x", false},        {" 127.0.0.1", false},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(IsDottedIPv4(text), expected) << text;

@@ -21,9 +21,13 @@ bool LogWriter::Passes(int level, int debugMode) {
   return (level > 1000 && level == debugMode) || (level <= 4 && level <= debugMode);
 }
 
-void LogWriter::SetDebugMode(int debugMode) { debugMode_ = debugMode; }
+void LogWriter::SetDebugMode(int debugMode) {
+  debugMode_ = debugMode;
+}
 
-int LogWriter::DebugMode() const { return debugMode_; }
+int LogWriter::DebugMode() const {
+  return debugMode_;
+}
 
 bool LogWriter::IsOpen() const {
   std::lock_guard guard(lock_);
@@ -47,7 +51,8 @@ void LogWriter::Open(const std::filesystem::path& path, bool quiet) {
   CloseLocked();
   path_ = path;
   std::error_code error;
-  if (std::filesystem::exists(path, error) && std::filesystem::file_size(path, error) > kArchiveSize) {
+  if (std::filesystem::exists(path, error) &&
+      std::filesystem::file_size(path, error) > kArchiveSize) {
     try {
       MoveToLogArchive(path);
     } catch (const std::exception& e) {
@@ -117,12 +122,14 @@ void LogWriter::ArchiveIfOld(int days, std::chrono::system_clock::time_point now
     throw;
   }
   OpenLocked(false);
-  WriteLocked("АРХИВАЦИЯ ЛОГА (старше DaysForLog=" + std::to_string(days) +
-                  ") ПРОИЗВЕДЕНА в " + archived.string(),
+  WriteLocked("АРХИВАЦИЯ ЛОГА (старше DaysForLog=" + std::to_string(days) + ") ПРОИЗВЕДЕНА в " +
+                  archived.string(),
               kLogMain);
 }
 
-void Log(std::string_view message, int level) { LogWriter::Instance().Write(message, level); }
+void Log(std::string_view message, int level) {
+  LogWriter::Instance().Write(message, level);
+}
 
 std::filesystem::path MoveToLogArchive(const std::filesystem::path& file) {
   auto folder = file.parent_path() / "LogArchive";

@@ -67,7 +67,9 @@ std::string ServiceSettings::DefaultExportDir() const {
   return (home_ / "SCALEUPLOAD" / "ExportDir").string();
 }
 
-std::string ServiceSettings::DefaultLogoDir() const { return (home_ / "SCALEUPLOAD").string(); }
+std::string ServiceSettings::DefaultLogoDir() const {
+  return (home_ / "SCALEUPLOAD").string();
+}
 
 EngineSettings ServiceSettings::Engine() const {
   std::lock_guard guard(lock_);
@@ -302,8 +304,12 @@ void ServiceSettings::ReadSettingsKeys() {
 
 void ServiceSettings::WriteMissingSettingsKeys() {
   const std::pair<std::string_view, int> labelFormats[] = {
-      {"LFormatKG", 17},         {"LFormatKGNoPrice2", 18},          {"LFormat100G", 19},
-      {"LFormat100GNoPrice2", 20}, {"LFormatKGNoPrice2_PDateOn", 22}, {"LFormat100GNoPrice2_PDateOn", 24},
+      {"LFormatKG", 17},
+      {"LFormatKGNoPrice2", 18},
+      {"LFormat100G", 19},
+      {"LFormat100GNoPrice2", 20},
+      {"LFormatKGNoPrice2_PDateOn", 22},
+      {"LFormat100GNoPrice2_PDateOn", 24},
   };
   for (const auto& [key, value] : labelFormats) WriteIfMissing(kCommon, key, value);
   WriteIfMissing(kCommon, "UseConfigurator", 0);
@@ -412,8 +418,8 @@ bool EnsureDirectories(const EngineSettings& settings, std::string& failure) {
   return true;
 }
 
-std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix,
-                                        int commonBarcodeFormat, int commonBarcodeFormatPiece) {
+std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix, int commonBarcodeFormat,
+                                        int commonBarcodeFormatPiece) {
   std::vector<std::string> keys;
   int listed = ini.ReadInteger(kDevices, "TotalNumber", 0);
   if (usePrefix) {
@@ -426,7 +432,9 @@ std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix,
   auto pictureLists = SplitList(ini.ReadString(kDevices, "IMAGES", ""), '|');
   auto labelSwitches = SplitList(ini.ReadString(kDevices, "LoadLables", ""), ';');
 
-  auto countOf = [&](std::string_view section) { return ini.ReadInteger(section, "TotalNumber", 0); };
+  auto countOf = [&](std::string_view section) {
+    return ini.ReadInteger(section, "TotalNumber", 0);
+  };
   int typeCount = countOf(kDeviceTypes);
   int barcodeCount = countOf(kDeviceBarcodeTypes);
   int pieceCount = countOf(kDeviceBarcodeTypesPiece);
@@ -460,9 +468,9 @@ std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix,
                                : fallback;
     };
     device.type = entryIn(kDeviceTypes, typeCount, 0);
-    device.barcodeFormat =
-        i <= barcodeCount ? static_cast<uint8_t>(entryIn(kDeviceBarcodeTypes, barcodeCount, 0))
-                          : commonBarcodeFormat;
+    device.barcodeFormat = i <= barcodeCount
+                               ? static_cast<uint8_t>(entryIn(kDeviceBarcodeTypes, barcodeCount, 0))
+                               : commonBarcodeFormat;
     device.barcodeFormatPiece =
         i <= pieceCount ? static_cast<uint8_t>(entryIn(kDeviceBarcodeTypesPiece, pieceCount, 0))
                         : commonBarcodeFormatPiece;
@@ -475,7 +483,8 @@ std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix,
       }
     }
     for (size_t k = 0; k < configLists.size(); ++k) {
-      if (at < configLists[k].size()) device.config[k] = ParseOr(configLists[k][at], device.config[k]);
+      if (at < configLists[k].size())
+        device.config[k] = ParseOr(configLists[k][at], device.config[k]);
     }
     device.config[1] = std::min(device.config[1], kMaxIngrRows);
     device.config[4] = at < labelSwitches.size() && ParseOr(labelSwitches[at], 0) != 0 ? 1 : 0;

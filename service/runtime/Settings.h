@@ -157,7 +157,8 @@ struct DeviceEntry {
   bool useByInDays = false;
   bool constBarcode = false;
   std::array<int, 11> pictures{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  // LoadSpecMess, IngrRowCount, IngrFontSize, MessFontSize, label switch, PluRange, TcpFtp, DeviceTare.
+  // LoadSpecMess, IngrRowCount, IngrFontSize, MessFontSize, label switch, PluRange, TcpFtp,
+  // DeviceTare.
   std::array<int, 8> config{1, 7, 1, 1, 0, 0, 0, 0};
 };
 

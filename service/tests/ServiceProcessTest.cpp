@@ -16,7 +16,9 @@ using namespace std::chrono_literals;
 using testsupport::ReadFileBytes;
 
 // Tests are built beside bin/ in the build folder.
-fs::path Program() { return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD"; }
+fs::path Program() {
+  return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
+}
 
 class ServiceProcessTest : public ::testing::Test {
  protected:

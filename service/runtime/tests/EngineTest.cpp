@@ -116,7 +116,9 @@ class EngineTest : public ::testing::Test {
     EXPECT_TRUE(engine->Running()) << engine->Failure();
     return engine;
   }
-  std::string ResultLogText() { return testsupport::ReadFileBytes(home_ / "SCALEUPLOAD" / "sclogo.csv"); }
+  std::string ResultLogText() {
+    return testsupport::ReadFileBytes(home_ / "SCALEUPLOAD" / "sclogo.csv");
+  }
 
   testsupport::TempDir home_;
   EngineProbe probe_;
@@ -135,7 +137,8 @@ TEST_F(EngineTest, AStartRequestRunsOneBatchAndPollingResumesAfterIt) {
   EXPECT_EQ(probe_.batchesStarted, 1);
 
   engine->StartExport();  // the next cycle
-  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.batchesFinished == 2 && probe_.pollingSwitches.size() == 4; }));
+  ASSERT_TRUE(probe_.WaitFor(
+      [&] { return probe_.batchesFinished == 2 && probe_.pollingSwitches.size() == 4; }));
   engine->RequestTerminate();
   engine->WaitUntilEnded();
   EXPECT_FALSE(engine->ExportRunning());
@@ -179,8 +182,10 @@ TEST_F(EngineTest, ABatchThatEndsAtOnceIsStillSeen) {
   auto engine = StartEngine();
   for (int i = 1; i <= 20; ++i) {
     engine->StartExport();
-    ASSERT_TRUE(probe_.WaitFor([&] { return probe_.pollingSwitches.size() == static_cast<size_t>(2 * i); }))
-        << "cycle " << i;
+    ASSERT_TRUE(probe_.WaitFor([&] {
+      return probe_.pollingSwitches.size() == static_cast<size_t>(2 * i);
+    })) << "cycle "
+        << i;
   }
 }
 

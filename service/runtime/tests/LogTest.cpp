@@ -50,8 +50,8 @@ TEST(LogFilterTest, LevelPassesTheDebugModeFilter) {
     bool written;
   };
   const Case cases[] = {
-      {1002, 4, false}, {1002, 1002, true}, {4, 1002, true},  {0, 1002, true},
-      {3, 2, false},    {2, 2, true},       {4, 3, false},    {4, 4, true},
+      {1002, 4, false}, {1002, 1002, true}, {4, 1002, true},     {0, 1002, true},
+      {3, 2, false},    {2, 2, true},       {4, 3, false},       {4, 4, true},
       {0, 0, true},     {1, 0, false},      {1001, 1002, false}, {5, 1002, false},
   };
   for (const auto& c : cases) {
@@ -81,8 +81,10 @@ TEST_F(LogTest, OpenWritesTheBannerAndCloseTheEndLine) {
   log_.Open(path_, true);
   log_.Close(true);
   EXPECT_EQ(MessagesOf(path_), (std::vector<std::string>{std::string(165, '-'), "ZEVRASMD started",
-                                                          "visible", "End Of Log"}));
-  EXPECT_TRUE(std::regex_search(testsupport::ReadFileBytes(path_), std::regex(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\| 00 \|-)")));
+                                                         "visible", "End Of Log"}));
+  EXPECT_TRUE(
+      std::regex_search(testsupport::ReadFileBytes(path_),
+                        std::regex(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\| 00 \|-)")));
 }
 
 TEST_F(LogTest, ArchivesAtOpenOnlyWhenLargerThan100MiB) {
@@ -115,9 +117,9 @@ TEST_F(LogTest, ArchivesByAgeInWholeDaysAndStartsANewLogWithTheBanner) {
   auto archived = dir_ / "LogArchive" / "zevrasmd.log";
   EXPECT_EQ(MessagesOf(archived), (std::vector<std::string>{"old line", "still here"}));
   EXPECT_EQ(MessagesOf(path_),
-            (std::vector<std::string>{std::string(165, '-'), "ZEVRASMD started",
-                                      "АРХИВАЦИЯ ЛОГА (старше DaysForLog=5) ПРОИЗВЕДЕНА в " +
-                                          archived.string()}));
+            (std::vector<std::string>{
+                std::string(165, '-'), "ZEVRASMD started",
+                "АРХИВАЦИЯ ЛОГА (старше DaysForLog=5) ПРОИЗВЕДЕНА в " + archived.string()}));
 }
 
 TEST_F(LogTest, LinesFromManyThreadsStayWholeWhileTheLogIsArchived) {
@@ -126,7 +128,8 @@ TEST_F(LogTest, LinesFromManyThreadsStayWholeWhileTheLogIsArchived) {
   std::vector<std::thread> writers;
   for (int w = 0; w < 4; ++w) {
     writers.emplace_back([&, w] {
-      for (int i = 0; i < 200; ++i) log_.Write("writer " + std::to_string(w) + " line " + std::to_string(i), 0);
+      for (int i = 0; i < 200; ++i)
+        log_.Write("writer " + std::to_string(w) + " line " + std::to_string(i), 0);
     });
   }
   for (int i = 0; i < 20; ++i) log_.ArchiveIfOld(1, created + hours(i % 2 ? 72 : 0));
@@ -135,7 +138,8 @@ TEST_F(LogTest, LinesFromManyThreadsStayWholeWhileTheLogIsArchived) {
   size_t lines = 0;
   for (const auto& file : {path_, dir_ / "LogArchive" / "zevrasmd.log"}) {
     for (const auto& message : MessagesOf(file)) {
-      EXPECT_TRUE(std::regex_match(message, std::regex("writer \\d line \\d+|-+|ZEVRASMD started|АРХИВАЦИЯ.*")))
+      EXPECT_TRUE(std::regex_match(
+          message, std::regex("writer \\d line \\d+|-+|ZEVRASMD started|АРХИВАЦИЯ.*")))
           << message;
       ++lines;
     }

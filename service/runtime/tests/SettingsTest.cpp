@@ -34,8 +34,12 @@ std::string DefaultFile(const fs::path& home) {
   std::string exportDir = (home / "SCALEUPLOAD" / "ExportDir").string();
   std::string logoDir = (home / "SCALEUPLOAD").string();
   return "[COMMON]\r\n"
-         "ExportDir=" + exportDir + "\r\n"
-         "LogoDir=" + logoDir + "\r\n"
+         "ExportDir=" +
+         exportDir +
+         "\r\n"
+         "LogoDir=" +
+         logoDir +
+         "\r\n"
          "IPAdress=192.168.0.\r\n"
          "PluInBarcode=0\r\nVerInterval=10\r\nFileMask=*.*\r\nBarPrefix=22\r\n"
          "BarcodeFormat=5\r\nBarcodeFormatPiece=5\r\nLFormatKG=17\r\nLabelWidth=58\r\n"
@@ -67,7 +71,8 @@ std::string DefaultFile(const fs::path& home) {
          "[DeviceBarcodeTypesPiece]\r\nTotalNumber=1\r\nScale1=5\r\n"
          "[DeviceUseByInDays]\r\nTotalNumber=1\r\nScale1=0\r\n"
          "[DeviceConstBC]\r\nTotalNumber=1\r\nScale1=0\r\n"
-         "[ScaleConfigs]\r\nIngrFontSize=1\r\nMessFontSize=1\r\nIngrRowCount=7\r\nLoadSpecMess=1\r\n"
+         "[ScaleConfigs]\r\nIngrFontSize=1\r\nMessFontSize=1\r\nIngrRowCount=7\r\nLoadSpecMess="
+         "1\r\n"
          "[PLUNAME_TWO_LINES]\r\nEnable=0\r\nFont=m2\r\nLength=30\r\n";
 }
 
@@ -90,8 +95,9 @@ TEST_F(SettingsTest, FirstStartWritesTheDefaultsAndASecondStartChangesNothing) {
 }
 
 TEST_F(SettingsTest, MovingKeysLeaveCommonForServerParameters) {
-  WriteFileBytes(ini_, "[COMMON]\r\nDebugMode=4\r\nSMESSROWCount=12\r\nThanksString=Thanks\r\n"
-                       "[SERVER_PARAMETERS]\r\nDebugMode=1\r\n");
+  WriteFileBytes(ini_,
+                 "[COMMON]\r\nDebugMode=4\r\nSMESSROWCount=12\r\nThanksString=Thanks\r\n"
+                 "[SERVER_PARAMETERS]\r\nDebugMode=1\r\n");
   ServiceSettings settings(ini_, home_.Path());
   ASSERT_TRUE(Start(settings));
   platform::IniFile ini(ini_);
@@ -108,7 +114,8 @@ TEST_F(SettingsTest, MovingKeysLeaveCommonForServerParameters) {
 }
 
 TEST_F(SettingsTest, KeysReadOnlyIfPresentKeepTheirLastValue) {
-  WriteFileBytes(ini_, "[COMMON]\r\nLoadSN=1\r\nSNFONT3=7\r\nShopNameAligment=2\r\nListSeparator=|;\r\n");
+  WriteFileBytes(ini_,
+                 "[COMMON]\r\nLoadSN=1\r\nSNFONT3=7\r\nShopNameAligment=2\r\nListSeparator=|;\r\n");
   ServiceSettings settings(ini_, home_.Path());
   ASSERT_TRUE(Start(settings));
   platform::IniFile ini(ini_);
@@ -149,7 +156,8 @@ TEST_F(SettingsTest, ModeRangesAreReadAtStartAndABadByteListIsEmpty) {
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
       {"1;32;33;64", {1, 32, 33, 64}}, {"1;x;3", {}}, {"1;256", {}}, {"1;2;", {}}, {"", {}}};
   for (const auto& [text, bytes] : cases) {
-    WriteFileBytes(ini_, std::string("[MODE_RANGES]\r\nAlphaRangeON=1\r\nToServerData=") + text + "\r\n");
+    WriteFileBytes(ini_,
+                   std::string("[MODE_RANGES]\r\nAlphaRangeON=1\r\nToServerData=") + text + "\r\n");
     ServiceSettings settings(ini_, home_.Path());
     settings.ApplyStartSteps();
     auto ranges = settings.Engine().modeRanges;
@@ -176,8 +184,9 @@ TEST_F(SettingsTest, AFolderThatCannotBeCreatedFailsTheReading) {
 }
 
 TEST_F(SettingsTest, BatchReadsTakeTheCurrentValueWhereAKeyIsAbsent) {
-  WriteFileBytes(ini_, "[COMMON]\r\nImageNumberEnabled=1\r\nIPAdress=127.0.0.\r\n"
-                       "[PLUNAME_TWO_LINES]\r\nEnable=1\r\nLength=20\r\n");
+  WriteFileBytes(ini_,
+                 "[COMMON]\r\nImageNumberEnabled=1\r\nIPAdress=127.0.0.\r\n"
+                 "[PLUNAME_TWO_LINES]\r\nEnable=1\r\nLength=20\r\n");
   ServiceSettings settings(ini_, home_.Path());
   auto first = settings.ReadBatchSettings();
   EXPECT_TRUE(first.imageNumberEnabled);
@@ -214,7 +223,7 @@ TEST_F(DeviceListTest, DevicesByNumberWithTheirSectionsAndConfigs) {
   EXPECT_EQ(devices[0].type, 9);
   EXPECT_EQ(devices[1].type, 3);
   EXPECT_EQ(devices[0].barcodeFormat, 7);
-  EXPECT_EQ(devices[1].barcodeFormat, 6);  // beyond that section's count: COMMON.BarcodeFormat
+  EXPECT_EQ(devices[1].barcodeFormat, 6);       // beyond that section's count: COMMON.BarcodeFormat
   EXPECT_EQ(devices[1].barcodeFormatPiece, 4);  // one byte: 260 is 4
   EXPECT_FALSE(devices[0].useByInDays);
   EXPECT_TRUE(devices[1].useByInDays);
@@ -234,14 +243,18 @@ TEST_F(DeviceListTest, CountsThatDifferNeverReadPastAList) {
   };
   const Case cases[] = {
       // DeviceConstBC decides, but there are only two device numbers.
-      {"[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n[DeviceConstBC]\r\nTotalNumber=5\r\n",
-       true, {"91", "92"}},
+      {"[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n[DeviceConstBC]\r\nTotalNumber="
+       "5\r\n",
+       true,
+       {"91", "92"}},
       {"[Devices]\r\nTotalNumber=3\r\nScale1=91\r\nScale2=92\r\nScale3=93\r\n"
        "[DeviceConstBC]\r\nTotalNumber=1\r\n",
-       true, {"91"}},
+       true,
+       {"91"}},
       {"[Devices]\r\nTotalNumber=2\r\nFULLIPS=127.0.0.5;127.0.0.6;127.0.0.7\r\n"
        "[DeviceConstBC]\r\nTotalNumber=3\r\n",
-       false, {"127.0.0.5", "127.0.0.6", "127.0.0.7"}},
+       false,
+       {"127.0.0.5", "127.0.0.6", "127.0.0.7"}},
       {"[Devices]\r\nTotalNumber=2\r\nFULLIPS=\r\n[DeviceConstBC]\r\nTotalNumber=2\r\n", false, {}},
       {"[Devices]\r\nTotalNumber=-4\r\n[DeviceConstBC]\r\nTotalNumber=-1\r\n", true, {}},
   };
