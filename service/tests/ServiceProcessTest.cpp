@@ -146,4 +146,21 @@ TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {
   EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "IPAdress=1"}), 1);
 }
 
+TEST_F(ServiceProcessTest, InstallWritesASystemdUnitAndUninstallRemovesIt) {
+  fs::create_directories(home_);
+  auto units = temp_ / "units";
+  fs::create_directories(units);
+  EXPECT_EQ(RunToEnd({"install", "--home", home_.string(), "--unit-dir", units.string()}), 0);
+  EXPECT_NE(Output().find(std::string("Сервис ZevraSMD. Версия ") + common::kVersionText),
+            std::string::npos);
+  auto unit = ReadFileBytes(units / "zevrasmd.service");
+  EXPECT_NE(unit.find("ExecStart=" + Program().string() + " run --home " + home_.string() + "\n"),
+            std::string::npos)
+      << unit;
+  EXPECT_NE(unit.find("AmbientCapabilities=CAP_NET_RAW\n"), std::string::npos);
+  EXPECT_EQ(RunToEnd({"uninstall", "--unit-dir", units.string()}), 0);
+  EXPECT_FALSE(fs::exists(units / "zevrasmd.service"));
+  EXPECT_EQ(RunToEnd({"uninstall", "--unit-dir", units.string()}), 1);
+}
+
 }  // namespace
