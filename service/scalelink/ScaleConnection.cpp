@@ -1,0 +1,165 @@
+#include "service/scalelink/ScaleConnection.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
+#include "service/scalelink/HexRecord.h"
+
+namespace scalelink {
+
+ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits,
+                                 bool ftpMode, ReachabilityCheck reachable, LinkTimeouts timeouts)
+    : ipAddress_(std::move(ipAddress)),
+      port_(port),
+      traits_(traits),
+      ftpMode_(ftpMode),
+      reachable_(std::move(reachable)),
+      timeouts_(timeouts),
+      packetBuffer_(kPacketBufferSize),
+      logPrefix_(std::string(24, ' ') + "ScaleThread " + ipAddress_) {}
+
+ScaleConnection::~ScaleConnection() = default;
+
+bool ScaleConnection::StartConnection() {
+  if (!reachable_ || !reachable_(ipAddress_)) {
+    returnValue_ = runtime::kResultConnectionError;
+    return false;
+  }
+  if (ftpMode_) return true;
+  std::string error;
+  connection_ = platform::TcpConnection::Connect(ipAddress_, port_, timeouts_.connect, error);
+  if (!connection_) {
+    returnValue_ = runtime::kResultConnectionError;
+    return false;
+  }
+  return true;
+}
+
+bool ScaleConnection::CloseConnection() {
+  if (connection_) connection_->Close();
+  connection_.reset();
+  return true;
+}
+
+bool ScaleConnection::Send(std::span<const uint8_t> bytes) {
+  return connection_ && connection_->SendAll(bytes, timeouts_.send);
+}
+
+Reply ScaleConnection::ReadReply(size_t maxBytes) {
+  Reply reply;
+  if (!connection_) {
+    reply.count = -1;
+    return reply;
+  }
+  std::array<uint8_t, 4> bytes{};
+  reply.count = connection_->Receive(std::span(bytes).first(std::min<size_t>(maxBytes, 4)),
+                                     timeouts_.receive);
+  for (long i = reply.count - 1; i >= 0; --i) reply.value = reply.value << 8 | bytes[i];
+  return reply;
+}
+
+void ScaleConnection::Pause(std::chrono::milliseconds duration) const {
+  std::this_thread::sleep_for(duration);
+}
+
+void ScaleConnection::Log(std::string_view text, int level) const {
+  std::string line = logPrefix_;
+  if (!text.starts_with(' ')) line += ' ';
+  line += text;
+  runtime::Log(line, level);
+}
+
+void ScaleConnection::LogSocketError(std::string_view step, int level) const {
+  Log("SOCKETERROR in " + std::string(step), level);
+}
+
+bool ScaleConnection::SocketError(std::string_view step) {
+  LogSocketError(step, runtime::kLogError);
+  returnValue_ = runtime::kResultSocketError;
+  return false;
+}
+
+bool ScaleConnection::SendScaleRecord(std::span<const uint8_t> record) {
+  if (!Send(record)) return SocketError("SendScaleRecord");
+  Reply reply = ReadReply(1);
+  if (reply.count < 0) return SocketError("SendScaleRecord(2)");
+  if (reply.value == kReplyAck) return true;
+  returnValue_ = runtime::kResultProtocolError;
+  return false;
+}
+
+bool ScaleConnection::SendPacket_sm120(size_t length) {
+  if (length == 0) return true;
+  int retriesLeft = kSm120Retries;
+  for (;;) {
+    std::string_view failedStep;
+    if (!Send(std::span(packetBuffer_).first(length))) {
+      failedStep = "SendPacket_sm120";
+    } else {
+      Reply reply = ReadReply(4);
+      if (reply.count >= 0 && reply.value == kReplyAck) return true;
+      if (reply.count < 0) failedStep = "SendPacket_sm120(2)";
+    }
+    if (retriesLeft-- > 0) {
+      Pause(timeouts_.retryPause);
+      continue;
+    }
+    if (!failedStep.empty()) return SocketError(failedStep);
+    returnValue_ = runtime::kResultProtocolError;
+    return false;
+  }
+}
+
+bool ScaleConnection::SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text) {
+  constexpr size_t kHeaderDigits = 12;
+  if (text.size() < kHeaderDigits || text.size() - kHeaderDigits + 8 > packetBuffer_.size()) {
+    return false;
+  }
+  std::string_view raw = text.substr(kHeaderDigits);
+  size_t length = 8 + raw.size();
+  std::fill_n(packetBuffer_.begin(), length, 0);
+  packetBuffer_[0] = command;
+  packetBuffer_[1] = file;
+  HexToBytes(text.substr(0, kHeaderDigits), std::span(packetBuffer_).subspan(2, 6));
+  std::copy(raw.begin(), raw.end(), packetBuffer_.begin() + 8);
+  return SendPacket_sm120(length);
+}
+
+bool ScaleConnection::DeleteScaleFile(uint8_t file) {
+  const uint8_t packet[] = {kCommandClear, file};
+  Reply reply;
+  for (int attempt = 0; attempt < kClearFileAttempts; ++attempt) {
+    if (!Send(packet)) return SocketError("DeleteScaleFile(1)");
+    reply = ReadReply(4);
+    if (reply.count < 0) return SocketError("DeleteScaleFile(2)");
+    if (reply.value == kReplyAck || reply.value == kReplyAccepted) return true;
+  }
+  // Some models never confirm a clear; the load goes on, but the log says so.
+  char text[96];
+  std::snprintf(text, sizeof text,
+                " DeleteScaleFile %02X not confirmed after %d attempts, reply %02X", file,
+                kClearFileAttempts, reply.value);
+  Log(text, runtime::kLogWarning);
+  return true;
+}
+
+size_t ScaleConnection::PreparePluPacket(std::string_view hexRecord) {
+  constexpr size_t kHeaderDigits = 12;
+  if (hexRecord.size() < kHeaderDigits) return 0;
+  size_t recordLength =
+      size_t{HexPairToByte(hexRecord.substr(8, 2))} << 8 | HexPairToByte(hexRecord.substr(10, 2));
+  size_t length = recordLength + 2;
+  if (recordLength < 6 || length > packetBuffer_.size()) return 0;
+  std::fill_n(packetBuffer_.begin(), length, 0);
+  packetBuffer_[0] = kCommandWrite;
+  packetBuffer_[1] = kFilePlu;
+  HexToBytes(hexRecord.substr(0, kHeaderDigits), std::span(packetBuffer_).subspan(2, 6));
+  HexToBytes(hexRecord.substr(kHeaderDigits),
+             std::span(packetBuffer_).subspan(8, recordLength - 6));
+  return length;
+}
+
+}  // namespace scalelink

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Socket.h"
+#include "service/scalelink/ModelTraits.h"
+
+namespace scalelink {
+
+// Command bytes and file numbers of the scale's data-file protocol.
+inline constexpr uint8_t kCommandWrite = 0xF1;
+inline constexpr uint8_t kCommandClear = 0xF2;
+inline constexpr uint8_t kCommandDelete = 0xF3;
+inline constexpr uint8_t kFileFlexiBarcode = 0x14;
+inline constexpr uint8_t kFilePlu = 0x25;
+inline constexpr uint8_t kFileText = 0x3A;
+inline constexpr uint8_t kFileDateTime = 0x4E;
+
+// Replies of the scale.
+inline constexpr uint32_t kReplyAck = 0x06;
+inline constexpr uint32_t kReplyAccepted = 0xE2;
+inline constexpr uint32_t kReplyMemoryFull = 0xE3;
+
+// Waits of the exchange; tests shorten them, the scales need the defaults.
+struct LinkTimeouts {
+  std::chrono::milliseconds connect{15000};
+  std::chrono::milliseconds send{15000};
+  std::chrono::milliseconds receive{15000};
+  std::chrono::milliseconds retryPause{300};  // between SendPacket_sm120 attempts
+  std::chrono::milliseconds replyPause{100};  // before and after a deleted-list reply
+};
+
+// Whether an address answers; the service pings, tests decide.
+using ReachabilityCheck = std::function<bool(const std::string& address)>;
+
+// What a read of the reply gave: count -1 on error or time-out, 0 when the
+// scale closed the connection; value holds the bytes read, least significant first.
+struct Reply {
+  long count = 0;
+  uint32_t value = 0;
+};
+
+// The TCP connection to one scale during one load, the packet buffer and the
+// load's exit code, which every step of the load sets on failure.
+class ScaleConnection {
+ public:
+  static constexpr size_t kPacketBufferSize = 128000;
+  // Attempts of SendPacket_sm120 after the first send.
+  static constexpr int kSm120Retries = 3;
+  static constexpr int kClearFileAttempts = 6;
+
+  ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits, bool ftpMode,
+                  ReachabilityCheck reachable, LinkTimeouts timeouts = {});
+  ~ScaleConnection();
+  ScaleConnection(const ScaleConnection&) = delete;
+  ScaleConnection& operator=(const ScaleConnection&) = delete;
+
+  // Pings the scale and, unless in FTP mode, connects. Sets exit code 2 when the
+  // scale does not answer or refuses.
+  bool StartConnection();
+  bool CloseConnection();
+  bool Connected() const { return connection_ != nullptr; }
+
+  // A record that already holds command and file number; true only for 06.
+  bool SendScaleRecord(std::span<const uint8_t> record);
+  // Sends length bytes of the packet buffer, retrying a failed exchange.
+  bool SendPacket_sm120(size_t length);
+  // A packet from a text of 12 hex digits (record number, length) and raw data.
+  bool SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text);
+  // Clears a whole file of the scale.
+  bool DeleteScaleFile(uint8_t file);
+  // Builds the PLU packet (F1 25) from the hex record; its length, 0 when the
+  // record cannot be read.
+  size_t PreparePluPacket(std::string_view hexRecord);
+
+  std::span<uint8_t> PacketBuffer() { return packetBuffer_; }
+  // One send of the whole packet; false on a socket error.
+  bool Send(std::span<const uint8_t> bytes);
+  // Reads up to maxBytes (1 to 4) of a reply.
+  Reply ReadReply(size_t maxBytes);
+  void Pause(std::chrono::milliseconds duration) const;
+
+  // A log line of this load: the scale prefix, then text.
+  void Log(std::string_view text, int level) const;
+  void LogSocketError(std::string_view step, int level) const;
+
+  int32_t ReturnValue() const { return returnValue_; }
+  void SetReturnValue(int32_t code) { returnValue_ = code; }
+  const std::string& Address() const { return ipAddress_; }
+  const ModelTraits& Traits() const { return traits_; }
+  bool FtpMode() const { return ftpMode_; }
+  const LinkTimeouts& Timeouts() const { return timeouts_; }
+
+ private:
+  // Fails the step with exit code 1 and the socket error line.
+  bool SocketError(std::string_view step);
+
+  std::string ipAddress_;
+  uint16_t port_;
+  const ModelTraits& traits_;
+  bool ftpMode_;
+  ReachabilityCheck reachable_;
+  LinkTimeouts timeouts_;
+  std::unique_ptr<platform::TcpConnection> connection_;
+  std::vector<uint8_t> packetBuffer_;
+  std::string logPrefix_;
+  int32_t returnValue_ = 0;
+};
+
+}  // namespace scalelink

@@ -1,0 +1,144 @@
+// zevra-scalesim: a simulated scale for rehearsing a load without one.
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "platform/System.h"
+#include "tools/scalesim/ScaleSimulator.h"
+
+namespace {
+
+constexpr std::string_view kHelp = R"(zevra-scalesim - a simulated scale for the loading service
+
+Usage: zevra-scalesim [options]
+
+Listens like a scale, takes every packet the service sends (PLU records,
+deletions, clears, date and time, texts), answers it and prints what it got:
+the command, the file, the record number and the fields of each PLU record.
+Stop it with Ctrl-C.
+
+Options:
+  --address A        listen on address A (default 127.0.0.91); repeat the option
+                     to be several scales at once, e.g. 127.0.0.91 and 127.0.0.92
+  --port N           TCP port (default 2000 + the last number of the first address)
+  --reply R          how to answer: ack (06, the default), e2, e3 (memory full),
+                     silent (answer nothing), refuse (refuse every connection)
+  --ack-first N      answer the first N packets of each connection with 06
+                     before --reply applies (e.g. --reply e3 --ack-first 100:
+                     memory full after 100 records)
+  --close-after K    answer K packets of each connection, then close the
+                     connection when the next packet arrives
+  --codepage C       code page of the texts: 866 (TextToOEM on, the default),
+                     1251 (TextToOEM off) or 8859-5 (DIGI SM 700/800)
+  --transcript FILE  also write the transcript to FILE
+  --help             this text
+
+Rehearsing a load:
+  1. Start the simulator:  zevra-scalesim --address 127.0.0.91
+     It listens on port 2091, the port the service uses for scale number 91
+     (SocketPort 2000 plus the device number).
+  2. In ZEVRASMD.ini set COMMON IPAdress=127.0.0. and USEPREFIX=1, list the
+     device in [Devices] as Scale1=91 with its type in [DeviceTypes], and set
+     TcpFtp of the device to 0 in [ScaleConfigs].
+  3. Put an import file for device 91 into the export directory. The service
+     loads the simulator as it would load the scale; the transcript shows each
+     record, and the service's result log shows the outcome.
+  Answer with --reply e3 or --close-after to see how the service reports a
+  full scale or a broken connection.
+)";
+
+bool ParseNumber(std::string_view text, int& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+int LastOctet(const std::string& address) {
+  int value = 0;
+  ParseNumber(std::string_view(address).substr(address.rfind('.') + 1), value);
+  return value;
+}
+
+int Usage(const std::string& problem) {
+  std::cerr << "zevra-scalesim: " << problem << "\nTry zevra-scalesim --help\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::BlockControlSignals();
+  scalesim::SimulatorOptions options;
+  options.addresses.clear();
+  int port = -1;
+  std::string transcriptPath;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (option == "--help" || option == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (i + 1 >= argc) return Usage("missing value after " + std::string(option));
+    std::string value = argv[++i];
+    int number = 0;
+    if (option == "--address") {
+      options.addresses.push_back(value);
+    } else if (option == "--port" && ParseNumber(value, number) && number <= 65535) {
+      port = number;
+    } else if (option == "--ack-first" && ParseNumber(value, number)) {
+      options.ackFirst = number;
+    } else if (option == "--close-after" && ParseNumber(value, number)) {
+      options.closeAfter = number;
+    } else if (option == "--reply") {
+      if (value == "ack")
+        options.reply = scalesim::ReplyMode::kAck;
+      else if (value == "e2")
+        options.reply = scalesim::ReplyMode::kE2;
+      else if (value == "e3")
+        options.reply = scalesim::ReplyMode::kE3;
+      else if (value == "silent")
+        options.reply = scalesim::ReplyMode::kSilent;
+      else if (value == "refuse")
+        options.reply = scalesim::ReplyMode::kRefuse;
+      else
+        return Usage("unknown reply " + value);
+    } else if (option == "--codepage") {
+      if (value == "866")
+        options.codePage = scalesim::TextCodePage::kCp866;
+      else if (value == "1251")
+        options.codePage = scalesim::TextCodePage::kCp1251;
+      else if (value == "8859-5")
+        options.codePage = scalesim::TextCodePage::kIso8859_5;
+      else
+        return Usage("unknown code page " + value);
+    } else if (option == "--transcript") {
+      transcriptPath = value;
+    } else {
+      return Usage("bad option " + std::string(option) + " " + value);
+    }
+  }
+  if (options.addresses.empty()) options.addresses.push_back("127.0.0.91");
+  options.port = static_cast<uint16_t>(port >= 0 ? port : 2000 + LastOctet(options.addresses[0]));
+
+  std::ofstream file;
+  if (!transcriptPath.empty()) {
+    file.open(transcriptPath, std::ios::app);
+    if (!file) return Usage("cannot write " + transcriptPath);
+  }
+  options.transcript = [&file](const std::string& line) {
+    std::cout << line << std::endl;
+    if (file.is_open()) file << line << std::endl;
+  };
+
+  scalesim::ScaleSimulator simulator(options);
+  std::string error;
+  if (!simulator.Start(error)) {
+    std::cerr << "zevra-scalesim: " << error << "\n";
+    return 1;
+  }
+  platform::WaitForControlRequest();
+  simulator.Stop();
+  return 0;
+}
