@@ -106,6 +106,9 @@ bool FtpSession::Perform(const std::string& url) {
   CURLcode code = curl_easy_perform(curl);
   curl_slist_free_all(handle_->commands);
   handle_->commands = nullptr;
+  refused_ = code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_ACCESS_DENIED ||
+             code == CURLE_REMOTE_FILE_NOT_FOUND || code == CURLE_QUOTE_ERROR ||
+             code == CURLE_LOGIN_DENIED;
   if (code == CURLE_OK) {
     errorCode_ = 0;
     error_.clear();
@@ -142,6 +145,7 @@ void SetCommonOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
 bool FtpSession::Prepare() {
   if (handle_->curl == nullptr) {
     errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
+    refused_ = false;
     error_ = "no FTP session";
     return false;
   }
@@ -154,6 +158,7 @@ bool FtpSession::Open(const FtpLogin& login) {
   if (handle_->curl == nullptr) handle_->curl = curl_easy_init();
   if (handle_->curl == nullptr) {
     errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
+    refused_ = false;
     error_ = "no FTP handle";
     return false;
   }
@@ -189,6 +194,7 @@ bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view na
   std::FILE* file = std::fopen(local.c_str(), "rb");
   if (file == nullptr) {
     errorCode_ = -1;
+    refused_ = false;
     error_ = "cannot open " + local.string();
     return false;
   }

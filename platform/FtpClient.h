@@ -48,6 +48,9 @@ class FtpSession {
   void Close();
 
   int LastErrorCode() const { return errorCode_; }
+  // The server answered the last request with an error (a refused login,
+  // folder, file or command), rather than the connection failing.
+  bool LastFailureWasRefusal() const { return refused_; }
   const std::string& LastError() const { return error_; }
 
  private:
@@ -63,6 +66,7 @@ class FtpSession {
   bool open_ = false;
   std::string folder_;  // current folder, "" for the login folder, else absolute and ending in "/"
   int errorCode_ = 0;
+  bool refused_ = false;
   std::string error_;
 };
 

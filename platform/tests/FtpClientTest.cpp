@@ -103,6 +103,7 @@ TEST_F(FtpClientTest, FailuresAreReportedAndThePasswordIsNeverPrinted) {
   WriteFileBytes(root_.Path() / "local.csv", "x");
   EXPECT_FALSE(session_->PutFile(root_.Path() / "local.csv", "a.csv"));
   EXPECT_FALSE(session_->Write("b.bin", bytes));
+  EXPECT_TRUE(session_->LastFailureWasRefusal());
   EXPECT_FALSE(fs::exists(root_.Path() / "readonly/a.csv"));
   EXPECT_FALSE(fs::exists(root_.Path() / "readonly/b.bin"));
 }
@@ -117,6 +118,7 @@ TEST_F(FtpClientTest, AServerThatIsNotThereFailsWithinTheTimeout) {
   auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(session_->Open({kAddress, port, "admin", "plovu", std::chrono::milliseconds(2000)}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_FALSE(session_->LastFailureWasRefusal());
   const uint8_t bytes[] = {1};
   EXPECT_FALSE(session_->Write("x.bin", bytes));
 }
