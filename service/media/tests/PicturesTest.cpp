@@ -1,0 +1,86 @@
+#include "service/media/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/IniFile.h"
+#include "service/media/FtpFacts.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace media {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Fixture(const std::string& name) {
+  const char* source = std::getenv("ZEVRA_SOURCE_DIR");
+  return fs::path(source ? source : ".") / "platform/tests/fixtures" / name;
+}
+
+TEST(PicturesTest, ScaleFileNamesAreIso8859AndOnlyAsciiIsLowered) {
+  // Хлеб in Windows-1251 is D5 EB E5 E1; in ISO 8859-5 capitals start at B0 and
+  // small letters at D0: Х (22nd letter) C5, л (12th) DB, е (6th) D5, б (2nd) D1.
+  EXPECT_EQ(ScaleFileName("plu\xD5\xEB\xE5\xE1.JPG"), "plu\xC5\xDB\xD5\xD1.JPG");
+  EXPECT_EQ(AsciiLower("\xD5\xEB\xE5\xE1.JPG"), "\xD5\xEB\xE5\xE1.jpg");
+  // Ё (A8) is not one of the 64 letters and passes unchanged.
+  EXPECT_EQ(ScaleFileName("\xA8.bmp"), "\xA8.bmp");
+}
+
+TEST(PicturesTest, ConvertsToJpegAndFitsTo150By180) {
+  testsupport::TempDir dir;
+  std::string error;
+  struct Case {
+    const char* source;
+    const char* name;  // the name decides how the file is read
+    bool fit;
+    int width, height;
+  };
+  for (const Case& test :
+       {Case{"red-top-left-300x300.jpg", "a.jpg", true, 150, 180},
+        Case{"red-top-left-300x300.jpg", "a.JPEG", false, 300, 300},
+        Case{"pic8.bmp", "b.bmp", true, 150, 180}, Case{"pic4.bmp", "c.bmp", false, 7, 5},
+        // a BMP named .jpg is read as BMP after the JPEG fails
+        Case{"mono1.bmp", "d.jpg", true, 150, 180}}) {
+    SCOPED_TRACE(test.name);
+    fs::copy_file(Fixture(test.source), dir / test.name);
+    auto jpeg = ConvertPicture(dir / test.name, test.fit, error);
+    ASSERT_TRUE(jpeg) << error;
+    auto decoded = platform::DecodeJpeg(*jpeg, error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->Width(), test.width);
+    EXPECT_EQ(decoded->Height(), test.height);
+  }
+  // A small picture sits at the top left of a white 150 x 180 field.
+  auto small = platform::DecodeJpeg(*ConvertPicture(dir / "b.bmp", true, error), error);
+  ASSERT_TRUE(small);
+  EXPECT_LT(small->Pixel(1, 0).red + small->Pixel(1, 0).green, 120);  // black in pic.ppm
+  EXPECT_GT(small->Pixel(100, 100).blue, 240);
+  EXPECT_GT(small->Pixel(100, 100).red, 240);
+
+  testsupport::WriteFileBytes(dir / "broken.jpg", "not a picture");
+  EXPECT_FALSE(ConvertPicture(dir / "broken.jpg", true, error));
+  EXPECT_FALSE(ConvertPicture(dir / "missing.bmp", true, error));
+}
+
+TEST(PicturesTest, AccountsHaveFactoryDefaultsAndCanBeSetByHand) {
+  testsupport::TempDir dir;
+  platform::IniFile ini(dir / "ZEVRASMD.ini");
+  FtpAccounts defaults = ReadFtpAccounts(ini);
+  EXPECT_EQ(defaults.ForData(FtpFamily::k5800).user, "admin");
+  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5800).user, "administrator");
+  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5800).password, "plovu");
+  EXPECT_EQ(defaults.ForData(FtpFamily::k5300).user, "root");
+  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5300).password, "pomelix");
+  EXPECT_FALSE(fs::exists(dir / "ZEVRASMD.ini"));  // reading writes nothing
+
+  ini.WriteString("SERVER_PARAMETERS", "FtpPassword5800", "s3cret");
+  ini.WriteString("SERVER_PARAMETERS", "FtpUser5300", "scale");
+  FtpAccounts set = ReadFtpAccounts(ini);
+  EXPECT_EQ(set.ForData(FtpFamily::k5800).password, "s3cret");
+  EXPECT_EQ(set.ForPictures(FtpFamily::k5800).password, "plovu");
+  EXPECT_EQ(set.ForData(FtpFamily::k5300).user, "scale");
+}
+
+}  // namespace
+}  // namespace media
