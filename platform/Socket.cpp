@@ -119,6 +119,7 @@ std::unique_ptr<TcpConnection> TcpConnection::Connect(const std::string& ipv4, u
 }
 
 bool TcpConnection::SendAll(std::span<const uint8_t> bytes, std::chrono::milliseconds timeout) {
+  timedOut_ = false;
   size_t sent = 0;
   while (sent < bytes.size()) {
     if (fd_ < 0) {
@@ -134,13 +135,14 @@ bool TcpConnection::SendAll(std::span<const uint8_t> bytes, std::chrono::millise
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd_, POLLOUT, timeout)) {
       continue;
     }
-    error_ = ErrnoText(errno);
+    Fail(errno);
     return false;
   }
   return true;
 }
 
 long TcpConnection::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
+  timedOut_ = false;
   if (fd_ < 0) {
     error_ = "connection closed";
     return -1;
@@ -154,7 +156,7 @@ long TcpConnection::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds
     }
     if (errno == EINTR) continue;
     if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd_, POLLIN, timeout)) continue;
-    error_ = ErrnoText(errno);
+    Fail(errno);
     return -1;
   }
 }
@@ -167,6 +169,11 @@ bool TcpConnection::ReceiveExact(std::span<uint8_t> buffer, std::chrono::millise
     got += static_cast<size_t>(n);
   }
   return true;
+}
+
+void TcpConnection::Fail(int code) {
+  error_ = ErrnoText(code);
+  timedOut_ = code == ETIMEDOUT;
 }
 
 void TcpConnection::Close() {
@@ -255,6 +262,37 @@ bool UdpSender::SendTo(const std::string& ipv4, uint16_t port, std::span<const u
     return false;
   }
   return true;
+}
+
+UdpReceiver::~UdpReceiver() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<UdpReceiver> UdpReceiver::Bind(const std::string& ipv4, uint16_t port,
+                                               std::string& error) {
+  sockaddr_in address;
+  if (!ToAddress(ipv4, port, address)) {
+    error = "not an IPv4 address: " + ipv4;
+    return nullptr;
+  }
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    error = ErrnoText(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  return std::unique_ptr<UdpReceiver>(new UdpReceiver(fd, ntohs(address.sin_port)));
+}
+
+std::optional<std::vector<uint8_t>> UdpReceiver::Receive(std::chrono::milliseconds timeout) {
+  if (!WaitReady(fd_, POLLIN, timeout)) return std::nullopt;
+  std::vector<uint8_t> datagram(65536);
+  ssize_t n = recv(fd_, datagram.data(), datagram.size(), 0);
+  if (n < 0) return std::nullopt;
+  datagram.resize(static_cast<size_t>(n));
+  return datagram;
 }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -30,13 +32,18 @@ class TcpConnection {
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& LastError() const { return error_; }
+  // The last failure was a time-out: the connection may still be used.
+  bool TimedOut() const { return timedOut_; }
   std::string PeerAddress() const;
 
  private:
   friend class TcpListener;
   explicit TcpConnection(int fd) : fd_(fd) {}
+  void Fail(int code);
+
   int fd_;
   std::string error_;
+  bool timedOut_ = false;
 };
 
 // A listening TCP socket with SO_REUSEADDR, so that a restarted service can listen at once.
@@ -74,6 +81,26 @@ class UdpSender {
   explicit UdpSender(int fd) : fd_(fd) {}
   int fd_;
   std::string error_;
+};
+
+// Receives datagrams on one address and port (a monitor, or a test standing in for one).
+class UdpReceiver {
+ public:
+  ~UdpReceiver();
+  UdpReceiver(const UdpReceiver&) = delete;
+  UdpReceiver& operator=(const UdpReceiver&) = delete;
+
+  // Port 0 picks a free port; Port() tells which.
+  static std::unique_ptr<UdpReceiver> Bind(const std::string& ipv4, uint16_t port,
+                                           std::string& error);
+  // One datagram, or nothing when none came within the time-out.
+  std::optional<std::vector<uint8_t>> Receive(std::chrono::milliseconds timeout);
+  uint16_t Port() const { return port_; }
+
+ private:
+  UdpReceiver(int fd, uint16_t port) : fd_(fd), port_(port) {}
+  int fd_;
+  uint16_t port_;
 };
 
 // True for a strict dotted IPv4 address such as "127.0.0.91".

@@ -38,6 +38,7 @@ TEST(SocketTest, BytesTravelBothWaysAndASilentPeerTimesOut) {
   uint8_t reply[1];
   EXPECT_EQ(client->Receive(reply, 50ms), -1);
   EXPECT_EQ(client->LastError(), "timed out");
+  EXPECT_TRUE(client->TimedOut());
 
   server->Close();
   EXPECT_EQ(client->Receive(reply, 1s), 0);
@@ -78,11 +79,14 @@ TEST(SocketTest, AcceptWithoutClientEndsAtTheTimeOut) {
 
 TEST(SocketTest, UdpDatagramReachesALoopbackReceiver) {
   std::string error;
+  auto receiver = UdpReceiver::Bind("127.0.0.1", 0, error);
+  ASSERT_TRUE(receiver) << error;
   auto sender = UdpSender::Open(error);
   ASSERT_TRUE(sender) << error;
   const uint8_t word[] = {2, 0, 0, 0};
-  // Nobody listens: a datagram is still sent without error.
-  EXPECT_TRUE(sender->SendTo("127.0.0.1", 9, word));
+  EXPECT_TRUE(sender->SendTo("127.0.0.1", receiver->Port(), word));
+  EXPECT_EQ(receiver->Receive(1s), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_FALSE(receiver->Receive(10ms).has_value());
   EXPECT_FALSE(sender->SendTo("not-an-address", 9, word));
 }
 

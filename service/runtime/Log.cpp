@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/System.h"
+#include "service/runtime/ExportFolder.h"
 
 namespace runtime {
 
@@ -108,9 +109,7 @@ void LogWriter::ArchiveIfOld(int days, std::chrono::system_clock::time_point now
   std::lock_guard guard(lock_);
   if (!file_) return;
   CloseLocked();
-  auto created = platform::FileCreationTime(path_).value_or(now);
-  auto age = std::chrono::duration_cast<std::chrono::hours>(now - created).count() / 24;
-  if (age <= days) {
+  if (AgeInDays(path_, now) <= days) {
     OpenLocked(true);
     return;
   }

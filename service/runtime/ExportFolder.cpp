@@ -1,0 +1,82 @@
+#include "service/runtime/ExportFolder.h"
+
+#include <cctype>
+
+#include "platform/System.h"
+
+namespace runtime {
+namespace {
+
+bool SameLetter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!SameLetter(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+bool Glob(std::string_view name, std::string_view mask) {
+  // Iterative matching with one backtrack point: linear enough for file names.
+  size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && SameLetter(mask[m], name[n])))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+bool MatchesFileMask(std::string_view name, std::string_view mask) {
+  if (Glob(name, mask)) return true;
+  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos) {
+    return Glob(name, mask.substr(0, mask.size() - 2));
+  }
+  return false;
+}
+
+bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return false;
+  for (const auto& entry : entries) {
+    auto name = entry.path().filename().string();
+    if (entry.is_directory(error) || name.empty() || name.front() == '.') continue;
+    if (EqualNoCase(name, "THUMBS.DB")) continue;
+    if (MatchesFileMask(name, mask)) return true;
+  }
+  return false;
+}
+
+std::filesystem::path SubfolderNoCase(const std::filesystem::path& folder, std::string_view name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && EqualNoCase(entry.path().filename().string(), name)) {
+      return entry.path();
+    }
+  }
+  return folder / name;
+}
+
+long long AgeInDays(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
+  auto created = platform::FileCreationTime(file).value_or(now);
+  return std::chrono::duration_cast<std::chrono::hours>(now - created).count() / 24;
+}
+
+}  // namespace runtime

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+// Whether a file name matches a mask the way a Windows file search does: "*"
+// and "?" wildcards, no regard to case, and a mask ending in ".*" also takes
+// names without any dot.
+bool MatchesFileMask(std::string_view name, std::string_view mask);
+
+// True when folder holds at least one file (not a folder) that matches mask,
+// whose name does not begin with "." and that is not THUMBS.DB; false also
+// when the folder cannot be searched.
+bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask);
+
+// The sub-folder of folder with this name, whatever the case of its letters on
+// disk ("BadFiles" and "Badfiles" are one folder for the shop's Windows habits);
+// folder / name when there is none yet.
+std::filesystem::path SubfolderNoCase(const std::filesystem::path& folder, std::string_view name);
+
+// Whole days from a file's creation to now, the fraction cut off; a missing file is new.
+long long AgeInDays(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
+
+}  // namespace runtime

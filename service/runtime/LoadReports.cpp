@@ -1,0 +1,220 @@
+#include "service/runtime/LoadReports.h"
+
+#include <exception>
+
+#include "service/runtime/ExportFolder.h"
+#include "service/runtime/Log.h"
+
+namespace runtime {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr uint8_t kResultUnknown = 3;
+constexpr uint8_t kResultLoading = 2;
+constexpr uint8_t kStatusRequest = 1;
+
+bool HasFile(const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (!entry.is_directory(error)) return true;
+  }
+  return false;
+}
+
+uint8_t StoredResult(const platform::IniFile& ini, const std::string& key) {
+  if (key.empty() || !ini.ValueExists(kDeviceResults, key)) return kResultUnknown;
+  return static_cast<uint8_t>(ini.ReadInteger(kDeviceResults, key, 0));
+}
+
+// Four bytes in written order; zeros for text that is not an address.
+std::array<uint8_t, 4> AddressBytes(const std::string& text) {
+  std::array<uint8_t, 4> bytes{};
+  if (!platform::IsDottedIPv4(text)) return bytes;
+  size_t start = 0;
+  for (auto& byte : bytes) {
+    size_t end = text.find('.', start);
+    byte = static_cast<uint8_t>(std::stoi(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return bytes;
+}
+
+void WarnOnceAboutTooManyDevices(int count) {
+  static std::atomic<bool> warned = false;
+  if (count > static_cast<int>(kMaxReportedDevices) && !warned.exchange(true)) {
+    Log("Отчёт о весах передаёт только первые 255 весов из " + std::to_string(count), kLogWarning);
+  }
+}
+
+}  // namespace
+
+ReportedDevices ReadReportedDevices(const platform::IniFile& ini, int totalNumberDefault) {
+  int count = ini.ReadInteger(kDevices, "TotalNumber", totalNumberDefault);
+  WarnOnceAboutTooManyDevices(count);
+  size_t reported =
+      static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaxReportedDevices)));
+  bool usePrefix = ini.ReadBool(kCommon, "USEPREFIX", true);
+  std::string prefix = ini.ReadString(kCommon, "IPAdress", "127.0.0.1");
+  auto fullIps = SplitList(ini.ReadString(kDevices, "FULLIPS", ""), ';');
+
+  ReportedDevices result;
+  result.complete = usePrefix || fullIps.size() == static_cast<size_t>(std::max(count, 0));
+  for (size_t i = 0; i < reported; ++i) {
+    ReportedDevice device;
+    std::string scale = "Scale" + std::to_string(i + 1);
+    int number = ini.ReadInteger(kDevices, scale, 0);
+    device.number = static_cast<uint8_t>(number);
+    if (usePrefix) {
+      device.address = prefix + ini.ReadString(kDevices, scale, "0");
+      device.resultKey = std::to_string(number);
+    } else if (i < fullIps.size()) {
+      device.address = fullIps[i];
+      device.resultKey = fullIps[i];
+    }
+    result.devices.push_back(std::move(device));
+  }
+  return result;
+}
+
+std::vector<uint8_t> BuildStateWord(bool exportRunning, const fs::path& exportDir) {
+  uint32_t state = (exportRunning || HasFile(exportDir)) ? 3 : 2;
+  if (HasFile(SubfolderNoCase(exportDir, "Badfiles"))) state += 0x80;
+  return {static_cast<uint8_t>(state), static_cast<uint8_t>(state >> 8),
+          static_cast<uint8_t>(state >> 16), static_cast<uint8_t>(state >> 24)};
+}
+
+std::vector<uint8_t> BuildDeviceReport(const platform::IniFile& ini) {
+  auto devices = ReadReportedDevices(ini, 1).devices;
+  std::vector<uint8_t> report{0xFF, 0xFF, 0xFF, 0xFF, static_cast<uint8_t>(devices.size())};
+  for (const auto& device : devices) report.push_back(device.number);
+  for (const auto& device : devices) report.push_back(StoredResult(ini, device.resultKey));
+  return report;
+}
+
+std::optional<std::vector<uint8_t>> BuildStatusReply(const platform::IniFile& ini,
+                                                     bool exportRunning) {
+  auto [devices, complete] = ReadReportedDevices(ini, 0);
+  if (!complete) return std::nullopt;
+  std::vector<uint8_t> reply{static_cast<uint8_t>(devices.size())};
+  for (const auto& device : devices) {
+    auto bytes = AddressBytes(device.address);
+    reply.insert(reply.end(), bytes.begin(), bytes.end());
+  }
+  for (const auto& device : devices) {
+    reply.push_back(exportRunning ? kResultLoading : StoredResult(ini, device.resultKey));
+  }
+  for (const auto& device : devices) {
+    reply.push_back(exportRunning ? kResultLoading : StoredResult(ini, device.resultKey + "x"));
+  }
+  return reply;
+}
+
+TUDPReporter::TUDPReporter(TEngine& engine, std::string monitorIP, uint16_t port,
+                           std::chrono::milliseconds period)
+    : engine_(engine),
+      monitorIP_(std::move(monitorIP)),
+      port_(port),
+      period_(period),
+      ini_(engine.Paths().IniFile()) {
+  thread_ = std::thread([this] { Run(); });
+}
+
+TUDPReporter::~TUDPReporter() {
+  Stop();
+}
+
+void TUDPReporter::Stop() {
+  stop_.Set();
+  if (thread_.joinable()) thread_.join();
+}
+
+void TUDPReporter::Run() {
+  auto trimmed = monitorIP_;
+  trimmed.erase(0, trimmed.find_first_not_of(' '));
+  trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+  monitorIP_ = trimmed;
+  auto lastReport = std::chrono::steady_clock::now();
+  while (!stop_.Wait(200ms)) {
+    if (monitorIP_.empty() || std::chrono::steady_clock::now() - lastReport <= period_) continue;
+    Report();
+    lastReport = std::chrono::steady_clock::now();
+  }
+}
+
+void TUDPReporter::Report() {
+  // The reporter writes nothing to the log: a failed report waits for the next period.
+  try {
+    std::string error;
+    auto sender = platform::UdpSender::Open(error);
+    if (!sender) return;
+    auto state = BuildStateWord(engine_.ExportRunning(), engine_.Settings().Engine().exportDir);
+    if (!sender->SendTo(monitorIP_, port_, state)) return;
+    sender->SendTo(monitorIP_, port_, BuildDeviceReport(ini_));
+  } catch (const std::exception&) {
+  }
+}
+
+TStatusServer::TStatusServer(TEngine& engine, uint16_t port, const std::string& address)
+    : engine_(engine), ini_(engine.Paths().IniFile()) {
+  std::string error;
+  listener_ = platform::TcpListener::Listen(address, port, error);
+  if (!listener_) {
+    Log("Сервер состояния не запущен на порту " + std::to_string(port) + ": " + error, kLogError);
+    return;
+  }
+  acceptor_ = std::thread([this] { Accept(); });
+}
+
+TStatusServer::~TStatusServer() {
+  Stop();
+}
+
+void TStatusServer::Stop() {
+  stopping_ = true;
+  if (acceptor_.joinable()) acceptor_.join();
+  for (auto& handler : handlers_) handler.thread.join();
+  handlers_.clear();
+}
+
+void TStatusServer::ReapFinishedHandlers() {
+  for (auto it = handlers_.begin(); it != handlers_.end();) {
+    if (!it->done) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = handlers_.erase(it);
+  }
+}
+
+void TStatusServer::Accept() {
+  while (!stopping_) {
+    ReapFinishedHandlers();
+    auto connection = listener_->Accept(200ms);
+    if (!connection) continue;
+    auto& handler = handlers_.emplace_back();
+    handler.thread = std::thread([this, &handler, c = std::move(connection)]() mutable {
+      Serve(std::move(c));
+      handler.done = true;
+    });
+  }
+}
+
+void TStatusServer::Serve(std::unique_ptr<platform::TcpConnection> connection) {
+  uint8_t request = 0;
+  while (!stopping_) {
+    long received = connection->Receive({&request, 1}, 200ms);
+    if (received == 0) return;  // the client left
+    if (received < 0) {
+      if (connection->TimedOut()) continue;
+      return;
+    }
+    if (request != kStatusRequest) continue;
+    auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
+    if (reply && !connection->SendAll(*reply, std::chrono::seconds(15))) return;
+  }
+}
+
+}  // namespace runtime

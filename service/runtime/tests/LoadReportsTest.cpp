@@ -1,0 +1,159 @@
+#include "service/runtime/LoadReports.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tools/testsupport/TestSupport.h"
+
+namespace runtime {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using testsupport::WriteFileBytes;
+
+TEST(StateWordTest, IdleLoadingAndBadFiles) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "Pictures");
+  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{2, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(true, dir.Path()), (Bytes{3, 0, 0, 0}));
+  WriteFileBytes(dir / "plu.dat", "x");
+  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{3, 0, 0, 0}));
+  fs::remove(dir / "plu.dat");
+  fs::create_directories(dir / "BadFiles");
+  WriteFileBytes(dir / "BadFiles" / "{guid}plu.dat", "x");
+  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{0x82, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(true, dir.Path()), (Bytes{0x83, 0, 0, 0}));
+}
+
+class ReportTest : public ::testing::Test {
+ protected:
+  platform::IniFile Ini(const std::string& text) {
+    WriteFileBytes(dir_ / "ZEVRASMD.ini", text);
+    return platform::IniFile(dir_ / "ZEVRASMD.ini");
+  }
+  testsupport::TempDir dir_;
+};
+
+TEST_F(ReportTest, DeviceReportAndStatusReplyByDeviceNumber) {
+  auto ini =
+      Ini("[COMMON]\r\nIPAdress=127.0.0.\r\n"
+          "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
+          "[DeviceResults]\r\n91=1\r\n92x=0\r\n");
+  // FF FF FF FF, two devices, numbers 91 and 92, results: 91 loaded, 92 never loaded (3).
+  EXPECT_EQ(BuildDeviceReport(ini), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 2, 91, 92, 1, 3}));
+  // Count, 127.0.0.91 and 127.0.0.92, load results, keyboard results.
+  EXPECT_EQ(BuildStatusReply(ini, false), (Bytes{2, 127, 0, 0, 91, 127, 0, 0, 92, 1, 3, 3, 0}));
+  EXPECT_EQ(BuildStatusReply(ini, true), (Bytes{2, 127, 0, 0, 91, 127, 0, 0, 92, 2, 2, 2, 2}));
+}
+
+TEST_F(ReportTest, DevicesByAddressUseTheAddressAsTheirResultKey) {
+  auto ini =
+      Ini("[COMMON]\r\nUSEPREFIX=0\r\n"
+          "[Devices]\r\nTotalNumber=2\r\nFULLIPS=127.0.0.5;scale-6\r\n"
+          "[DeviceResults]\r\n127.0.0.5=0\r\n127.0.0.5x=1\r\nscale-6=1\r\n");
+  EXPECT_EQ(BuildDeviceReport(ini), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 1}));
+  // Text that is not an address gives four zero bytes.
+  EXPECT_EQ(BuildStatusReply(ini, false), (Bytes{2, 127, 0, 0, 5, 0, 0, 0, 0, 0, 1, 1, 3}));
+  // FULLIPS must list every device for the status reply.
+  auto shortList =
+      Ini("[COMMON]\r\nUSEPREFIX=0\r\n[Devices]\r\nTotalNumber=3\r\nFULLIPS=127.0.0.5\r\n");
+  EXPECT_FALSE(BuildStatusReply(shortList, false).has_value());
+  EXPECT_EQ(BuildDeviceReport(shortList), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 3, 0, 0, 0, 3, 3, 3}));
+}
+
+TEST_F(ReportTest, CountsDefaultDifferentlyAndStopAt255Devices) {
+  auto empty = Ini("");
+  EXPECT_EQ(BuildDeviceReport(empty), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 3}));
+  EXPECT_EQ(BuildStatusReply(empty, false), (Bytes{0}));
+
+  std::string many = "[COMMON]\r\nIPAdress=127.0.\r\n[Devices]\r\nTotalNumber=300\r\n";
+  for (int i = 1; i <= 300; ++i)
+    many += "Scale" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+  auto ini = Ini(many);
+  auto report = BuildDeviceReport(ini);
+  ASSERT_EQ(report.size(), 5u + 2 * 255);
+  EXPECT_EQ(report[4], 255);
+  EXPECT_EQ(report[5 + 254], 255);
+  auto reply = BuildStatusReply(ini, false);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->size(), 1u + 6 * 255);
+}
+
+// An engine whose only parts are the report servers under test.
+class ReportServersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFileBytes(
+        home_ / "ZEVRASMD.ini",
+        "[COMMON]\r\nIPAdress=127.0.0.\r\nExportDir=" + (home_ / "export").string() +
+            "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n[DeviceResults]\r\n91=1\r\n");
+  }
+  std::unique_ptr<TEngine> Engine(EngineParts parts) {
+    return std::make_unique<TEngine>(ServicePaths{home_.Path()}, std::move(parts), "1.0.0");
+  }
+  testsupport::TempDir home_;
+};
+
+TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
+  TStatusServer* server = nullptr;
+  EngineParts parts;
+  parts.statusServer = [&](TEngine& engine) {
+    auto made = std::make_unique<TStatusServer>(engine, 0, "127.0.0.1");
+    server = made.get();
+    return made;
+  };
+  auto engine = Engine(std::move(parts));
+  ASSERT_TRUE(server && server->Port() != 0);
+  std::string error;
+  auto client = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+  ASSERT_TRUE(client) << error;
+  const Bytes expected{1, 127, 0, 0, 91, 1, 3};
+  uint8_t reply[7];
+  const uint8_t other = 2;
+  ASSERT_TRUE(client->SendAll({&other, 1}, 1s));
+  EXPECT_EQ(client->Receive(reply, 300ms), -1);  // no reply to other bytes
+  const uint8_t twice[] = {1, 1};
+  ASSERT_TRUE(client->SendAll(twice, 1s));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(client->ReceiveExact(reply, 2s));
+    EXPECT_EQ(Bytes(reply, reply + 7), expected);
+  }
+  // Several clients at once, each with its own handler.
+  auto second = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->SendAll({twice, 1}, 1s));
+  ASSERT_TRUE(second->ReceiveExact(reply, 2s));
+  EXPECT_EQ(Bytes(reply, reply + 7), expected);
+}
+
+TEST_F(ReportServersTest, ReporterSendsTheStateWordThenTheDeviceReport) {
+  std::string error;
+  auto monitor = platform::UdpReceiver::Bind("127.0.0.1", 0, error);
+  ASSERT_TRUE(monitor) << error;
+  EngineParts parts;
+  parts.udpReporter = [&](TEngine& engine) {
+    return std::make_unique<TUDPReporter>(engine, " 127.0.0.1 ", monitor->Port(), 300ms);
+  };
+  auto engine = Engine(std::move(parts));
+  EXPECT_EQ(monitor->Receive(3s), (Bytes{2, 0, 0, 0}));
+  EXPECT_EQ(monitor->Receive(3s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
+  EXPECT_EQ(monitor->Receive(3s), (Bytes{2, 0, 0, 0}));  // and again a period later
+}
+
+TEST_F(ReportServersTest, ReporterIsSilentWithoutMonitorAddress) {
+  std::string error;
+  auto monitor = platform::UdpReceiver::Bind("127.0.0.1", 0, error);
+  ASSERT_TRUE(monitor) << error;
+  EngineParts parts;
+  parts.udpReporter = [&](TEngine& engine) {
+    return std::make_unique<TUDPReporter>(engine, "   ", monitor->Port(), 100ms);
+  };
+  auto engine = Engine(std::move(parts));
+  EXPECT_FALSE(monitor->Receive(800ms).has_value());
+}
+
+}  // namespace
+}  // namespace runtime
