@@ -19,7 +19,7 @@ ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const Mod
       reachable_(std::move(reachable)),
       timeouts_(timeouts),
       packetBuffer_(kPacketBufferSize),
-      logPrefix_(std::string(24, ' ') + "ScaleThread " + ipAddress_) {}
+      log_(ipAddress_) {}
 
 ScaleConnection::~ScaleConnection() = default;
 
@@ -63,13 +63,6 @@ Reply ScaleConnection::ReadReply(size_t maxBytes) {
 
 void ScaleConnection::Pause(std::chrono::milliseconds duration) const {
   std::this_thread::sleep_for(duration);
-}
-
-void ScaleConnection::Log(std::string_view text, int level) const {
-  std::string line = logPrefix_;
-  if (!text.starts_with(' ')) line += ' ';
-  line += text;
-  runtime::Log(line, level);
 }
 
 void ScaleConnection::LogSocketError(std::string_view step, int level) const {

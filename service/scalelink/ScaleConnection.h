@@ -12,6 +12,7 @@
 
 #include "platform/Socket.h"
 #include "service/scalelink/ModelTraits.h"
+#include "service/scalelink/ScaleLog.h"
 
 namespace scalelink {
 
@@ -89,8 +90,9 @@ class ScaleConnection {
   void Pause(std::chrono::milliseconds duration) const;
 
   // A log line of this load: the scale prefix, then text.
-  void Log(std::string_view text, int level) const;
+  void Log(std::string_view text, int level) const { log_(text, level); }
   void LogSocketError(std::string_view step, int level) const;
+  const ScaleLog& Logger() const { return log_; }
 
   int32_t ReturnValue() const { return returnValue_; }
   void SetReturnValue(int32_t code) { returnValue_ = code; }
@@ -111,7 +113,7 @@ class ScaleConnection {
   LinkTimeouts timeouts_;
   std::unique_ptr<platform::TcpConnection> connection_;
   std::vector<uint8_t> packetBuffer_;
-  std::string logPrefix_;
+  ScaleLog log_;
   int32_t returnValue_ = 0;
 };
 

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "service/import/ImportRecord.h"
+#include "service/import/UploadRecords.h"
+#include "service/scalelink/HexRecord.h"
+#include "service/scalelink/PluSettings.h"
+#include "service/scalelink/PluWorkRecord.h"
+#include "service/scalelink/ScaleLog.h"
+
+namespace scalelink {
+
+// Turns PLU lines into the scale's PLU records (file 25) of one device.
+class PluRecordBuilder {
+ public:
+  PluRecordBuilder(const PluSettings& settings, const ScaleLog& log);
+
+  // Parses and checks one PLU line and fills the work record; for the TCP
+  // models it also writes the hex record. False: the line is not sent, and
+  // FailureCode() tells the exit code the line raised, if any.
+  bool BuildPluRecord(std::string_view line, importfile::PluLineState& state,
+                      importfile::UploadRecords& lists);
+
+  const PluWorkRecord& Record() const { return record_; }
+  // Record number, length and data as hex digits; PreparePluPacket reads it.
+  const std::string& HexRecord() const { return hex_.Str(); }
+  int32_t FailureCode() const { return failureCode_; }
+
+ private:
+  bool TakePluNumber(const importfile::ImportRecord& in);
+  bool InTwoGroupRange();
+  bool TakePrices(const importfile::ImportRecord& in);
+  std::optional<int64_t> Cents(int64_t value, std::string_view text);
+  void FillBarcode(const importfile::ImportRecord& in);
+  void FillLabelAndPackDate(const importfile::ImportRecord& in);
+  void FillDates(const importfile::ImportRecord& in);
+  void FillPictures(const importfile::ImportRecord& in);
+  void FillGlaze(const importfile::ImportRecord& in, const importfile::UploadRecords& lists);
+  void FillTexts(const importfile::ImportRecord& in, const importfile::UploadRecords& lists);
+  void FillIngredients(const importfile::ImportRecord& in, const importfile::UploadRecords& lists);
+  void FillMessages(const importfile::ImportRecord& in, const importfile::UploadRecords& lists,
+                    std::string madeText);
+  void AdjustStatus(int piece, int per100g);
+  uint16_t ComputeRecordLength() const;
+  bool WritePluRecord();
+  void WritePrice2Block();
+  void ConvertTexts();
+  std::string ConvertedText(std::string text, bool nameLine) const;
+
+  const PluSettings& settings_;
+  const ModelTraits& traits_;
+  const ScaleLog& log_;
+  PluWorkRecord record_;
+  std::string pluText_;  // the PLU number as written on the line, for log lines
+  int64_t priceCents_ = 0;
+  int64_t price2Cents_ = 0;
+  HexRecordText hex_;
+  int32_t failureCode_ = 0;
+};
+
+}  // namespace scalelink
