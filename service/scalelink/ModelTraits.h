@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "service/media/FtpFacts.h"
+
 namespace scalelink {
 
 // How a model takes its date and time.
@@ -66,6 +68,16 @@ struct ModelTraits {
   int ingredientWidth = 70;
   // A fourth name line always ends with a form feed.
   bool nameLine4FormFeed = true;
+  // FTP accounts, folders and the names of the CSV, time and picture files.
+  const media::FtpFacts* ftp = &media::kFtpFactsLinux;
+  // CSV lines write PLU, label format, group and picture numbers without leading zeros.
+  bool csvPlainNumbers = false;
+  // The ingredient clearing line of the CSV text ends in a comma.
+  bool ingredientClearComma = false;
+  // The first empty ingredient line ends a PLU's ingredient lines.
+  bool emptyIngredientEnds = false;
+  // ShopNameAligment may ask the scale to align the shop name lines.
+  bool shopNameAlignment = true;
 };
 
 // The row of a device type; unknown codes get the row of the plain scale.
