@@ -1,0 +1,145 @@
+#include "service/scalelink/ShopName.h"
+
+#include "common/CodePages.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
+#include "service/scalelink/CsvLines.h"
+#include "service/scalelink/HexRecord.h"
+
+namespace scalelink {
+
+namespace {
+
+constexpr size_t kWrapWidth = 50;
+constexpr size_t kMaxLineLength = 254;
+
+// Cuts one line of at most 50 characters off the front of the text. The cut is
+// made before the last space of the first 50 characters (from the third on);
+// the rest keeps that space. Without one the line is 50 characters long.
+std::string_view TakeWrappedLine(std::string_view& text) {
+  if (text.size() <= kWrapWidth) {
+    std::string_view line = text;
+    text = {};
+    return line;
+  }
+  size_t space = text.substr(0, kWrapWidth).rfind(' ');
+  size_t length = space != std::string_view::npos && space >= 2 ? space : kWrapWidth;
+  std::string_view line = text.substr(0, length);
+  text.remove_prefix(length);
+  return line;
+}
+
+}  // namespace
+
+bool ParseShopLine(std::string_view shopLine, char separator, ShopNameLines& lines) {
+  lines = {};
+  if (shopLine.empty()) return false;
+  std::string_view text = shopLine.substr(1);
+  if (text.find(separator) != std::string_view::npos) {
+    for (std::string& line : lines) {
+      size_t end = text.find(separator);
+      line = text.substr(0, end);
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+  } else {
+    // What does not fit into eight lines is left out.
+    for (std::string& line : lines) {
+      if (text.empty()) break;
+      line = TakeWrappedLine(text);
+    }
+  }
+  for (std::string& line : lines) {
+    if (line.size() > kMaxLineLength) line.resize(kMaxLineLength);
+  }
+  return true;
+}
+
+std::string BuildShopNameRecord(const ShopNameLines& source, const ShopNameSettings& settings,
+                                const ModelTraits& traits) {
+  ShopNameLines lines = source;
+  if (lines[0].empty()) lines[0] = " ";
+  int length = 8;
+  for (const std::string& line : lines) {
+    if (!line.empty()) length += static_cast<int>(line.size()) + 3;
+  }
+  HexRecordText record;
+  record.Decimal(1, 8);
+  record.Hex(length, 4);
+  record.Hex(0x11, 4);
+  const bool aligned = settings.alignment == 1 && traits.shopNameAlignment;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].empty()) continue;
+    std::string text = traits.iso8859Texts
+                           ? common::ConvertCyrillic(lines[k], common::kWin1251ToIso)
+                           : common::AnsiToOem(lines[k]);
+    bool last = k + 1 == lines.size() || lines[k + 1].empty();
+    text += last ? '\x0C' : '\x0D';
+    record.Hex(static_cast<uint8_t>(settings.fonts[k] + (aligned ? 0x40 : 0)), 2);
+    record.Hex(static_cast<int64_t>(lines[k].size()), 2);
+    record.Text(text);
+  }
+  return record.Str();
+}
+
+bool SendF52(ScaleConnection& connection, std::string_view hexRecord) {
+  std::span<uint8_t> packet = connection.PacketBuffer();
+  packet[0] = kCommandWrite;
+  packet[1] = kFileShopName;
+  size_t length = 2 + HexToBytes(hexRecord, packet.subspan(2));
+  if (!connection.Send(packet.first(length))) {
+    connection.SetReturnValue(runtime::kResultSocketError);
+    connection.LogSocketError("SendF52", runtime::kLogError);
+    return false;
+  }
+  connection.Pause(std::chrono::milliseconds(100));
+  Reply reply = connection.ReadReply(1);
+  if (reply.count < 0) {
+    connection.SetReturnValue(runtime::kResultSocketError);
+    connection.LogSocketError("SendF52(2)", runtime::kLogError);
+    return false;
+  }
+  if (reply.count > 0 && (reply.value == kReplyAck || reply.value == kReplyAccepted)) return true;
+  connection.SetReturnValue(runtime::kResultProtocolError);
+  return false;
+}
+
+bool LoadShopName(ScaleConnection& connection, std::string_view shopLine,
+                  const ShopNameSettings& settings) {
+  ShopNameLines lines;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return false;
+  return SendF52(connection, BuildShopNameRecord(lines, settings, connection.Traits()));
+}
+
+std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
+                                             const ShopNameSettings& settings) {
+  std::vector<std::string> records{"1,1,2\r\n"};
+  for (size_t n = 0; n < lines.size(); ++n) {
+    records.push_back("1," + std::to_string(n + 1) + ",0," + std::to_string(settings.fonts[n]) +
+                      "," + common::AnsiToOem(Quoted(lines[n])) + "\r\n");
+  }
+  return records;
+}
+
+bool LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
+                       std::string_view shopLine, const ShopNameSettings& settings) {
+  ShopNameLines lines;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return false;
+  std::vector<std::string> records = ShopNameTextRecords(lines, settings);
+  if (connection.FtpMode()) {
+    std::string file;
+    for (const std::string& record : records) file += record;
+    return CsvFileSet::Create(files.ShopNameFile()) &&
+           CsvFileSet::Append(files.ShopNameFile(), file);
+  }
+  bool sent = true;
+  for (size_t n = 0; n < records.size(); ++n) {
+    // The first record and line 1 both carry line number 1.
+    int line = n == 0 ? 1 : static_cast<int>(n);
+    sent = connection.SendRecord_sm120(kCommandWrite, kFileShopName,
+                                       Sm120TextRecord(1, line, records[n]));
+  }
+  return sent;
+}
+
+}  // namespace scalelink

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/ModelTraits.h"
+#include "service/scalelink/ScaleConnection.h"
+
+namespace scalelink {
+
+inline constexpr uint8_t kFileShopName = 0x3D;
+
+// The shop's name and address: up to eight lines, each at most 254 characters
+// (Windows-1251), each printed in its own font.
+using ShopNameLines = std::array<std::string, 8>;
+
+struct ShopNameSettings {
+  char fieldSeparator = ';';                                     // ListSeparator
+  std::array<uint8_t, 8> fonts{10, 10, 10, 10, 10, 10, 10, 10};  // SNFONT1..8
+  int alignment = 0;                                             // ShopNameAligment
+};
+
+// Splits the shop name record (its first character is the separator after
+// the record letter) at the separator, or wraps a text without separators at
+// spaces into lines of at most 50 characters. False only for an empty record.
+bool ParseShopLine(std::string_view shopLine, char separator, ShopNameLines& lines);
+
+// The shop name as hex record 1 of file 3D.
+std::string BuildShopNameRecord(const ShopNameLines& lines, const ShopNameSettings& settings,
+                                const ModelTraits& traits);
+
+// Sends the record as one packet of file 3D; 06 or E2 is success. A socket
+// failure sets exit code 1, another reply exit code 3.
+bool SendF52(ScaleConnection& connection, std::string_view hexRecord);
+
+// The scales that take data-file records: parse, build, send.
+bool LoadShopName(ScaleConnection& connection, std::string_view shopLine,
+                  const ShopNameSettings& settings);
+
+// The nine text records of the SM 120 and RM-5800: a first record, then one
+// per line, each line between double quotes and in cp866.
+std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
+                                             const ShopNameSettings& settings);
+
+// The SM 120 and RM-5800: into the shop name CSV file in FTP mode, else as
+// text records of file 3D.
+bool LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
+                       std::string_view shopLine, const ShopNameSettings& settings);
+
+}  // namespace scalelink
