@@ -71,7 +71,7 @@ class NamespaceTest : public ::testing::Test {
       name_.clear();
       GTEST_SKIP() << "ip netns add is not possible here (it needs root)";
     }
-    ASSERT_TRUE(Run(Inside("ip link set lo up")));
+    if (!Run(Inside("ip link set lo up"))) GTEST_SKIP() << "ip netns exec is not possible here";
   }
   void TearDown() override {
     if (!name_.empty()) Run("ip netns delete " + name_);
