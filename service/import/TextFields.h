@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// Small text helpers of the import readers; not part of the library's interface.
+// Text helpers for the fields of import lines, for the reader and for the steps
+// that read the lists further (deleted list, key lines).
 namespace importfile {
 
 // Blanks and control characters, as the back office's trimming sees them.
