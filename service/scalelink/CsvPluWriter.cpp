@@ -1,0 +1,100 @@
+#include "service/scalelink/CsvPluWriter.h"
+
+#include "common/Cp1251.h"
+#include "service/runtime/Log.h"
+#include "service/scalelink/CsvLines.h"
+#include "service/scalelink/HexRecord.h"
+
+namespace scalelink {
+
+namespace {
+
+constexpr uint8_t kFileMessages = 0x3B;
+
+// The line without its line end, so that the log keeps one line per entry.
+std::string ForLog(const std::string& line) {
+  return common::Cp1251ToUtf8(line.substr(0, line.find_last_not_of("\r\n") + 1));
+}
+
+}  // namespace
+
+CsvPluWriter::CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files,
+                           bool showNullSellByDate, int ingredientFont, int messageFont)
+    : connection_(connection),
+      files_(files),
+      showNullSellByDate_(showNullSellByDate),
+      ingredientFont_(ingredientFont),
+      messageFont_(messageFont) {}
+
+bool CsvPluWriter::CreateFiles() {
+  return CsvFileSet::Create(files_.PluFile()) && CsvFileSet::Create(files_.IngredientFile()) &&
+         CsvFileSet::Create(files_.MessageFile());
+}
+
+bool CsvPluWriter::WriteCsvPluLine(const PluWorkRecord& record, std::string& hexRecord) {
+  std::string line = CsvPluLine(record, connection_.Traits(), showNullSellByDate_);
+  hexRecord.clear();
+  if (connection_.FtpMode()) return CsvFileSet::Append(files_.PluFile(), line);
+  hexRecord = CsvPluHeader(record.pluNo, line.size()) + StrToHex(line);
+  return true;
+}
+
+bool CsvPluWriter::WriteDeletion(int64_t pluNumber) {
+  return CsvFileSet::Append(files_.PluFile(), CsvPluDeletionLine(pluNumber));
+}
+
+bool CsvPluWriter::Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
+                           int lineNumber, const std::string& line) {
+  if (connection_.FtpMode()) return CsvFileSet::Append(file, line);
+  return connection_.SendRecord_sm120(kCommandWrite, fileNumber,
+                                      Sm120TextRecord(plu, lineNumber, line));
+}
+
+bool CsvPluWriter::SendIngredient_sm120(int32_t plu, int lineNumber, bool clear,
+                                        std::string_view text) {
+  std::string line = clear               ? IngredientClearLine(plu, connection_.Traits())
+                     : IsBlankLine(text) ? EmptyIngredientLine(plu, lineNumber, ingredientFont_)
+                                         : IngredientLine(plu, lineNumber, ingredientFont_, text);
+  if (Deliver(files_.IngredientFile(), kFileText, plu, clear ? 1 : lineNumber, line)) return true;
+  connection_.Logger().Raw(
+      std::string(clear ? "                        SendIngredient_sm120 (clear) failed.Data:"
+                        : "                        SendIngredient_sm120 failed.Data:") +
+          ForLog(line),
+      runtime::kLogError);
+  return false;
+}
+
+bool CsvPluWriter::SendMessages_sm120(int32_t plu, int lineNumber, bool clear,
+                                      std::string_view text) {
+  std::string line =
+      clear ? MessageClearLine(plu) : MessageLine(plu, lineNumber, messageFont_, text);
+  if (Deliver(files_.MessageFile(), kFileMessages, plu, clear ? 1 : lineNumber, line)) return true;
+  connection_.Logger().Raw(
+      std::string(clear ? "                        SendMessages_sm120(clear) failed.Data:"
+                        : "                        SendMessages_sm120 failed.Data:") +
+          ForLog(line),
+      runtime::kLogError);
+  return false;
+}
+
+bool CsvPluWriter::WritePluTexts(const PluWorkRecord& record) {
+  const int32_t plu = record.pluNo;
+  if (!SendIngredient_sm120(plu, 1, true, {})) return false;
+  if (record.hasIngredients) {
+    size_t count = std::min(record.ingredientLineCount, record.ingredientLines.size());
+    for (size_t n = 1; n <= count; ++n) {
+      const std::string& text = record.ingredientLines[n - 1];
+      if (!SendIngredient_sm120(plu, static_cast<int>(n), false, text)) return false;
+      if (IsBlankLine(text) && connection_.Traits().emptyIngredientEnds) break;
+    }
+  }
+  if (!SendMessages_sm120(plu, 1, true, {})) return false;
+  for (size_t n = 1; n <= record.messageLines.size(); ++n) {
+    const std::string& text = record.messageLines[n - 1];
+    if (IsBlankLine(text)) continue;
+    if (!SendMessages_sm120(plu, static_cast<int>(n), false, text)) return false;
+  }
+  return true;
+}
+
+}  // namespace scalelink
