@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <thread>
 
+#include "common/Ping.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/HexRecord.h"
 
 namespace scalelink {
+
+bool PingAnswers(const std::string& address) {
+  return common::TPINGProcess(address).WaitFor() == 1;
+}
 
 ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits,
                                  bool ftpMode, ReachabilityCheck reachable, LinkTimeouts timeouts)

@@ -41,6 +41,8 @@ struct LinkTimeouts {
 
 // Whether an address answers; the service pings, tests decide.
 using ReachabilityCheck = std::function<bool(const std::string& address)>;
+// The reachability ping: one ICMP echo with the usual 5-second wait.
+bool PingAnswers(const std::string& address);
 
 // What a read of the reply gave: count -1 on error or time-out, 0 when the
 // scale closed the connection; value holds the bytes read, least significant first.
@@ -59,7 +61,7 @@ class ScaleConnection {
   static constexpr int kClearFileAttempts = 6;
 
   ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits, bool ftpMode,
-                  ReachabilityCheck reachable, LinkTimeouts timeouts = {});
+                  ReachabilityCheck reachable = PingAnswers, LinkTimeouts timeouts = {});
   ~ScaleConnection();
   ScaleConnection(const ScaleConnection&) = delete;
   ScaleConnection& operator=(const ScaleConnection&) = delete;

@@ -1,0 +1,440 @@
+#include "service/scalelink/ListTransmission.h"
+
+#include <gtest/gtest.h>
+
+#include "common/Cp1251.h"
+#include "service/scalelink/tests/LinkTestSupport.h"
+
+namespace scalelink {
+namespace {
+
+using scalesim::ReplyMode;
+using testing::Hex;
+using testing::SimulatedScale;
+using Bytes = std::vector<uint8_t>;
+
+std::string W(std::string_view utf8) {
+  return common::Utf8ToCp1251(utf8);
+}
+
+// Record number of a PLU packet as the scale reads it (4 BCD bytes).
+int RecordNumber(const Bytes& packet) {
+  int number = 0;
+  for (size_t i = 2; i < 6; ++i) number = number * 100 + (packet[i] >> 4) * 10 + (packet[i] & 15);
+  return number;
+}
+
+TEST(ListRecordsTest, TimeLinesByImportType) {
+  const platform::LocalDateTime now{2026, 12, 13, 1, 2, 3, 4};
+  struct Case {
+    const char* line;
+    int importType;
+    std::optional<std::array<int, 5>> time;
+  };
+  const Case cases[] = {
+      {"202401151030", 0, std::array{24, 1, 15, 10, 30}},
+      {"20240115103", 0, std::nullopt},  // 11 digits
+      {"2024011510x0", 0, std::nullopt},
+      {"", 0, std::array{26, 12, 13, 1, 2}},  // empty: now
+      {";2024;01; 15 ;10;30", 1, std::array{24, 1, 15, 10, 30}},
+      {";2024;01;15;10;30;99", 2, std::array{24, 1, 15, 10, 30}},
+      {"202401151030", 1, std::array{26, 12, 13, 1, 2}},  // no separator: now
+      {";x", 1, std::array{26, 12, 13, 1, 2}},            // one field: now
+      {";2024;01;15", 1, std::nullopt},                   // fewer than five fields
+      {";2024;01;15;ten;30", 1, std::nullopt},
+      {";2024;01;15;10;30", 3, std::array{0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    auto time = DecodeTimeRecord(c.line, c.importType, ';', now);
+    ASSERT_EQ(time.has_value(), c.time.has_value()) << c.line;
+    if (time) {
+      EXPECT_EQ((std::array{time->year, time->month, time->day, time->hour, time->minute}), *c.time)
+          << c.line;
+    }
+  }
+}
+
+TEST(ListRecordsTest, TimePacketsAndText) {
+  ScaleTime time{24, 1, 15, 10, 30};
+  // Day, month, year, 00 00, hour, minute, each two BCD digits.
+  EXPECT_EQ(TimePacket(time, TimeRecordKind::kBcd),
+            Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30"));
+  // The bench carries a record length 000E before them.
+  EXPECT_EQ(TimePacket(time, TimeRecordKind::kBcdWithLength),
+            Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30"));
+  EXPECT_EQ(TimeText(time), "255,,24,1,15,10,30\r\n");
+  EXPECT_FALSE(TimePacket({24, 1, 15, 100, 30}, TimeRecordKind::kBcd)) << "hour 100 has no BCD";
+}
+
+TEST(ListRecordsTest, ThanksRecord) {
+  // "Спасибо" (D1 EF E0 F1 E8 E1 EE): data 03 15, 21 dots, 0D 03, length 07, the
+  // text, 0D 03 15, 21 dots, 0C = 58 bytes; record length 58 + 8 = 66 = 0042.
+  const std::string dots = "2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E 2E";
+  EXPECT_EQ(ThanksRecord(W("Спасибо")),
+            Hex("F1 3A 00 00 00 01 00 42 00 00 03 15" + dots + "0D 03 07 D1 EF E0 F1 E8 E1 EE" +
+                "0D 03 15" + dots + "0C"));
+  // 300 characters: the first 253 and the last one, length byte FE.
+  std::string long_text = std::string(299, 'a') + "z";
+  Bytes record = ThanksRecord(long_text);
+  EXPECT_EQ(record[10 + 25], 0xFE);
+  EXPECT_EQ(record[10 + 26 + 252], 'a');
+  EXPECT_EQ(record[10 + 26 + 253], 'z');
+  EXPECT_EQ(record.size(), 10u + 2 + 21 + 2 + 1 + 254 + 3 + 21 + 1);
+}
+
+TEST(ListRecordsTest, FlexiBarcodePackets) {
+  EXPECT_EQ(FlexiBarcodeClear(), Hex("F2 14 00 00"));
+  // Record 1, length 0010, then 01 06 08 00 00 00 00 00 03 00 and one further 00.
+  EXPECT_EQ(FlexiBarcodeDefinition(),
+            Hex("F1 14 00 00 00 01 00 10 01 06 08 00 00 00 00 00 03 00 00"));
+}
+
+// The CSV side, as the Linux-scale code provides it, reduced to what it was given.
+class RecordingCsv : public CsvListOutput {
+ public:
+  bool StartPluFiles() override {
+    started = true;
+    return true;
+  }
+  bool WritePlu(const PluWorkRecord& record) override {
+    plus.push_back(record.pluNo);
+    return true;
+  }
+  bool WriteDeletion(std::string_view digits) override {
+    deletions.emplace_back(digits);
+    return true;
+  }
+  bool SendTime(const ScaleTime& time) override {
+    times.push_back(time);
+    return true;
+  }
+  bool started = false;
+  std::vector<int> plus;
+  std::vector<std::string> deletions;
+  std::vector<ScaleTime> times;
+};
+
+class ListTransmissionTest : public ::testing::Test {
+ protected:
+  ListTransmissionTest() {
+    settings_.line.importType = 1;
+    settings_.textToOem = true;
+  }
+  // Connects to a simulated scale and runs the steps against it.
+  void Connect(scalesim::SimulatorOptions options = {}, bool ftpMode = false) {
+    scale_ = std::make_unique<SimulatedScale>(options);
+    link_ = std::make_unique<ScaleConnection>(SimulatedScale::kAddress, scale_->Port(),
+                                              settings_.Traits(), ftpMode, testing::AlwaysReachable,
+                                              testing::ShortTimeouts());
+    ASSERT_TRUE(link_->StartConnection());
+    steps_ = std::make_unique<ListTransmitter>(*link_, settings_, listSettings_, lists_, &csv_, [] {
+      return platform::LocalDateTime{2026, 12, 13, 1, 2, 3, 4};
+    });
+  }
+  static scalesim::SimulatorOptions Replying(ReplyMode mode, int ackFirst = 0) {
+    scalesim::SimulatorOptions options;
+    options.reply = mode;
+    options.ackFirst = ackFirst;
+    return options;
+  }
+  void AddPlus(std::initializer_list<int> numbers) {
+    for (int n : numbers) {
+      lists_.PluLines.push_back(";" + std::to_string(n) + W(";2012345;12.50;0;0;3;Молоко"));
+    }
+  }
+  std::vector<int> SentRecordNumbers() const {
+    std::vector<int> numbers;
+    for (const auto& packet : scale_->Bytes()) {
+      if (packet.size() > 8 && packet[0] == 0xF1 && packet[1] == 0x25) {
+        numbers.push_back(RecordNumber(packet));
+      }
+    }
+    return numbers;
+  }
+  bool Logged(const std::string& text) const {
+    return log_.Contains("                        ScaleThread 127.0.0.91" + text);
+  }
+
+  testing::LogCapture log_;
+  PluSettings settings_;
+  ListSettings listSettings_;
+  importfile::UploadRecords lists_;
+  RecordingCsv csv_;
+  std::unique_ptr<SimulatedScale> scale_;
+  std::unique_ptr<ScaleConnection> link_;
+  std::unique_ptr<ListTransmitter> steps_;
+};
+
+TEST_F(ListTransmissionTest, PluListArrivesInOrder) {
+  AddPlus({5, 1, 999997, 42});
+  Connect();
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{5, 1, 999997, 42}));
+  EXPECT_EQ(link_->ReturnValue(), 0);
+  EXPECT_TRUE(steps_->Processed());
+  EXPECT_TRUE(Logged(" TransmittPLUList Loop finished"));
+}
+
+TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
+  Connect();
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitDeletedList());
+  EXPECT_TRUE(steps_->TransmitTime());
+  EXPECT_TRUE(steps_->Processed());
+  EXPECT_TRUE(scale_->Packets().empty());
+  EXPECT_TRUE(Logged(" TransmittPLUList exit normaly - no PLUs"));
+}
+
+TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
+  AddPlus({1, 2, 3, 4, 5});
+  Connect(Replying(ReplyMode::kE3, 2));
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 20);
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(Logged(" TransmittPLUList SCALE_NO_MEMORY. exit"));
+}
+
+TEST_F(ListTransmissionTest, E2ToAPluRecordIsAProtocolError) {
+  AddPlus({1, 2});
+  Connect(Replying(ReplyMode::kE2));
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_TRUE(Logged(" TransmittPLUList protocol error 226, exit"));
+}
+
+TEST_F(ListTransmissionTest, ClosedConnectionIsAProtocolErrorOnAPlainScale) {
+  AddPlus({1, 2, 3});
+  scalesim::SimulatorOptions options;
+  options.closeAfter = 1;
+  Connect(options);
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
+  EXPECT_EQ(scale_->Connections(), 1);
+}
+
+TEST_F(ListTransmissionTest, BenchReconnectsAndSendsTheRecordAgain) {
+  settings_.deviceType = 8;
+  AddPlus({1, 2, 3, 4, 5});
+  scalesim::SimulatorOptions options;
+  options.closeAfter = 2;  // every connection takes two records and drops the third
+  Connect(options);
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 0);
+  std::vector<int> accepted;
+  for (const auto& packet : scale_->Packets()) {
+    if (packet.reply) accepted.push_back(RecordNumber(packet.bytes));
+  }
+  EXPECT_EQ(accepted, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(scale_->Connections(), 3);
+}
+
+TEST_F(ListTransmissionTest, BenchSendsARecordAtMostThreeTimes) {
+  settings_.deviceType = 8;
+  AddPlus({7, 8});
+  scalesim::SimulatorOptions options;
+  options.closeAfter = 0;
+  Connect(options);
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7, 7, 7}));
+  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
+}
+
+TEST_F(ListTransmissionTest, BenchWhoseReconnectionFailsEndsWithAConnectionError) {
+  settings_.deviceType = 8;
+  AddPlus({7, 8});
+  scalesim::SimulatorOptions options;
+  options.closeAfter = 0;
+  Connect(options);
+  bool first = true;
+  // The scale answers the first ping only.
+  link_ = std::make_unique<ScaleConnection>(
+      SimulatedScale::kAddress, scale_->Port(), settings_.Traits(), false,
+      [&first](const std::string&) { return std::exchange(first, false); },
+      testing::ShortTimeouts());
+  ASSERT_TRUE(link_->StartConnection());
+  ListTransmitter steps(*link_, settings_, listSettings_, lists_);
+  EXPECT_FALSE(steps.TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 2);
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7}));
+}
+
+TEST_F(ListTransmissionTest, SilentScaleEndsWithASocketErrorWithinTheTimeOut) {
+  AddPlus({1});
+  Connect(Replying(ReplyMode::kSilent));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(link_->ReturnValue(), 1);
+  EXPECT_TRUE(Logged(" TransmittPLUList socket error. exit"));
+  EXPECT_TRUE(Logged(" SOCKETERROR in TransmittPLUList(2)"));
+}
+
+TEST_F(ListTransmissionTest, RejectedLinesAreLoggedAndSkipped) {
+  AddPlus({1});
+  lists_.PluLines.push_back(";2;2012345;0;0;0;3;x");            // price 0: deleted instead
+  lists_.PluLines.push_back(";3;1;1;1;1;1;1;1;1;1;1;1;1;1;1");  // 14 separators: wrong CSV
+  AddPlus({4});
+  lists_.PluLines.push_back(";999998;2012345;1;0;0;3;x");  // PLU out of range, last line
+  Connect();
+  EXPECT_TRUE(steps_->TransmittPLUList()) << "a rejected last line does not fail the step";
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 4}));
+  EXPECT_TRUE(steps_->WrongCsvFormat());
+  EXPECT_TRUE(Logged(" Ошибка  10 Строка:;3;1;1;1;1;1;1;1;1;1;1;1;1;1;1"));
+  EXPECT_TRUE(Logged(" Ошибка преобразования PLU = 999998 из значения 999998"));
+  // The zero-price PLU goes with the deleted list that follows.
+  EXPECT_TRUE(steps_->TransmitDeletedList());
+  EXPECT_EQ(scale_->Bytes().back(), Hex("F3 25 00 00 00 02"));
+}
+
+TEST_F(ListTransmissionTest, TwoGroupModeStopsAtTheFirstRejectedLine) {
+  settings_.deviceType = 9;
+  settings_.twoGroupMode = true;
+  settings_.loadLabels = true;
+  settings_.pluRange = 1;  // frozen goods: 501 to 800
+  AddPlus({501, 900, 502});
+  Connect();
+  EXPECT_FALSE(steps_->TransmittPLUList());
+  EXPECT_EQ(link_->ReturnValue(), 19);
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{501}));
+  EXPECT_TRUE(
+      log_.Contains("                        Ошибка. Режим двух групп. Plu 900. Для весов "
+                    "с заморозкой номера plu должны быть от 500 до 800"));
+}
+
+TEST_F(ListTransmissionTest, ThanksTextAndFlexiBarcodeFollowThePlus) {
+  settings_.useThanksString = true;
+  settings_.barcodeFormat = 33;
+  listSettings_.thanksString = W("Спасибо");
+  AddPlus({1});
+  Connect();
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  scale_->WaitForPackets(5);
+  auto bytes = scale_->Bytes();
+  ASSERT_EQ(bytes.size(), 5u);
+  EXPECT_EQ(bytes[1], ThanksRecord(W("Спасибо")));
+  EXPECT_EQ(bytes[2], Hex("F2 14 00 00"));
+  // The definition's trailing 00 reaches the scale as a byte of its own.
+  EXPECT_EQ(bytes[3], Hex("F1 14 00 00 00 01 00 10 01 06 08 00 00 00 00 00 03 00"));
+  EXPECT_EQ(bytes[4], Hex("00"));
+}
+
+TEST_F(ListTransmissionTest, DeletedListPackets) {
+  struct Case {
+    std::vector<std::string> entries;
+    std::vector<Bytes> packets;
+  };
+  const Case cases[] = {
+      {{"000000000000123"}, {Hex("F3 25 00 00 01 23")}},
+      {{";123;x"}, {Hex("F3 25 00 00 01 23")}},
+      {{"all"}, {Hex("F2 25")}},
+      // "ALL" turns every later entry into a clear as well; no number, no packet.
+      {{"5", "ALL", "6", "abc"}, {Hex("F3 25 00 00 00 05"), Hex("F2 25"), Hex("F2 25")}},
+  };
+  for (const auto& c : cases) {
+    lists_.DeletedList = c.entries;
+    Connect(Replying(ReplyMode::kE2));
+    EXPECT_TRUE(steps_->TransmitDeletedList());
+    EXPECT_EQ(scale_->Bytes(), c.packets) << c.entries.front();
+  }
+}
+
+TEST_F(ListTransmissionTest, DeletedListRefusedIsAProtocolError) {
+  lists_.DeletedList = {"5", "6"};
+  Connect(Replying(ReplyMode::kE3));
+  EXPECT_FALSE(steps_->TransmitDeletedList());
+  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_EQ(scale_->Packets().size(), 1u);
+  EXPECT_TRUE(Logged(" TransmitDeletedList. socket error 2,error 1 hres=227"));
+}
+
+TEST_F(ListTransmissionTest, FileScalesWriteDeletionLines) {
+  settings_.deviceType = 10;
+  lists_.DeletedList = {"5", "ALL"};
+  Connect();
+  EXPECT_TRUE(steps_->TransmitDeletedList());
+  EXPECT_EQ(csv_.deletions, std::vector<std::string>{"00000005"});
+  EXPECT_TRUE(steps_->DeleteAll());
+  EXPECT_TRUE(scale_->Packets().empty());
+}
+
+TEST_F(ListTransmissionTest, TimePackets) {
+  struct Case {
+    int deviceType;
+    ReplyMode reply;
+    bool result;
+    int code;
+    Bytes packet;
+  };
+  const Case cases[] = {
+      {0, ReplyMode::kAck, true, 0, Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30")},
+      {9, ReplyMode::kE2, true, 0, Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30")},
+      {8, ReplyMode::kAck, true, 0, Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30")},
+      {0, ReplyMode::kE3, false, 3, Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30")},
+  };
+  settings_.line.importType = 0;
+  for (const auto& c : cases) {
+    settings_.deviceType = c.deviceType;
+    lists_.TimeLines = {"202401151030"};
+    Connect(Replying(c.reply));
+    EXPECT_EQ(steps_->TransmitTime(), c.result) << c.deviceType;
+    EXPECT_EQ(link_->ReturnValue(), c.code);
+    EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{c.packet});
+  }
+}
+
+TEST_F(ListTransmissionTest, SyncTimeSendsNowWhenNoTimeLineCame) {
+  listSettings_.syncTimeWhenLoading = true;
+  Connect();
+  EXPECT_TRUE(steps_->TransmitTime());
+  EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{Hex("F1 4E 00 00 00 FF 00 13 12 26 00 00 01 02")});
+}
+
+TEST_F(ListTransmissionTest, UndecodableTimeSendsNothing) {
+  lists_.TimeLines = {";2024;01"};
+  Connect();
+  EXPECT_FALSE(steps_->TransmitTime());
+  EXPECT_TRUE(scale_->Packets().empty());
+  EXPECT_TRUE(Logged(" TransmitTime. Decode failed "));
+}
+
+TEST_F(ListTransmissionTest, Sm120TakesTheTimeAsTextOverTcpAndAsAFileByFtp) {
+  settings_.deviceType = 10;
+  settings_.line.importType = 0;
+  lists_.TimeLines = {"202401151030"};
+  Connect();
+  EXPECT_TRUE(steps_->TransmitTime());
+  // Record 1 of file 4E, length 20 characters + 6 = 26 = 001A, then the text.
+  std::string text = "255,,24,1,15,10,30\r\n";
+  Bytes expected = Hex("F1 4E 00 00 00 01 00 1A");
+  expected.insert(expected.end(), text.begin(), text.end());
+  EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{expected});
+
+  Connect({}, true);
+  EXPECT_TRUE(steps_->TransmitTime());
+  EXPECT_TRUE(scale_->Packets().empty()) << "no connection in FTP mode";
+  ASSERT_EQ(csv_.times.size(), 1u);
+  EXPECT_EQ(csv_.times[0].minute, 30);
+}
+
+TEST_F(ListTransmissionTest, Sm120TimeThatIsNotTakenFailsTheStep) {
+  settings_.deviceType = 10;
+  lists_.TimeLines = {""};
+  Connect(Replying(ReplyMode::kE3));
+  EXPECT_FALSE(steps_->TransmitTime());
+  EXPECT_EQ(link_->ReturnValue(), 3);
+}
+
+TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {
+  settings_.deviceType = 12;
+  AddPlus({3, 4});
+  Connect({}, true);
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(csv_.started);
+  EXPECT_EQ(csv_.plus, (std::vector<int>{3, 4}));
+  EXPECT_TRUE(scale_->Packets().empty());
+}
+
+}  // namespace
+}  // namespace scalelink
