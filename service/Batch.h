@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "service/import/UploadRecords.h"
+#include "service/runtime/Engine.h"
+#include "service/runtime/Settings.h"
+
+namespace service {
+
+// A load running on a thread of its own; its result code is read once it ended.
+class ScaleLoad {
+ public:
+  virtual ~ScaleLoad() = default;
+  virtual int32_t WaitForResult() = 0;
+};
+
+// Where a device is reached.
+struct DeviceTarget {
+  runtime::DeviceEntry device;
+  std::string address;
+  int port = 0;
+};
+
+// Everything one scale thread of a data load needs; the lists are its own copy.
+struct DataLoadOrder {
+  DeviceTarget target;
+  runtime::EngineSettings engine;
+  runtime::BatchSettings batch;
+  importfile::UploadRecords lists;
+};
+
+// Pictures for one device: over TCP (names in ExportDir) or by FTP (names in ExportDir/Pictures).
+struct PictureLoadOrder {
+  DeviceTarget target;
+  runtime::BatchSettings batch;
+  std::vector<std::string> pictures;
+  std::filesystem::path folder;
+};
+
+// A keyboard layout file for one device.
+struct KeyboardLoadOrder {
+  DeviceTarget target;
+  runtime::BatchSettings batch;
+  std::filesystem::path file;
+};
+
+// The loads a batch can start; an empty one is a load this service cannot do yet.
+struct BatchLoaders {
+  std::function<std::unique_ptr<ScaleLoad>(DataLoadOrder)> data;
+  std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;
+  std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> ftpPictures;
+  std::function<std::unique_ptr<ScaleLoad>(KeyboardLoadOrder)> keyboard;
+  // Device types whose pictures go by FTP.
+  std::function<bool(int deviceType)> picturesByFtp;
+};
+
+// A new GUID in braces, 38 characters, as put in front of kept files.
+std::string NewGuidText();
+
+// One batch: everything in ExportDir when it starts is loaded into every device
+// concerned; each file ends deleted, kept for another attempt, or moved aside.
+class TThrEngine : public runtime::Batch {
+ public:
+  // Starts at once; sets the engine's end-of-batch event as its last step.
+  TThrEngine(runtime::TEngine& engine, BatchLoaders loaders);
+  ~TThrEngine() override;
+  void WaitUntilFinished() override;
+
+ private:
+  struct DataFile;
+  struct DeviceRun;
+
+  void Run();
+  void ListExportFiles();
+  void SendPictures();
+  void SendPicturesByFtp();
+  void SendPicturesTcp();
+  void StartPhase();
+  void StartFile(DataFile& file);
+  void WaitPhase();
+  void WaitSingleDevice(DataFile& file);
+  void WaitAllDevices(DataFile& file);
+  void CleanUpFiles();
+  void LoadKeyboardFiles();
+
+  const runtime::DeviceEntry* FindDevice(const std::string& key, const std::string& address) const;
+  DeviceTarget TargetOf(const runtime::DeviceEntry& device) const;
+  std::string AddressOfKey(const std::string& key, const std::string& address) const;
+  void RecordResult(int32_t code, DataFile& file, const std::string& address,
+                    const std::string& deviceKey);
+  void WriteResultLine(const std::string& address, int32_t code, const std::string& name);
+  void StoreDeviceResult(const std::string& key, bool success);
+  void MoveAside(const std::filesystem::path& file, std::string_view folder);
+  void KeepForRetry(const std::filesystem::path& file);
+  void LeaveCopyForDevice(const DataFile& file, const runtime::DeviceEntry& device);
+
+  runtime::TEngine& engine_;
+  BatchLoaders loaders_;
+  runtime::EngineSettings engineSettings_;
+  runtime::BatchSettings settings_;
+  platform::IniFile ini_;
+  std::filesystem::path exportDir_;
+  bool uploadByOneMode_ = false;
+  std::vector<runtime::DeviceEntry> devices_;
+  std::vector<DataFile> dataFiles_;
+  std::vector<std::filesystem::path> xmlFiles_;
+  std::vector<std::string> pictures_;
+  importfile::UploadRecords lists_;
+  std::set<std::string> devicesDone_;
+  // Label format groups by the name of their f38 file, and whether each loaded.
+  std::map<std::string, bool> labelGroups_;
+  std::thread thread_;
+};
+
+}  // namespace service

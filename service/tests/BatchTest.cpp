@@ -1,0 +1,350 @@
+#include "service/Batch.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "common/Cp1251.h"
+#include "platform/IniFile.h"
+#include "service/runtime/ResultCode.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace service {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+const std::string kPluFile = "A;1;Колбаса;100\r\nT;13.12.2026 10:00\r\n";
+
+// A load that ends at once with the code the test gave its device.
+class FakeLoad : public ScaleLoad {
+ public:
+  explicit FakeLoad(int32_t code) : code_(code) {}
+  int32_t WaitForResult() override { return code_; }
+
+ private:
+  int32_t code_;
+};
+
+// What the batch asked for, and the results the devices give.
+struct Scales {
+  std::mutex lock;
+  std::map<std::string, int32_t> codes;  // by address; 0 when not given
+  std::vector<DataLoadOrder> orders;
+  std::vector<PictureLoadOrder> pictureOrders;
+
+  int32_t CodeOf(const std::string& address) {
+    auto found = codes.find(address);
+    return found == codes.end() ? 0 : found->second;
+  }
+  std::vector<std::string> LoadedAddresses() {
+    std::vector<std::string> addresses;
+    for (const auto& order : orders) addresses.push_back(order.target.address);
+    return addresses;
+  }
+};
+
+class BatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteSettings(""); }
+
+  void WriteSettings(const std::string& extraCommon, const std::string& importType = "1") {
+    WriteFileBytes(home_ / "ZEVRASMD.ini",
+                   "[COMMON]\r\nIPAdress=127.0.0.\r\nImportType=" + importType +
+                       "\r\nExportDir=" + exportDir_.string() +
+                       "\r\nLogoDir=" + home_.Path().string() + "\r\n" + extraCommon +
+                       "[SERVER_PARAMETERS]\r\nSocketPort=2000\r\n"
+                       "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\nLoadLables=1;1\r\n"
+                       "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=9\r\n"
+                       "[DeviceConstBC]\r\nTotalNumber=2\r\n");
+    fs::create_directories(exportDir_);
+  }
+
+  // Runs one batch to its end.
+  void RunBatch() {
+    runtime::TEngine engine(runtime::ServicePaths{home_.Path()}, {}, "1.0.0");
+    ASSERT_TRUE(engine.Running()) << engine.Failure();
+    BatchLoaders loaders;
+    loaders.data = [this](DataLoadOrder order) {
+      std::lock_guard guard(scales_.lock);
+      int32_t code = scales_.CodeOf(order.target.address);
+      scales_.orders.push_back(std::move(order));
+      return std::make_unique<FakeLoad>(code);
+    };
+    loaders.tcpPictures = [this](PictureLoadOrder order) {
+      int32_t code = scales_.CodeOf(order.target.address);
+      scales_.pictureOrders.push_back(std::move(order));
+      return std::make_unique<FakeLoad>(code);
+    };
+    loaders.picturesByFtp = [](int type) { return type == 9; };
+    TThrEngine batch(engine, loaders);
+    batch.WaitUntilFinished();
+    EXPECT_TRUE(engine.EndOfBatchEvent().IsSet());
+  }
+
+  void Drop(const std::string& name, const std::string& content = kPluFile) {
+    WriteFileBytes(exportDir_ / name, common::Utf8ToCp1251(content));
+  }
+
+  // The result lines without date and time: address, code, file, text.
+  std::vector<std::string> ResultLines() {
+    std::vector<std::string> lines;
+    auto text = common::Cp1251ToUtf8(ReadFileBytes(home_ / "sclogo.csv"));
+    std::regex line(R"(\d\d\.\d\d\.\d{4},\d\d:\d\d:\d\d,([^\r]*)\r\n)");
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+      lines.push_back((*it)[1]);
+    }
+    return lines;
+  }
+
+  // Where a dropped file is now: "deleted", "ExportDir", "kept", "Badfiles" or "unsent".
+  std::string FateOf(const std::string& name, const std::string& content = kPluFile) {
+    std::vector<std::string> places;
+    for (const auto& [folder, place] : {std::pair{exportDir_, std::string("ExportDir")},
+                                        {exportDir_ / "Badfiles", "Badfiles"},
+                                        {exportDir_ / "unsent", "unsent"}}) {
+      std::error_code error;
+      for (const auto& entry : fs::directory_iterator(folder, error)) {
+        auto found = entry.path().filename().string();
+        bool guid = std::regex_match(
+            found,
+            std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})" +
+                       name));
+        if (found != name && !guid) continue;
+        EXPECT_EQ(ReadFileBytes(entry.path()), common::Utf8ToCp1251(content)) << found;
+        places.push_back(place == "ExportDir" && guid ? "kept" : place);
+      }
+    }
+    EXPECT_LE(places.size(), 1u) << name;
+    return places.empty() ? "deleted" : places.front();
+  }
+
+  bool DeviceResult(const std::string& key, bool fallback) {
+    return platform::IniFile(home_ / "ZEVRASMD.ini").ReadBool("DeviceResults", key, fallback);
+  }
+
+  testsupport::TempDir home_;
+  fs::path exportDir_ = home_ / "export";
+  Scales scales_;
+};
+
+TEST_F(BatchTest, EveryResultCodeGivesItsFileFate) {
+  struct Case {
+    int32_t code;
+    std::string extra;
+    std::string fate;
+  };
+  const Case cases[] = {
+      {0, "", "deleted"},
+      {3, "", "kept"},
+      {1, "", "kept"},
+      {2, "", "kept"},
+      {10, "", "Badfiles"},
+      {18, "", "Badfiles"},
+      {19, "", "Badfiles"},
+      {21, "", "Badfiles"},
+      {20, "", "unsent"},
+      {1011, "", "kept"},
+      {3, "AllUnloadedToBad=1\r\n", "Badfiles"},
+      {3, "DelUnloadedFiles=1\r\n", "deleted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("code " + std::to_string(c.code) + " " + c.extra);
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings(c.extra);
+    scales_.codes["127.0.0.91"] = c.code;
+    Drop("plu091.dat");
+    RunBatch();
+    EXPECT_EQ(FateOf("plu091.dat"), c.fate);
+    auto text = runtime::ResultText(c.code);
+    EXPECT_EQ(ResultLines(), std::vector<std::string>{"127.0.0.91," + std::to_string(c.code) +
+                                                      ",plu091.dat," + text});
+    EXPECT_EQ(DeviceResult("91", c.code != 0), c.code == 0);
+  }
+}
+
+TEST_F(BatchTest, UnreadableFilesAndUnknownDevicesAreMovedAside) {
+  Drop("plu091.dat", "X;garbage\r\n");  // nothing to send: code 6
+  Drop("plu095.dat");                   // no device 95: code 7
+  fs::last_write_time(exportDir_ / "plu095.dat", fs::file_time_type::clock::now() + 1h);
+  RunBatch();
+  EXPECT_EQ(FateOf("plu091.dat", "X;garbage\r\n"), "Badfiles");
+  EXPECT_EQ(FateOf("plu095.dat"), "unsent");
+  EXPECT_TRUE(scales_.orders.empty());
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind(",6,plu091.dat,", 0), 0u) << lines[0];  // no address with code 6
+  EXPECT_EQ(lines[1].rfind("127.0.0.95,7,plu095.dat,", 0), 0u) << lines[1];
+}
+
+TEST_F(BatchTest, AFileForAllDevicesLeavesACopyForEachFailedDevice) {
+  scales_.codes["127.0.0.92"] = 3;
+  Drop("plu_all.dat");
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), (std::vector<std::string>{"127.0.0.91", "127.0.0.92"}));
+  EXPECT_EQ(scales_.orders[0].target.port, 2091);
+  EXPECT_EQ(FateOf("plu_all.dat"), "deleted");
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "92.txt"), common::Utf8ToCp1251(kPluFile));
+  EXPECT_FALSE(fs::exists(exportDir_ / "91.txt"));
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  // Each line carries the address of its own device.
+  EXPECT_EQ(lines[0].substr(0, 25), "127.0.0.91,0,plu_all.dat,");
+  EXPECT_EQ(lines[1].substr(0, 25), "127.0.0.92,3,plu_all.dat,");
+  EXPECT_TRUE(DeviceResult("91", false));
+  EXPECT_FALSE(DeviceResult("92", true));
+
+  // The next batch loads the copy into that device alone.
+  scales_.orders.clear();
+  scales_.codes.clear();
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), std::vector<std::string>{"127.0.0.92"});
+  EXPECT_EQ(FateOf("92.txt"), "deleted");
+}
+
+TEST_F(BatchTest, TheCopyForADeviceMatchesTheFileMaskAndNeverOverwrites) {
+  WriteSettings("FileMask=smimport*.dat\r\n");
+  scales_.codes["127.0.0.91"] = 2;
+  Drop("smimport_all.dat");
+  Drop("smimport91.dat", "A;already here\r\n");
+  fs::last_write_time(exportDir_ / "smimport91.dat", fs::file_time_type::clock::now() + 1h);
+  RunBatch();
+  // The single file came later and waits for device 91; the copy goes beside it.
+  std::multiset<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::directory_iterator(exportDir_)) {
+    if (entry.is_directory()) continue;
+    auto name =
+        std::regex_replace(entry.path().filename().string(), std::regex(R"(^\{.{36}\})"), "{guid}");
+    files.emplace(name, common::Cp1251ToUtf8(ReadFileBytes(entry.path())));
+  }
+  EXPECT_EQ(files, (std::multiset<std::pair<std::string, std::string>>{
+                       {"{guid}smimport91.dat", kPluFile},
+                       {"{guid}smimport91.dat", "A;already here\r\n"}}));
+}
+
+TEST_F(BatchTest, TwoFilesForOneDeviceLoadOneNowAndTheOtherNextTime) {
+  Drop("a091.dat");
+  Drop("b091.dat");
+  fs::last_write_time(exportDir_ / "b091.dat", fs::file_time_type::clock::now() + 1h);
+  RunBatch();
+  EXPECT_EQ(scales_.orders.size(), 1u);
+  EXPECT_EQ(FateOf("a091.dat"), "deleted");
+  EXPECT_EQ(FateOf("b091.dat"), "kept");
+  EXPECT_EQ(ResultLines().size(), 1u);
+  RunBatch();
+  EXPECT_EQ(scales_.orders.size(), 2u);
+  EXPECT_EQ(FateOf("b091.dat"), "deleted");
+}
+
+TEST_F(BatchTest, LoadingOneByOneTakesBothFilesForOneDevice) {
+  WriteSettings("", "3");
+  Drop("a091.dat");
+  Drop("b091.dat");
+  RunBatch();
+  EXPECT_EQ(scales_.orders.size(), 2u);
+  EXPECT_EQ(FateOf("a091.dat"), "deleted");
+  EXPECT_EQ(FateOf("b091.dat"), "deleted");
+}
+
+TEST_F(BatchTest, ADeviceLeftOutOfAFileForAllDevicesGetsItsCopy) {
+  Drop("plu091.dat");
+  Drop("plu_all.dat");
+  fs::last_write_time(exportDir_ / "plu_all.dat", fs::file_time_type::clock::now() + 1h);
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), (std::vector<std::string>{"127.0.0.91", "127.0.0.92"}));
+  EXPECT_EQ(FateOf("plu_all.dat"), "deleted");
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "91.txt"), common::Utf8ToCp1251(kPluFile));
+  EXPECT_EQ(ResultLines().size(), 2u);  // no line for the device left out
+}
+
+TEST_F(BatchTest, AKeptFileThatFailsAgainWritesNoSecondLine) {
+  scales_.codes["127.0.0.91"] = 3;
+  const std::string kept = "{0A1B2C3D-0000-1111-2222-333344445555}plu091.dat";
+  Drop(kept);
+  RunBatch();
+  EXPECT_TRUE(fs::exists(exportDir_ / kept));  // not renamed again
+  EXPECT_TRUE(ResultLines().empty());
+  WriteSettings("secondLoadText=1\r\n");
+  RunBatch();
+  EXPECT_EQ(ResultLines().size(), 1u);
+}
+
+TEST_F(BatchTest, LabelGroupsLoadOnceAndAreKeptUnderTheirNamesWhenTheyFail) {
+  Drop("f34091.dat", "label 34");
+  Drop("f38091.dat", "label 38");
+  Drop("f35091.dat", "label 35");
+  Drop("f35092.dat", "lonely");
+  Drop("plu091.dat");
+  fs::last_write_time(exportDir_ / "plu091.dat", fs::file_time_type::clock::now() + 1h);
+  scales_.codes["127.0.0.91"] = 2003;
+  RunBatch();
+  ASSERT_EQ(scales_.orders.size(), 1u);  // plu091.dat waits: device 91 has its label load
+  EXPECT_EQ(scales_.orders[0].lists.LabelFiles,
+            (std::vector<std::string>{"f34091.dat", "f38091.dat", "f35091.dat"}));
+  for (auto name : {"f34091.dat", "f38091.dat", "f35091.dat", "f35092.dat"}) {
+    EXPECT_TRUE(fs::exists(exportDir_ / name)) << name;
+  }
+  // The lonely f35 file first (start phase), then both lines of the group (wait phase).
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 27), "127.0.0.92,2001,f35092.dat,");
+  EXPECT_EQ(lines[1].substr(0, 27), "127.0.0.91,2003,f34091.dat,");
+  EXPECT_EQ(lines[2].substr(0, 27), "127.0.0.91,2003,f38091.dat,");
+
+  scales_.codes.clear();
+  scales_.orders.clear();
+  RunBatch();
+  ASSERT_EQ(scales_.orders.size(), 1u);
+  for (auto name : {"f34091.dat", "f38091.dat", "f35091.dat"}) {
+    EXPECT_FALSE(fs::exists(exportDir_ / name)) << name;
+  }
+  // A data file never inherits a label group.
+  scales_.orders.clear();
+  RunBatch();
+  ASSERT_EQ(scales_.orders.size(), 1u);
+  EXPECT_TRUE(scales_.orders[0].lists.LabelFiles.empty());
+  EXPECT_EQ(FateOf("plu091.dat"), "deleted");
+}
+
+TEST_F(BatchTest, OldFilesAreDeletedUnreadWhenAskedTo) {
+  WriteSettings("DeleteOld=1\r\n");
+  Drop("old091.dat");
+  fs::last_write_time(exportDir_ / "old091.dat", fs::file_time_type::clock::now() - 25h);
+  Drop("new092.dat");
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), std::vector<std::string>{"127.0.0.92"});
+  EXPECT_FALSE(fs::exists(exportDir_ / "old091.dat"));
+}
+
+TEST_F(BatchTest, TcpPicturesAreDeletedOnlyAfterTheirDeviceLoadedThem) {
+  scales_.codes["127.0.0.92"] = 3001;
+  for (auto name : {"img1_091.bmp", "img1_092.bmp", "img1_095.bmp", "img2_091.bmp"})
+    Drop(name, "BM");
+  RunBatch();
+  ASSERT_EQ(scales_.pictureOrders.size(), 2u);
+  EXPECT_EQ(scales_.pictureOrders[0].pictures,
+            (std::vector<std::string>{"img1_091.bmp", "img2_091.bmp"}));
+  EXPECT_EQ(FateOf("img1_091.bmp", "BM"), "deleted");
+  EXPECT_EQ(FateOf("img2_091.bmp", "BM"), "deleted");
+  EXPECT_EQ(FateOf("img1_092.bmp", "BM"), "unsent");
+  EXPECT_EQ(FateOf("img1_095.bmp", "BM"), "unsent");
+  EXPECT_EQ(ResultLines().size(), 4u);
+}
+
+TEST_F(BatchTest, AKeyboardFileForNoKnownDeviceGoesToUnsent) {
+  Drop("kbd095.xml", "<x/>");
+  RunBatch();
+  EXPECT_EQ(FateOf("kbd095.xml", "<x/>"), "unsent");
+  ASSERT_EQ(ResultLines().size(), 1u);
+  EXPECT_EQ(ResultLines()[0].substr(0, 23), "127.0.0.95,7,kbd095.xml");
+}
+
+}  // namespace
+}  // namespace service
