@@ -27,28 +27,6 @@ bool IsLabelFormatName(std::string_view name) {
   return name.starts_with("f34") || name.starts_with("f38") || name.starts_with("f35");
 }
 
-// "*" and "?" without regard to case; on a mismatch after a "*" the star takes one more character.
-bool WildcardMatch(std::string_view name, std::string_view mask) {
-  size_t n = 0, m = 0;
-  size_t starMask = std::string_view::npos, starName = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starMask = m++;
-      starName = n;
-    } else if (m < mask.size() && (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
-      ++n;
-      ++m;
-    } else if (starMask != std::string_view::npos) {
-      m = starMask + 1;
-      n = ++starName;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
 std::string AfterFirstClosingBrace(std::string text) {
   size_t brace = text.find('}');
   if (brace != std::string::npos) text.erase(0, brace + 1);
@@ -106,12 +84,6 @@ ExportFileKind KindOfExportFile(std::string_view name) {
 bool IsFtpPictureFile(std::string_view name) {
   return name.ends_with(".jpg") || name.ends_with(".JPG") || name.ends_with(".bmp") ||
          name.ends_with(".BMP");
-}
-
-bool MatchesFileMask(std::string_view name, std::string_view mask) {
-  if (WildcardMatch(name, mask)) return true;
-  // As on Windows, a mask ending in ".*" also takes names without that dot: "*.*" takes all.
-  return mask.ends_with(".*") && WildcardMatch(name, mask.substr(0, mask.size() - 2));
 }
 
 DeviceKey DeviceKeyOf(std::string_view name, std::string_view namePrefix, bool usePrefix) {

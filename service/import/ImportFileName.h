@@ -18,8 +18,6 @@ enum class ExportFileKind {
 ExportFileKind KindOfExportFile(std::string_view name);
 // A picture for FTP scales in ExportDir/Pictures: .jpg, .JPG, .bmp or .BMP.
 bool IsFtpPictureFile(std::string_view name);
-// The Windows file-mask match (case-insensitive "*" and "?"; "*.*" takes every name).
-bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // Whom a file is for: key "all", a device number (USEPREFIX on) or the last
 // octet of the address (off). address is set only with USEPREFIX off.

@@ -71,28 +71,6 @@ TEST(ImportFileNameTest, KindsOfFiles) {
   for (const char* name : {"p1.Jpg", "p1.png", "jpg"}) EXPECT_FALSE(IsFtpPictureFile(name));
 }
 
-TEST(ImportFileNameTest, FileMasks) {
-  struct Case {
-    std::string name;
-    std::string mask;
-    bool matches;
-  };
-  const Case cases[] = {
-      {"smimport091.dat", "*.*", true},
-      {"noextension", "*.*", true},
-      {"smimport091.dat", "smimport*.dat", true},
-      {"SMIMPORT091.DAT", "smimport*.dat", true},
-      {"smimport091.txt", "smimport*.dat", false},
-      {"plu091.dat", "smimport*.dat", false},
-      {"a.dat", "*.da?", true},
-      {"a.da", "*.da?", false},
-      {"abcbd", "a*b*d", true},
-      {"abcd", "a*c", false},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
-}
-
 TEST(ImportFileNameTest, LabelFormatGroupIsCompleteWithItsF34AndF38Files) {
   testsupport::TempDir dir;
   for (const char* name : {"f34shop.dat", "f38shop.dat", "f38half.dat", "f35half.dat"}) {
