@@ -123,5 +123,16 @@ TEST_F(FtpClientTest, AServerThatIsNotThereFailsWithinTheTimeout) {
   EXPECT_FALSE(session_->Write("x.bin", bytes));
 }
 
+TEST_F(FtpClientTest, AServerThatNeverAnswersFailsWithinTheTimeout) {
+  // The kernel completes the connection; nobody ever sends the greeting.
+  std::string error;
+  auto listener = TcpListener::Listen(kAddress, 0, error);
+  ASSERT_NE(listener, nullptr) << error;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_FALSE(session_->Open(
+      {kAddress, listener->Port(), "admin", "plovu", std::chrono::milliseconds(1000)}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
 }  // namespace
 }  // namespace platform

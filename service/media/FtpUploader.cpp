@@ -1,5 +1,6 @@
 #include "service/media/FtpUploader.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/Cp1251.h"
@@ -43,6 +44,21 @@ bool Exists(const fs::path& path) {
 }
 
 }  // namespace
+
+FtpUploadSettings ReadFtpUploadSettings(const runtime::EngineSettings& engine,
+                                        const runtime::BatchSettings& batch,
+                                        const platform::IniFile& ini, fs::path temporaryDirectory) {
+  FtpUploadSettings settings;
+  settings.port = engine.ports.scaleFtp;
+  settings.timeout = std::chrono::seconds(std::max(batch.ftpTimeout, 1));
+  settings.deleteFtl5800File = engine.deleteFtl5800File;
+  settings.imageSize150x180 = batch.imageSize150x180;
+  settings.showButtonNumber = engine.sm5500ShowButtonNumber;
+  settings.buttonNumberSize = engine.sm5500ButtonNumberSize;
+  settings.accounts = ReadFtpAccounts(ini);
+  settings.temporaryDirectory = std::move(temporaryDirectory);
+  return settings;
+}
 
 TFTPUploader::TFTPUploader(UploadKind kind, const FtpFacts& facts, std::string host,
                            FtpUploadSettings settings)

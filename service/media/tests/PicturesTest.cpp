@@ -6,6 +6,7 @@
 
 #include "platform/IniFile.h"
 #include "service/media/FtpFacts.h"
+#include "service/media/FtpUploader.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace media {
@@ -80,6 +81,22 @@ TEST(PicturesTest, AccountsHaveFactoryDefaultsAndCanBeSetByHand) {
   EXPECT_EQ(set.ForData(FtpFamily::k5800).password, "s3cret");
   EXPECT_EQ(set.ForPictures(FtpFamily::k5800).password, "plovu");
   EXPECT_EQ(set.ForData(FtpFamily::k5300).user, "scale");
+
+  runtime::EngineSettings engine;
+  engine.ports.scaleFtp = 2121;
+  engine.sm5500ShowButtonNumber = true;
+  runtime::BatchSettings batch;
+  batch.ftpTimeout = 30;
+  batch.imageSize150x180 = false;
+  FtpUploadSettings upload = ReadFtpUploadSettings(engine, batch, ini, dir / "temp");
+  EXPECT_EQ(upload.port, 2121);
+  EXPECT_EQ(upload.timeout, std::chrono::seconds(30));
+  EXPECT_TRUE(upload.deleteFtl5800File);
+  EXPECT_FALSE(upload.imageSize150x180);
+  EXPECT_TRUE(upload.showButtonNumber);
+  EXPECT_EQ(upload.buttonNumberSize, 12);
+  EXPECT_EQ(upload.accounts.data5800.password, "s3cret");
+  EXPECT_EQ(upload.temporaryDirectory, dir / "temp");
 }
 
 }  // namespace
