@@ -1,0 +1,85 @@
+// The real ZevraSMD process with its settings, as a shop runs it, seen from outside.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/Socket.h"
+#include "platform/System.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+uint16_t FreeTcpPort() {
+  std::string error;
+  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
+}
+
+class ServiceEndToEndTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (service_) {
+      service_->RequestStop();
+      EXPECT_EQ(service_->WaitForExit(30s), 0);
+    }
+  }
+
+  // Starts the service on a home whose ZEVRASMD.ini holds the given sections.
+  void StartService(const std::string& settings) {
+    fs::create_directories(home_);
+    WriteFileBytes(home_ / "ZEVRASMD.ini", settings);
+    std::string error;
+    auto program = platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
+    service_ = platform::ChildProcess::Start({{program.string(), "run", "--home", home_.string()},
+                                              {},
+                                              {{"TMPDIR", (temp_ / "tmp").string()}},
+                                              temp_ / "output.txt"},
+                                             error);
+    ASSERT_TRUE(service_) << error;
+    for (int i = 0;
+         i < 500 && ReadFileBytes(home_ / "zevrasmd.log").find("DebugMode=") == std::string::npos;
+         ++i) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  testsupport::TempDir temp_;
+  fs::path home_ = temp_ / "home";
+  std::unique_ptr<platform::ChildProcess> service_;
+};
+
+TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
+  std::string error;
+  auto monitor = platform::UdpReceiver::Bind("127.0.0.1", 0, error);
+  ASSERT_TRUE(monitor) << error;
+  uint16_t statusPort = FreeTcpPort();
+  StartService(
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nMonitorIP=127.0.0.1\r\n"
+      "[SERVER_PARAMETERS]\r\nStatusPort=" +
+      std::to_string(statusPort) + "\r\nUdpReportPort=" + std::to_string(monitor->Port()) +
+      "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n[DeviceResults]\r\n91=1\r\n");
+
+  std::unique_ptr<platform::TcpConnection> client;
+  for (int i = 0; i < 100 && !client; ++i) {
+    client = platform::TcpConnection::Connect("127.0.0.1", statusPort, 1s, error);
+    if (!client) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(client) << error;
+  const uint8_t request = 1;
+  ASSERT_TRUE(client->SendAll({&request, 1}, 1s));
+  uint8_t reply[7];
+  ASSERT_TRUE(client->ReceiveExact(reply, 5s));
+  EXPECT_EQ(Bytes(reply, reply + 7), (Bytes{1, 127, 0, 0, 91, 1, 3}));
+
+  // The first report comes one period (5 s) after the start.
+  EXPECT_EQ(monitor->Receive(10s), (Bytes{2, 0, 0, 0}));
+  EXPECT_EQ(monitor->Receive(2s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
+}
+
+}  // namespace
