@@ -178,7 +178,7 @@ bool TFTPUploader::ChangeRemoteDir(std::string_view path) {
     if (c == '\\') c = '/';
   }
   if (session_->ChangeDirectory(folder)) return true;
-  Log("FTPINTERNALERROR:не удалось выбрать папку на весах " + ForLog(folder), kLogError);
+  Log("FTPINTERNALERROR:не удалось выбрать папку на весах", kLogError);
   return false;
 }
 
