@@ -255,6 +255,11 @@ void TFTPUploader::UploadTimeFile() {
 
 void TFTPUploader::WritePictures2GroupMode() {
   Log("TFTPUploader.WritePictures2GroupMode entered", kLogTrace);
+  WriteExportPictures();
+  Log("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
+}
+
+void TFTPUploader::WriteExportPictures() {
   for (const std::string& name : *imageFiles_) {
     std::optional<std::vector<uint8_t>> picture;
     bool converted = false;
@@ -262,7 +267,6 @@ void TFTPUploader::WritePictures2GroupMode() {
       if (folder.empty()) break;
       if (!ChangeRemoteDir(folder)) {
         Fail(runtime::kResultFtpFolderPlu);
-        Log("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
         return;
       }
       fs::path local = picturesDir_ / AsciiLower(name);
@@ -283,13 +287,9 @@ void TFTPUploader::WritePictures2GroupMode() {
       std::string remote = AsciiLower(ScaleFileName(std::string(facts_.pictureNamePrefix) + name));
       Log("file: " + common::Cp1251ToUtf8(remote), kLogTrace);
       session_->Delete(remote);
-      if (!WriteRemoteFile(remote, *picture)) {
-        Log("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
-        return;
-      }
+      if (!WriteRemoteFile(remote, *picture)) return;
     }
   }
-  Log("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
 }
 
 bool TFTPUploader::WriteKeyboardPictures() {

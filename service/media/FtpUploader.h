@@ -105,6 +105,8 @@ class TFTPUploader {
   void UploadCsvFiles();
   void UploadTimeFile();
   void WritePictures2GroupMode();
+  // Each export picture, converted once, into every PLU picture folder.
+  void WriteExportPictures();
   bool WriteKeyboardPictures();
   bool WriteGroupPictures(const std::optional<std::filesystem::path>& fallback);
   bool WriteKeyPictures(const std::optional<std::filesystem::path>& fallback);
