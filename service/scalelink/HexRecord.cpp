@@ -1,16 +1,47 @@
 #include "service/scalelink/HexRecord.h"
 
+#include <array>
+
 namespace scalelink {
 namespace {
 
+// Value of each character as a hex digit; 0 for every other character.
+constexpr std::array<uint8_t, 256> kDigitValues = [] {
+  std::array<uint8_t, 256> values{};
+  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<uint8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<uint8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<uint8_t>(c - 'a' + 10);
+  return values;
+}();
+
 uint8_t DigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return 0;
+  return kDigitValues[static_cast<unsigned char>(c)];
 }
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+void AppendHex(std::string& out, std::string_view bytes) {
+  size_t at = out.size();
+  out.resize(at + bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    out[at++] = kUpperDigits[c >> 4];
+    out[at++] = kUpperDigits[c & 0x0F];
+  }
+}
+
+// Writes value right-aligned in digits characters of the base; false when it does not fit.
+template <int Base>
+bool AppendNumber(std::string& out, int64_t value, int digits) {
+  bool negative = value < 0;
+  if (negative) value = 0;
+  size_t end = out.size() + static_cast<size_t>(digits);
+  out.resize(end);
+  for (size_t i = end; i-- > end - static_cast<size_t>(digits);) {
+    out[i] = kUpperDigits[value % Base];
+    value /= Base;
+  }
+  return !negative && value == 0;
+}
 
 }  // namespace
 
@@ -22,44 +53,28 @@ uint8_t HexPairToByte(std::string_view pair) {
 
 std::string StrToHex(std::string_view text) {
   std::string hex;
-  hex.reserve(text.size() * 2);
-  for (unsigned char c : text) {
-    hex += kUpperDigits[c >> 4];
-    hex += kUpperDigits[c & 0x0F];
-  }
+  AppendHex(hex, text);
   return hex;
 }
 
 size_t HexToBytes(std::string_view text, std::span<uint8_t> out) {
   size_t count = std::min(text.size() / 2, out.size());
-  for (size_t i = 0; i < count; ++i) out[i] = HexPairToByte(text.substr(2 * i, 2));
+  for (size_t i = 0; i < count; ++i) {
+    out[i] = static_cast<uint8_t>(DigitValue(text[2 * i]) << 4 | DigitValue(text[2 * i + 1]));
+  }
   return count;
 }
 
 void HexRecordText::Decimal(int64_t value, int digits) {
-  Number(value, digits, 10);
+  if (!AppendNumber<10>(text_, value, digits)) fits_ = false;
 }
 
 void HexRecordText::Hex(int64_t value, int digits) {
-  Number(value, digits, 16);
-}
-
-void HexRecordText::Number(int64_t value, int digits, int base) {
-  if (value < 0) {
-    fits_ = false;
-    value = 0;
-  }
-  size_t end = text_.size() + static_cast<size_t>(digits);
-  text_.resize(end);
-  for (size_t i = end; i-- > end - static_cast<size_t>(digits);) {
-    text_[i] = kUpperDigits[value % base];
-    value /= base;
-  }
-  if (value != 0) fits_ = false;
+  if (!AppendNumber<16>(text_, value, digits)) fits_ = false;
 }
 
 void HexRecordText::Text(std::string_view bytes) {
-  text_ += StrToHex(bytes);
+  AppendHex(text_, bytes);
 }
 
 void HexRecordText::Clear() {

@@ -37,8 +37,6 @@ class HexRecordText {
   void Clear();
 
  private:
-  void Number(int64_t value, int digits, int base);
-
   std::string text_;
   bool fits_ = true;
 };

@@ -53,7 +53,7 @@ bool ListTransmitter::TransmittPLUList() {
   link_.Log(" TransmittPLUList started", kLogTrace);
   link_.SetReturnValue(runtime::kResultOk);
   lineState_.WrongCsvFormat = false;
-  bool ftp = link_.FtpMode();
+  const bool ftp = link_.FtpMode();
   if (ftp && (!CsvAvailable() || !csv_->StartPluFiles())) return false;
   if (lists_.PluLines.empty()) {
     processed_ = true;
@@ -62,33 +62,78 @@ bool ListTransmitter::TransmittPLUList() {
   }
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
-  const std::vector<std::string>& lines = lists_.PluLines;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  if (!(ftp ? WritePluFiles(builder) : SendPluRecords(builder))) return false;
+  link_.Log(" TransmittPLUList Loop finished", kLogTrace);
+  if (settings_.useThanksString && !ftp && !SendThanksText()) return false;
+  if (settings_.barcodeFormat == kFlexiBarcodeFormat && !ftp && !SendFlexiBarcode()) return false;
+  link_.Log(" TransmittPLUList finished", kLogTrace);
+  // A rejected line is logged and skipped; only the exchanges decide the step.
+  return true;
+}
+
+bool ListTransmitter::WritePluFiles(PluRecordBuilder& builder) {
+  for (const std::string& line : lists_.PluLines) {
     try {
       if (!builder.BuildPluRecord(line, lineState_, lists_)) {
         if (!RejectLine(builder, line)) return false;
         continue;
       }
       processed_ = true;
-      if (ftp) {
-        csv_->WritePlu(builder.Record());
-        continue;
-      }
-      size_t length = link_.PreparePluPacket(builder.HexRecord());
-      link_.Log("Sending record " + std::to_string(i) + " TransmittPLUList " + link_.Address() +
-                    " " + common::Cp1251ToUtf8(line),
-                kLogTrace);
-      if (length != 0 && !SendPluPacket(length)) return false;
+      csv_->WritePlu(builder.Record());
     } catch (const std::exception& e) {
       link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
     }
   }
-  link_.Log(" TransmittPLUList Loop finished", kLogTrace);
-  if (settings_.useThanksString && !ftp && !SendThanksText()) return false;
-  if (settings_.barcodeFormat == kFlexiBarcodeFormat && !ftp && !SendFlexiBarcode()) return false;
-  link_.Log(" TransmittPLUList finished", kLogTrace);
-  // A rejected line is logged and skipped; only the exchanges decide the step.
+  return true;
+}
+
+// The scale answers each record before it takes the next; while it does, the
+// next line is already built, and its log lines wait until the answer came.
+// A failed answer ends the list, and the lines of the next record are dropped,
+// as if it had never been reached.
+bool ListTransmitter::SendPluRecords(PluRecordBuilder& builder) {
+  std::vector<ScaleLog::Line> held;
+  PreparedPlu current, next;
+  if (!PrepareNext(builder, 0, current)) return false;
+  while (current.length > 0) {
+    processed_ = true;
+    if (ScaleLog::Passes(kLogTrace)) {
+      link_.Log("Sending record " + std::to_string(current.index) + " TransmittPLUList " +
+                    link_.Address() + " " + common::Cp1251ToUtf8(lists_.PluLines[current.index]),
+                kLogTrace);
+    }
+    if (!link_.Send(current.Packet())) return SendPluPacket(current.Packet(), false);
+    held.clear();
+    link_.Logger().HoldIn(&held);
+    bool more = PrepareNext(builder, current.index + 1, next);
+    link_.Logger().HoldIn(nullptr);
+    if (!SendPluPacket(current.Packet(), true)) return false;
+    ScaleLog::Write(held);
+    if (!more) return false;
+    std::swap(current, next);
+  }
+  return true;
+}
+
+// Builds lines from index on until one makes a packet (or the lines end, with
+// an empty packet). False when a rejected line ends the list.
+bool ListTransmitter::PrepareNext(PluRecordBuilder& builder, size_t index, PreparedPlu& out) {
+  out.length = 0;
+  for (; index < lists_.PluLines.size(); ++index) {
+    const std::string& line = lists_.PluLines[index];
+    try {
+      if (!builder.BuildPluRecord(line, lineState_, lists_)) {
+        if (!RejectLine(builder, line)) return false;
+        continue;
+      }
+      out.index = index;
+      out.length = ScaleConnection::PreparePluPacket(builder.HexRecord(), out.buffer);
+      if (out.length > 0) return true;
+      processed_ = true;  // built, but nothing to send
+    } catch (const std::exception& e) {
+      link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
+    }
+  }
   return true;
 }
 
@@ -103,11 +148,13 @@ bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::str
   return !settings_.twoGroupMode && !listSettings_.rangeMode;
 }
 
-bool ListTransmitter::SendPluPacket(size_t length) {
-  auto packet = link_.PacketBuffer().first(length);
+// Reads the answer to a PLU packet already sent (or, with sent false, reports
+// the failed send); the bench model's closed connection is reopened and the
+// packet sent again.
+bool ListTransmitter::SendPluPacket(std::span<const uint8_t> packet, bool sent) {
   Reply reply;
   for (int attempt = 1;; ++attempt) {
-    if (!link_.Send(packet)) {
+    if (!sent) {
       link_.Log(" TransmittPLUList socket error. exit", kLogMain);
       link_.LogSocketError("TransmittPLUList", kLogMain);
       link_.SetReturnValue(runtime::kResultSocketError);
@@ -129,7 +176,7 @@ bool ListTransmitter::SendPluPacket(size_t length) {
       link_.Log(" TransmittPLUList reconnection failed. exit", kLogMain);
       return false;
     }
-    packet = link_.PacketBuffer().first(length);
+    sent = link_.Send(packet);
   }
   if (reply.value == kReplyMemoryFull) {
     link_.Log(" TransmittPLUList SCALE_NO_MEMORY. exit", kLogMain);

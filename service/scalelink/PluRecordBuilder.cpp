@@ -95,7 +95,11 @@ int SectionLength(const std::vector<PluTextLine>& lines, int firstLineOverhead) 
 }  // namespace
 
 PluRecordBuilder::PluRecordBuilder(const PluSettings& settings, const ScaleLog& log)
-    : settings_(settings), traits_(settings.Traits()), log_(log) {}
+    : settings_(settings),
+      traits_(settings.Traits()),
+      log_(log),
+      nameConversion_(ConversionTable(true)),
+      textConversion_(ConversionTable(false)) {}
 
 bool PluRecordBuilder::BuildPluRecord(std::string_view line, importfile::PluLineState& state,
                                       importfile::UploadRecords& lists) {
@@ -433,24 +437,34 @@ void PluRecordBuilder::FillMessages(const ImportRecord& in, const importfile::Up
   for (auto& line : lines) line.resize(std::min(line.size(), PluWorkRecord::kLineWidth));
 }
 
-std::string PluRecordBuilder::ConvertedText(std::string text, bool nameLine) const {
-  if (nameLine && settings_.textToOem) {
-    std::replace(text.begin(), text.end(), '\xB8', '\xE5');  // ё -> е
-    std::replace(text.begin(), text.end(), '\xA8', '\xC5');  // Ё -> Е
+// Every conversion of a line is a map of single bytes; the two maps (name lines,
+// other lines) are built once per device from the conversion steps.
+std::array<char, 256> PluRecordBuilder::ConversionTable(bool nameLine) const {
+  std::array<char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text(1, static_cast<char>(byte));
+    if (nameLine && settings_.textToOem) {
+      std::replace(text.begin(), text.end(), '\xB8', '\xE5');  // ё -> е
+      std::replace(text.begin(), text.end(), '\xA8', '\xC5');  // Ё -> Е
+    }
+    if (settings_.textToOem) text = common::AnsiToOem(text);
+    if (nameLine && !settings_.textToOem) {
+      std::replace(text.begin(), text.end(), '\xF1', '\xA5');  // cp866 ё -> е
+      std::replace(text.begin(), text.end(), '\xF0', '\x85');  // cp866 Ё -> Е
+    }
+    if (traits_.iso8859Texts) text = common::ConvertCyrillic(text, common::kCp866ToIso);
+    table[static_cast<size_t>(byte)] = text.empty() ? '?' : text[0];
   }
-  if (settings_.textToOem) text = common::AnsiToOem(text);
-  if (nameLine && !settings_.textToOem) {
-    std::replace(text.begin(), text.end(), '\xF1', '\xA5');  // cp866 ё -> е
-    std::replace(text.begin(), text.end(), '\xF0', '\x85');  // cp866 Ё -> Е
-  }
-  if (traits_.iso8859Texts) text = common::ConvertCyrillic(text, common::kCp866ToIso);
-  return text;
+  return table;
 }
 
 void PluRecordBuilder::ConvertTexts() {
-  for (auto& line : record_.nameLines) line.text = ConvertedText(std::move(line.text), true);
-  for (auto& line : record_.ingredientLines) line = ConvertedText(std::move(line), false);
-  for (auto& line : record_.messageLines) line = ConvertedText(std::move(line), false);
+  auto convert = [](std::string& text, const std::array<char, 256>& table) {
+    for (char& c : text) c = table[static_cast<unsigned char>(c)];
+  };
+  for (auto& line : record_.nameLines) convert(line.text, nameConversion_);
+  for (auto& line : record_.ingredientLines) convert(line, textConversion_);
+  for (auto& line : record_.messageLines) convert(line, textConversion_);
 }
 
 void PluRecordBuilder::AdjustStatus(int piece, int per100g) {

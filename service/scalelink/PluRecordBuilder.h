@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,11 +50,13 @@ class PluRecordBuilder {
   bool WritePluRecord();
   void WritePrice2Block();
   void ConvertTexts();
-  std::string ConvertedText(std::string text, bool nameLine) const;
+  std::array<char, 256> ConversionTable(bool nameLine) const;
 
   const PluSettings& settings_;
   const ModelTraits& traits_;
   const ScaleLog& log_;
+  const std::array<char, 256> nameConversion_;
+  const std::array<char, 256> textConversion_;
   PluWorkRecord record_;
   std::string pluText_;  // the PLU number as written on the line, for log lines
   int64_t priceCents_ = 0;

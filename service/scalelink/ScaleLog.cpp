@@ -11,11 +11,23 @@ void ScaleLog::operator()(std::string_view text, int level) const {
   std::string line = prefix_;
   if (!text.starts_with(' ')) line += ' ';
   line += text;
-  runtime::Log(line, level);
+  Raw(line, level);
+}
+
+bool ScaleLog::Passes(int level) {
+  return runtime::LogWriter::Passes(level, runtime::LogWriter::Instance().DebugMode());
 }
 
 void ScaleLog::Raw(std::string_view text, int level) const {
-  runtime::Log(text, level);
+  if (held_) {
+    held_->emplace_back(text, level);
+  } else {
+    runtime::Log(text, level);
+  }
+}
+
+void ScaleLog::Write(const std::vector<Line>& lines) {
+  for (const auto& [text, level] : lines) runtime::Log(text, level);
 }
 
 }  // namespace scalelink
