@@ -72,6 +72,12 @@ TEST(ShopNameTest, ParsesSeparatedFieldsAndWrapsPlainText) {
   EXPECT_EQ(lines[7], std::string(50, 'y'));
 }
 
+scalesim::SimulatorOptions Replying(ReplyMode mode) {
+  scalesim::SimulatorOptions options;
+  options.reply = mode;
+  return options;
+}
+
 class ShopNameSendTest : public ::testing::Test {
  protected:
   std::unique_ptr<ScaleConnection> Connected(const SimulatedScale& scale, int deviceType,
@@ -81,11 +87,6 @@ class ShopNameSendTest : public ::testing::Test {
         testing::AlwaysReachable, testing::ShortTimeouts());
     EXPECT_TRUE(link->StartConnection());
     return link;
-  }
-  static scalesim::SimulatorOptions Replying(ReplyMode mode) {
-    scalesim::SimulatorOptions options;
-    options.reply = mode;
-    return options;
   }
   LogCapture log_;
 };
