@@ -36,6 +36,19 @@ std::string EscapePath(CURL* curl, std::string_view path) {
   return escaped;
 }
 
+bool HasControlCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+// A name that stays in the current folder and cannot smuggle a second command.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
+}
+
 size_t DiscardBody(char*, size_t size, size_t count, void*) {
   return size * count;
 }
@@ -142,6 +155,13 @@ void SetCommonOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
 
 }  // namespace
 
+bool FtpSession::RefuseName(std::string_view name) {
+  errorCode_ = -1;
+  refused_ = false;
+  error_ = "not a plain file name: " + std::string(name);
+  return false;
+}
+
 bool FtpSession::Prepare() {
   if (handle_->curl == nullptr) {
     errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
@@ -171,6 +191,7 @@ bool FtpSession::Open(const FtpLogin& login) {
 }
 
 bool FtpSession::ChangeDirectory(std::string_view path) {
+  if (HasControlCharacter(path)) return RefuseName(path);
   std::string folder(path);
   if (!folder.empty() && folder.back() != '/') folder += '/';
   if (!Prepare()) return false;
@@ -181,6 +202,7 @@ bool FtpSession::ChangeDirectory(std::string_view path) {
 }
 
 bool FtpSession::Delete(std::string_view name) {
+  if (!IsPlainName(name)) return RefuseName(name);
   if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
   // Sent after the change to the current folder, so the bare name is enough.
@@ -190,6 +212,7 @@ bool FtpSession::Delete(std::string_view name) {
 }
 
 bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view name) {
+  if (!IsPlainName(name)) return RefuseName(name);
   if (!Prepare()) return false;
   std::FILE* file = std::fopen(local.c_str(), "rb");
   if (file == nullptr) {
@@ -212,6 +235,7 @@ bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view na
 }
 
 bool FtpSession::Write(std::string_view name, std::span<const uint8_t> bytes) {
+  if (!IsPlainName(name)) return RefuseName(name);
   MemoryReader reader{bytes};
   if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);

@@ -22,7 +22,9 @@ struct FtpLogin {
 };
 
 // One FTP session in passive mode. Paths and names are bytes as the server
-// stores them (a Cyrillic name is sent in the scale's own code page). Every
+// stores them (a Cyrillic name is sent in the scale's own code page). A file
+// name is one plain name in the current folder: names with "/", "\", control
+// characters, "." and ".." are refused before anything is sent. Every
 // operation returns whether it worked; a failure leaves a number and a
 // plain-words reason in LastErrorCode() and LastError().
 class FtpSession {
@@ -56,6 +58,7 @@ class FtpSession {
  private:
   struct Handle;
   explicit FtpSession(std::unique_ptr<Handle> handle);
+  bool RefuseName(std::string_view name);
   // Sets the options every request shares; false when there is no handle.
   bool Prepare();
   std::string UrlFor(std::string_view folder, std::string_view name) const;

@@ -98,6 +98,16 @@ TEST_F(FtpClientTest, FailuresAreReportedAndThePasswordIsNeverPrinted) {
 
   EXPECT_FALSE(session_->PutFile(root_.Path() / "no-such-file.csv", "a.csv"));
 
+  // Names from import files never leave the folder or add a command.
+  WriteFileBytes(root_.Path() / "scale/keep.csv", "keep");
+  EXPECT_FALSE(session_->Delete("x\r\nDELE /keep.csv"));
+  EXPECT_FALSE(session_->Write("../x.bin", bytes));
+  EXPECT_FALSE(session_->Write("..", bytes));
+  EXPECT_FALSE(session_->Write("a\\b", bytes));
+  EXPECT_FALSE(session_->ChangeDirectory("/preset\r\nDELE /keep.csv"));
+  EXPECT_TRUE(fs::exists(root_.Path() / "scale/keep.csv"));
+  EXPECT_FALSE(fs::exists(root_.Path() / "x.bin"));
+
   // A user without write permission: the server refuses the transfer.
   ASSERT_TRUE(session_->Open(Login("guest", "guest")));
   WriteFileBytes(root_.Path() / "local.csv", "x");
