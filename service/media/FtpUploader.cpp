@@ -270,7 +270,7 @@ void TFTPUploader::WriteExportPictures() {
         return;
       }
       fs::path local = picturesDir_ / AsciiLower(name);
-      if (!Exists(local)) {
+      if (!IsPlainFileName(name) || !Exists(local)) {
         Log("Файл не найден:" + ForLog(local), kLogError);
         continue;
       }
@@ -310,7 +310,7 @@ bool TFTPUploader::WriteGroupPictures(const std::optional<fs::path>& fallback) {
   for (const GroupPicture& group : *groups_) {
     if (group.pictureFile.empty()) continue;
     fs::path local = commonPicturesDir_ / group.pictureFile;
-    if (!Exists(local)) {
+    if (!IsPlainFileName(group.pictureFile) || !Exists(local)) {
       Log("Файл не найден:" + ForLog(local), kLogWarning);
       if (!fallback) continue;
       local = *fallback;
@@ -344,7 +344,7 @@ bool TFTPUploader::WriteKeyPictures(const std::optional<fs::path>& fallback) {
   for (size_t j = 0; j < pluPictures_->size(); ++j) {
     const std::string& entry = (*pluPictures_)[j];
     fs::path local = picturesDir_ / ValueOf(entry);
-    bool missing = !Exists(local);
+    bool missing = !IsPlainFileName(ValueOf(entry)) || !Exists(local);
     if (missing) {
       Log("File not found :" + ForLog(local), kLogError);
       if (!fallback) continue;

@@ -37,6 +37,10 @@ std::string ScaleFileName(std::string_view name);
 // Only A..Z become a..z; Cyrillic and other bytes stay.
 std::string AsciiLower(std::string_view text);
 
+// A bare file name: picture names come from import files and must not lead
+// out of their folder.
+bool IsPlainFileName(std::string_view name);
+
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file);
 
 }  // namespace media

@@ -295,8 +295,10 @@ TEST_F(FtpUploaderTest, KeyboardPicturesOfAnSm5300) {
   fs::copy_file(Fixture("mono1.bmp"), common / "empty.bmp");
   fs::copy_file(Fixture("white60x40-24.bmp"), dir_ / "Pictures/apple.bmp");
   groups_ = {{5, "fruit.bmp", 0}, {6, "", 0}, {7, "missing.bmp", 1}};
-  pluPictures_ = {"123=apple.bmp", "124=gone.bmp"};
-  buttonNumbers_ = {"123=12", "124=13"};
+  // A name that leads out of the pictures folder counts as missing.
+  testsupport::WriteFileBytes(dir_ / "secret.bmp", "secret");
+  pluPictures_ = {"123=apple.bmp", "124=gone.bmp", "125=../secret.bmp"};
+  buttonNumbers_ = {"123=12", "124=13", "125=14"};
 
   EXPECT_EQ(UploadKeyboard(kFtpFactsLinux), 0);
 
@@ -306,7 +308,8 @@ TEST_F(FtpUploaderTest, KeyboardPicturesOfAnSm5300) {
   EXPECT_EQ(ReadFileBytes(scale / "common/1.bmp"), ReadFileBytes(common / "empty.bmp"));
   EXPECT_EQ(ReadFileBytes(scale / "plu/plu123.bmp"), ReadFileBytes(dir_ / "Pictures/apple.bmp"));
   EXPECT_EQ(ReadFileBytes(scale / "plu/plu124.bmp"), ReadFileBytes(common / "empty.bmp"));
-  EXPECT_EQ(LogLines("File not found :").size(), 1u);
+  EXPECT_EQ(ReadFileBytes(scale / "plu/plu125.bmp"), ReadFileBytes(common / "empty.bmp"));
+  EXPECT_EQ(LogLines("File not found :").size(), 2u);
 
   // With button numbers, each key picture carries its number near black at the bottom.
   settings_.showButtonNumber = true;
@@ -329,11 +332,13 @@ TEST_F(FtpUploaderTest, KeyboardPicturesOfAnSm5300) {
   // Without empty.bmp, the key whose picture is missing is left out and the rest go.
   settings_.showButtonNumber = false;
   fs::remove(common / "empty.bmp");
+  fs::remove(scale / "plu/plu125.bmp");
   fs::remove(scale / "plu/plu124.bmp");
   fs::remove(scale / "plu/plu123.bmp");
   EXPECT_EQ(UploadKeyboard(kFtpFactsLinux), 0);
   EXPECT_TRUE(fs::exists(scale / "plu/plu123.bmp"));
   EXPECT_FALSE(fs::exists(scale / "plu/plu124.bmp"));
+  EXPECT_FALSE(fs::exists(scale / "plu/plu125.bmp"));
   EXPECT_EQ(LogLines("File not found:").size(), 1u);
 }
 
