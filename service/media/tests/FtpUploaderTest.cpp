@@ -238,6 +238,16 @@ TEST_F(FtpUploaderTest, AScaleThatIsNotThereEndsWithASessionError) {
   EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpSession);
   std::vector<std::string> names;
   EXPECT_EQ(UploadImages(kFtpFactsRm5800, names), runtime::kResultFtpSession);
+
+  // A scale that takes the connection and never answers: one attempt bounded
+  // by the time-out, then the retry window is over.
+  listener = platform::TcpListener::Listen(kScale, 0, error);
+  ASSERT_NE(listener, nullptr) << error;
+  settings_.port = listener->Port();
+  settings_.timeout = 1s;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpSession);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
 TEST_F(FtpUploaderTest, PicturesGoToBothFoldersAsFittedJpegsUnderIsoNames) {
