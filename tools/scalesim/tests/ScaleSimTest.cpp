@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/Socket.h"
+#include "tools/scalesim/PacketFramer.h"
+#include "tools/scalesim/Transcript.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace scalesim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+Bytes Hex(std::string spaced) {
+  Bytes bytes;
+  std::string digits;
+  for (char c : spaced) {
+    if (c != ' ') digits += c;
+  }
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+TEST(PacketFramerTest, CutsTheStreamIntoPacketsWhateverPiecesItComesIn) {
+  const std::vector<Bytes> packets = {
+      Hex("F1 25 00 00 01 23 00 08 54 AB"),                    // length 8: 10 bytes
+      Hex("F3 25 00 00 01 23"),                                // delete: 6 bytes
+      Hex("F2 25"),                                            // clear: 2 bytes
+      Hex("F2 14 00 00"),                                      // flexi-barcode clear: 4
+      Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30"),        // time: 14 bytes
+      Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30"),  // bench time: 16 bytes
+      Hex("00"),                                               // a stray byte
+      Hex("F1 4E 00 00 00 01 00 09 32 2C 0D"),                 // SM 120 text record
+  };
+  Bytes stream;
+  for (const auto& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
+  for (size_t piece : {size_t{1}, size_t{3}, stream.size()}) {
+    PacketFramer framer;
+    std::vector<Bytes> got;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+      framer.Append(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+      for (auto packet = framer.Next(); !packet.empty(); packet = framer.Next()) {
+        got.push_back(packet);
+      }
+    }
+    EXPECT_EQ(got, packets) << "pieces of " << piece;
+  }
+}
+
+TEST(TranscriptTest, PluRecordFieldsAreDecoded) {
+  // A weighed PLU 123 at 12.50, label 17, barcode 5 2012345..01, shelf life
+  // 72 h, name "Молоко" in cp866 and an empty message line.
+  Bytes packet = Hex(
+      "F1 25 00 00 01 23 00 2B 74 00 0D 60 11 00 00 12 50 11 05 20 12 34 50 00 00 01 00 72 00 00"
+      "09 06 8C AE AB AE AA AE 0C 01 01 20 0C 00 00");
+  std::string text = DescribePacket(packet, TextCodePage::kCp866);
+  for (const char* field :
+       {"write file 25 record 123 length 43", "status: 74 00 0D 60 11", "price: 12.50",
+        "label format: 17", "barcode: 5 20123450000001", "shelf life: 72",
+        "name 1: font 9 \"Молоко\"", "message 1: font 1 \" \""}) {
+    EXPECT_NE(text.find(field), std::string::npos) << field << " in\n" << text;
+  }
+  // The same name in Windows-1251 (TextToOEM off).
+  packet = Hex(
+      "F1 25 00 00 01 23 00 2B 74 00 0D 60 11 00 00 12 50 11 05 20 12 34 50 00 00 01 00 72 00 00"
+      "09 06 CC EE EB EE EA EE 0C 01 01 20 0C 00 00");
+  EXPECT_NE(DescribePacket(packet, TextCodePage::kCp1251).find("\"Молоко\""), std::string::npos);
+}
+
+TEST(TranscriptTest, OtherPackets) {
+  EXPECT_EQ(DescribePacket(Hex("F3 25 00 00 01 23"), TextCodePage::kCp866),
+            "delete from file 25 record 123");
+  EXPECT_EQ(DescribePacket(Hex("F2 25"), TextCodePage::kCp866), "clear file 25");
+  EXPECT_EQ(DescribePacket(Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30"), TextCodePage::kCp866),
+            "write file 4E date and time 15.01.24 10:30");
+  EXPECT_EQ(
+      DescribePacket(Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30"), TextCodePage::kCp866),
+      "write file 4E date and time 15.01.24 10:30");
+  EXPECT_EQ(DescribePacket(Hex("00"), TextCodePage::kCp866), "stray byte 00");
+  // A record shorter than its status bits say is reported, not read past.
+  EXPECT_NE(DescribePacket(Hex("F1 25 00 00 00 01 00 0A 74 00 0D 60"), TextCodePage::kCp866)
+                .find("(record ends early)"),
+            std::string::npos);
+}
+
+platform::ChildProcess::Options Command(std::vector<std::string> argv,
+                                        const std::filesystem::path& output) {
+  platform::ChildProcess::Options options;
+  options.argv = std::move(argv);
+  options.output = output;
+  return options;
+}
+
+std::string Program() {
+  const char* bin = std::getenv("ZEVRA_BIN_DIR");
+  return std::string(bin ? bin : ".") + "/zevra-scalesim";
+}
+
+// The program as a technician runs it: it answers a deletion and writes the transcript.
+TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
+  testsupport::TempDir temp;
+  std::string program = Program();
+  std::string error;
+  auto help = platform::ChildProcess::Start(Command({program, "--help"}, temp / "help.txt"), error);
+  ASSERT_TRUE(help) << error;
+  EXPECT_EQ(help->WaitForExit(5s), 0);
+  EXPECT_NE(testsupport::ReadFileBytes(temp / "help.txt").find("Rehearsing a load"),
+            std::string::npos);
+
+  auto simulator =
+      platform::ChildProcess::Start(Command({program, "--address", "127.0.0.94", "--port", "2094",
+                                             "--transcript", (temp / "transcript.txt").string()},
+                                            temp / "output.txt"),
+                                    error);
+  ASSERT_TRUE(simulator) << error;
+  std::unique_ptr<platform::TcpConnection> connection;
+  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
+    connection = platform::TcpConnection::Connect("127.0.0.94", 2094, 1s, error);
+    if (!connection) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(connection) << error;
+  ASSERT_TRUE(connection->SendAll(Hex("F3 25 00 00 01 23"), 1s));
+  uint8_t reply = 0;
+  EXPECT_EQ(connection->Receive(std::span(&reply, 1), 2s), 1);
+  EXPECT_EQ(reply, 0x06);
+  connection.reset();
+  simulator->RequestStop();
+  EXPECT_EQ(simulator->WaitForExit(5s), 0);
+  EXPECT_NE(testsupport::ReadFileBytes(temp / "transcript.txt")
+                .find("[127.0.0.94 #1] delete from file 25 record 123 -> 06"),
+            std::string::npos);
+}
+
+TEST(ScaleSimProgramTest, RefusesAWrongOption) {
+  testsupport::TempDir temp;
+  std::string program = Program();
+  std::string error;
+  auto child = platform::ChildProcess::Start(
+      Command({program, "--reply", "maybe"}, temp / "out.txt"), error);
+  ASSERT_TRUE(child) << error;
+  EXPECT_EQ(child->WaitForExit(5s), 2);
+}
+
+}  // namespace
+}  // namespace scalesim
