@@ -343,13 +343,13 @@ void PluRecordBuilder::FillTexts(const ImportRecord& in, const importfile::Uploa
   std::string name = in.Name;
   std::string madeText;
   if (settings_.datetimeInPluName) {
-    ReplaceAll(name, "null", "");
-    name = std::string(Trim(name));
     size_t made = name.find(kMadeMarker);
     if (made != std::string::npos) {
       madeText = name.substr(made);
       name.resize(made);
     }
+    ReplaceAll(name, "null", "");
+    name = std::string(Trim(name));
   }
   ReplaceAll(name, "  ", " ");
   FillIngredients(in, lists);

@@ -239,5 +239,253 @@ TEST_F(PluRecordTest, BenchLoadedOneByOne) {
                      43));
 }
 
+// Bytes of a packet from offset, count of them.
+Bytes Slice(const std::optional<Bytes>& packet, size_t offset, size_t count) {
+  if (!packet || packet->size() < offset + count) return {};
+  return Bytes(packet->begin() + static_cast<long>(offset),
+               packet->begin() + static_cast<long>(offset + count));
+}
+
+// Offsets in a packet: 13 price (4 bytes), 17 label format, then barcode format and digits.
+TEST_F(PluRecordTest, PricesAreWholeKopecksInEightDigits) {
+  struct Case {
+    const char* price;
+    const char* bcd;
+  };
+  const Case cases[] = {{"12.5", "00 00 12 50"},
+                        {"12,50", "00 00 12 50"},
+                        {"12", "00 00 12 00"},
+                        {"012.50", "00 00 12 50"},
+                        {"999999.9", "99 99 99 90"},
+                        // More than two decimals are rounded half away from zero.
+                        {"1.234", "00 00 01 23"},
+                        {"1.235", "00 00 01 24"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Slice(Packet(std::string(";123;2012345;") + c.price + ";0;0;3;x"), 13, 4), Hex(c.bcd))
+        << c.price;
+  }
+  EXPECT_TRUE(log_.Contains(
+      "                        ScaleThread 127.0.0.91 Цена 1.234 округлена до 1.23, plu 123"));
+}
+
+TEST_F(PluRecordTest, PriceThatDoesNotFitIsRefusedNotCut) {
+  EXPECT_FALSE(Packet(";123;2012345;9999999;0;0;3;x"));
+  EXPECT_TRUE(
+      log_.Contains("                        ScaleThread 127.0.0.91 Ошибка. Цена 9999999 "
+                    "не помещается в запись весов, plu 123"));
+}
+
+TEST_F(PluRecordTest, PluNumbers) {
+  EXPECT_EQ(Slice(Packet(";0000123;2012345;1;0;0;3;x"), 2, 4), Hex("00 00 01 23"));
+  EXPECT_EQ(Slice(Packet(";999997;2012345;1;0;0;3;x"), 2, 4), Hex("00 99 99 97"));
+  EXPECT_FALSE(Packet(";999998;2012345;1;0;0;3;x"));
+  EXPECT_FALSE(Packet(";12a;2012345;1;0;0;3;x"));
+  EXPECT_TRUE(log_.Contains(
+      "                        ScaleThread 127.0.0.91 Ошибка преобразования PLU = 999998 из "
+      "значения 999998"));
+  EXPECT_TRUE(
+      log_.Contains("                        ScaleThread 127.0.0.91 Ошибка преобразования PLU = 0 "
+                    "из значения 12a"));
+}
+
+TEST_F(PluRecordTest, BarcodeFlagsAndFormats) {
+  struct Case {
+    bool longBarcode, constBarcode;
+    const char* piece;
+    const char* bytes;  // barcode format and the 14 digits
+  };
+  const Case cases[] = {
+      {false, false, "0", "05 20 12 34 50 00 00 01"},
+      {false, false, "1", "07 20 12 34 50 00 00 02"},  // BarcodeFormatPiece 7
+      {true, false, "0", "05 20 12 34 50 00 00 81"},
+      {true, false, "1", "07 20 12 34 50 00 00 82"},
+      {false, true, "1", "08 20 12 34 50 00 00 02"},  // constant barcode: format 8
+      {false, true, "0", "05 20 12 34 50 00 00 01"},
+  };
+  settings_.barcodeFormatPiece = 7;
+  for (const auto& c : cases) {
+    settings_.longBarcode = c.longBarcode;
+    settings_.constBarcode = c.constBarcode;
+    auto packet = Packet(std::string(";123;2012345;1;") + c.piece + ";0;3;x");
+    EXPECT_EQ(Slice(packet, 18, 8), Hex(c.bytes)) << c.longBarcode << c.constBarcode << c.piece;
+  }
+}
+
+TEST_F(PluRecordTest, LabelFormats) {
+  settings_.labelFormats = {0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28};
+  EXPECT_EQ(Slice(Packet(";1;2012345;1;0;0;3;x"), 17, 1), Hex("21"));
+  // Per 100 g: LFormat100G and Status2 bit 1.
+  auto packet = Packet(";1;2012345;1;0;1;3;x");
+  EXPECT_EQ(Slice(packet, 17, 1), Hex("23"));
+  EXPECT_EQ(Slice(packet, 9, 1), Hex("02"));
+  // LoadPrice2 without a second price on the line: the NoPrice2 formats.
+  settings_.line.loadPrice2 = true;
+  EXPECT_EQ(Slice(Packet(";1;2012345;1;0;0;3;x"), 17, 1), Hex("22"));
+  EXPECT_EQ(Slice(Packet(";1;2012345;1;0;1;3;x"), 17, 1), Hex("24"));
+  // A label format on the line (field 10) wins; 116 sends none and clears Status3 bit 0.
+  settings_.line.loadPrice2 = false;
+  EXPECT_EQ(Slice(Packet(";1;2012345;1;0;0;3;x;;;9"), 17, 1), Hex("09"));
+  packet = Packet(";1;2012345;1;0;0;3;x;;;116");
+  EXPECT_EQ(Slice(packet, 10, 1), Hex("0C"));
+  EXPECT_EQ(Slice(packet, 17, 8), Hex("05 20 12 34 50 00 00 01")) << "no label byte";
+}
+
+TEST_F(PluRecordTest, ShelfLife) {
+  struct Case {
+    bool useByInDays;
+    uint8_t forceDays;
+    const char* shelf;
+    const char* status1;
+    const char* status5;
+    const char* field;  // shelf life and Date5 after the barcode, at 26
+  };
+  const Case cases[] = {
+      {false, 0, "3", "74", "11", "00 72 00 00"},  // hours: 3 x 24
+      {true, 0, "3", "74", "11", "00 03 00 00"},
+      {false, 1, "3", "74", "11", "00 03 00 00"},
+      // No shelf life: Status1 bits 2 and 5 and Status5 bits 0 and 1 cleared, no field.
+      {false, 0, "0", "50", "10", "00 00 09 01"},
+  };
+  for (const auto& c : cases) {
+    settings_.useByInDays = c.useByInDays;
+    settings_.forceExpDateInDays = c.forceDays;
+    auto packet = Packet(std::string(";1;2012345;1;0;0;") + c.shelf + ";x");
+    EXPECT_EQ(Slice(packet, 8, 1), Hex(c.status1)) << c.shelf;
+    EXPECT_EQ(Slice(packet, 12, 1), Hex(c.status5)) << c.shelf;
+    EXPECT_EQ(Slice(packet, 26, 4), Hex(c.field)) << c.shelf;
+  }
+  // 500 days in hours would need five digits and shift every later field.
+  EXPECT_FALSE(Packet(";1;2012345;1;0;0;500;x"));
+  EXPECT_TRUE(
+      log_.Contains("                        ScaleThread 127.0.0.91 Ошибка. Поле записи "
+                    "PLU 1 не помещается в запись весов"));
+}
+
+TEST_F(PluRecordTest, ImportType2GivesUsedByAndItsLabel) {
+  // FromType2: label 25 = 19, UseBy 3, ShelfLife 2. Status1 bit 3 (74 -> 7C),
+  // Status5 bit 2 (11 -> 15). Length 24 + 1 + 2 + 2 + 2 = 31, + 9 + 5 = 45 = 2D.
+  settings_.line.importType = 2;
+  settings_.textToOem = true;
+  EXPECT_EQ(Packet(W(";2012345;123;;;0;0;12.50;3;;;25;Молоко")),
+            Expected("F1 25 00 00 01 23 00 2D 7C 00 0D 60 15 00 00 12 50 19 05"
+                     "20 12 34 50 00 00 01"
+                     "00 02 00 03 00 00"  // shelf life 2, used by 3, Date5
+                     "09 06 8C AE AB AE AA AE 0C 01 01 20 0C 00",
+                     47));
+}
+
+TEST_F(PluRecordTest, TareAndPictures) {
+  // DeviceTare: the tare of field 12 (50) with Status3 bit 6 (0D -> 4D), after Date5.
+  settings_.deviceTare = true;
+  auto packet = Packet(";1;2012345;1;0;0;3;x;;;;;50");
+  EXPECT_EQ(Slice(packet, 10, 1), Hex("4D"));
+  EXPECT_EQ(Slice(packet, 30, 2), Hex("00 50"));
+  // Picture index 7 is the third of the device's IMAGES, Img10 fills slot 10;
+  // Status5 bit 6 (11 -> 51) and ten BCD slots after Date5. The picture bit
+  // adds 6 to the name line: length 29 + (1 + 3 + 6) + 5 = 44 = 2C.
+  settings_.deviceTare = false;
+  settings_.deviceImages = {-1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1};
+  settings_.img10 = true;
+  packet = Packet(";1;2012345;1;0;0;3;x;;7");
+  EXPECT_EQ(Slice(packet, 6, 2), Hex("00 2C"));
+  EXPECT_EQ(Slice(packet, 12, 1), Hex("51"));
+  EXPECT_EQ(Slice(packet, 30, 10), Hex("03 00 00 00 00 00 00 00 00 10"));
+}
+
+TEST_F(PluRecordTest, IngredientLines) {
+  // "мука;сахар;;соль": four lines, the empty one sent as a space; each line
+  // font IngrFontSize 1, its length, its text, 0D between lines and 0C after the
+  // last. Status4 keeps bit 7 (E0). Length 29 + name 9 + ingredients (4+3) +
+  // (5+3) + (1+3) + (4+3) + message 5 = 69 = 45.
+  settings_.textToOem = true;
+  lists_.Ingredients.Set("123", W("мука;сахар;;соль"));
+  EXPECT_EQ(Packet(W(";123;2012345;12.50;0;0;3;Молоко")),
+            Expected("F1 25 00 00 01 23 00 45 74 00 0D E0 11 00 00 12 50 11 05"
+                     "20 12 34 50 00 00 01 00 72 00 00"
+                     "09 06 8C AE AB AE AA AE 0C"
+                     "01 04 AC E3 AA A0 0D"     // мука
+                     "01 05 E1 A0 E5 A0 E0 0D"  // сахар
+                     "01 01 20 0D"              // the empty line
+                     "01 04 E1 AE AB EC 0C"     // соль
+                     "01 01 20 0C 00",
+                     71));
+}
+
+TEST_F(PluRecordTest, IngredientsBeyondTheRowsBecomeMessages) {
+  settings_.ingrRowCount = 2;
+  lists_.Ingredients.Set("123", "a;b;c;d");
+  ASSERT_TRUE(Packet(";123;2012345;1;0;0;3;x"));
+  EXPECT_EQ(record_.ingredientLineCount, 2u);
+  EXPECT_EQ(record_.messageLines, (std::vector<std::string>{"c", "d"}));
+  // Not when the load brought messages of its own.
+  lists_.Messages.Set("999", "other");
+  ASSERT_TRUE(Packet(";123;2012345;1;0;0;3;x"));
+  EXPECT_TRUE(record_.messageLines.empty());
+}
+
+TEST_F(PluRecordTest, AutomaticIngredientLines) {
+  // Width 70 - 10 x IngrFontSize 1 = 60: 130 characters make three lines.
+  settings_.ingrAutoFormat = true;
+  lists_.Ingredients.Set("123", std::string(130, 'a'));
+  ASSERT_TRUE(Packet(";123;2012345;1;0;0;3;x"));
+  EXPECT_EQ(
+      record_.ingredientLines,
+      (std::vector<std::string>{std::string(60, 'a'), std::string(60, 'a'), std::string(10, 'a')}));
+  EXPECT_EQ(record_.ingredientLineCount, 3u);
+}
+
+TEST_F(PluRecordTest, ThanksStringGivesAnEmptyIngredientLine) {
+  // Without ingredients but with UseThanksString: Status4 bit 2 (E4), Byte100 01
+  // after Date5, and ingredient line 1 as one space.
+  settings_.useThanksString = true;
+  auto packet = Packet(";1;2012345;1;0;0;3;x");
+  EXPECT_EQ(Slice(packet, 11, 1), Hex("E4"));
+  EXPECT_EQ(Slice(packet, 30, 1), Hex("01"));
+  EXPECT_EQ(Slice(packet, 31, 12), Hex("09 01 78 0C 01 01 20 0C 01 01 20 0C"));
+}
+
+TEST_F(PluRecordTest, MessagesAndTheProductionDate) {
+  lists_.Messages.Set("123", "keep cold;+4");
+  ASSERT_TRUE(Packet(";0123;2012345;1;0;0;3;x"));
+  EXPECT_EQ(record_.messageLines, (std::vector<std::string>{"keep cold", "+4"}));
+  // DatetimeInPLUName: "null" goes, the text from "Изгот:" on becomes message line 1.
+  settings_.datetimeInPluName = true;
+  ASSERT_TRUE(Packet(W(";0123;2012345;1;0;0;3;Молоко null Изгот:01.01.24")));
+  ASSERT_EQ(record_.nameLines.size(), 1u);
+  EXPECT_EQ(record_.nameLines[0].text, W("Молоко"));
+  EXPECT_EQ(record_.messageLines, (std::vector<std::string>{W("Изгот:01.01.24"), "+4"}));
+}
+
+TEST_F(PluRecordTest, TwoGroupRanges) {
+  settings_.twoGroupMode = true;
+  settings_.loadLabels = true;
+  struct Case {
+    int range;
+    const char* plu;
+    bool sent;
+    int code;
+  };
+  const Case cases[] = {{0, "420", true, 0},   {0, "421", false, 18}, {1, "501", true, 0},
+                        {1, "500", false, 19}, {2, "1480", true, 0},  {2, "1481", false, 23},
+                        {3, "1501", true, 0},  {3, "1751", false, 24}};
+  for (const auto& c : cases) {
+    settings_.pluRange = c.range;
+    failureCode_ = 0;
+    EXPECT_EQ(Packet(std::string(";") + c.plu + ";2012345;1;0;0;3;x").has_value(), c.sent) << c.plu;
+    EXPECT_EQ(failureCode_, c.code) << c.plu;
+  }
+  EXPECT_TRUE(
+      log_.Contains("                        Ошибка. Режим двух групп. Plu 1751. Для весов "
+                    "с выпечкой номера plu должны быть от 1501 до 1750"));
+}
+
+TEST_F(PluRecordTest, FileScalesGetTheWorkRecordOnly) {
+  for (int type : {10, 12}) {
+    settings_.deviceType = type;
+    EXPECT_EQ(Packet(";1;2012345;1;0;0;3;x"), Bytes{}) << type;
+    EXPECT_EQ(record_.pluNo, 1);
+  }
+}
+
 }  // namespace
 }  // namespace scalelink
