@@ -176,15 +176,9 @@ bool FtpSession::Prepare() {
 bool FtpSession::Open(const FtpLogin& login) {
   Close();
   if (handle_->curl == nullptr) handle_->curl = curl_easy_init();
-  if (handle_->curl == nullptr) {
-    errorCode_ = static_cast<int>(CURLE_FAILED_INIT);
-    refused_ = false;
-    error_ = "no FTP handle";
-    return false;
-  }
   login_ = login;
   folder_.clear();
-  Prepare();
+  if (!Prepare()) return false;
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
   open_ = Perform(UrlFor("", ""));
   return open_;
