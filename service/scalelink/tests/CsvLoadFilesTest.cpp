@@ -1,0 +1,99 @@
+#include "service/scalelink/CsvLoadFiles.h"
+
+#include <gtest/gtest.h>
+
+#include "common/Cp1251.h"
+#include "platform/tests/support/FtpTestServer.h"
+#include "service/runtime/ResultCode.h"
+#include "service/scalelink/tests/LinkTestSupport.h"
+
+namespace scalelink {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SimulatedScale;
+
+// A whole FTP load of an RM-5800 through the list steps: PLU lines, the
+// deleted list and the time from the import lists, the CSV files under the
+// scale's address, and everything on a real FTP server's disk.
+TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
+  testsupport::TempDir dir;
+  testing::LogCapture log;
+  fs::create_directories(dir / "temp");
+  fs::create_directories(dir / "scale");
+  media::FtpAccounts accounts;
+  auto server = platform::testing::FtpTestServer::Start(
+      SimulatedScale::kAddress, 0,
+      {{accounts.data5800.user, accounts.data5800.password, dir / "scale"}});
+  ASSERT_NE(server, nullptr);
+  media::FtpUploadSettings upload;
+  upload.port = server->Port();
+  upload.timeout = std::chrono::seconds(5);
+  upload.temporaryDirectory = dir / "temp";
+  upload.pause = [](std::chrono::milliseconds) {};
+
+  PluSettings settings;
+  settings.deviceType = 12;
+  settings.line.importType = 1;
+  importfile::UploadRecords lists;
+  lists.PluLines = {common::Utf8ToCp1251(";123;2012345;12.50;0;0;3;Хлеб")};
+  lists.DeletedList = {"77"};
+  lists.TimeLines = {""};  // now
+  ScaleConnection link(SimulatedScale::kAddress, 2091, settings.Traits(), true,
+                       testing::AlwaysReachable, testing::ShortTimeouts());
+  CsvFileSet files(dir / "temp", SimulatedScale::kAddress, *settings.Traits().ftp);
+  CsvLoadFiles csv(link, files, settings, upload);
+  ListTransmitter steps(link, settings, ListSettings{}, lists, &csv,
+                        [] { return platform::LocalDateTime{2024, 1, 15, 10, 30, 0, 0}; });
+
+  ASSERT_TRUE(steps.TransmittPLUList());
+  ASSERT_TRUE(steps.TransmitDeletedList());
+  ASSERT_TRUE(steps.TransmitTime());
+  EXPECT_EQ(link.ReturnValue(), 0);
+  // The time went at once, from the scale's own file, under the model's name.
+  EXPECT_TRUE(fs::exists(dir / "temp/127.0.0.91DAT0UALL.CSV"));
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/DAT0UALL.CSV"), "255,,24,1,15,10,30\r\n");
+
+  std::vector<media::GroupPicture> groups;
+  std::vector<std::string> none;
+  auto uploader = media::TFTPUploader::Create(media::UploadKind::kCsvFiles, steps.DeleteAll(),
+                                              *settings.Traits().ftp, {}, {},
+                                              SimulatedScale::kAddress, groups, none, none, upload);
+  EXPECT_EQ(uploader->WaitFor(), 0);
+  std::string plu = testsupport::ReadFileBytes(dir / "scale/plu0uall.csv");
+  EXPECT_EQ(plu.rfind("123,0,0,0,1,1,1,1,1,", 0), 0u) << plu;
+  EXPECT_EQ(plu.substr(plu.size() - 12), "00000077,1\r\n");
+  EXPECT_EQ(plu, testsupport::ReadFileBytes(files.PluFile()));
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/ing0uall.csv"), "123,1,2\r\n");
+  EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/spm0uall.csv"), "123,1,2\r\n");
+}
+
+TEST(CsvLoadFilesTest, AFailedTimeUploadIsTheLoadsResult) {
+  testsupport::TempDir dir;
+  testing::LogCapture log;
+  PluSettings settings;
+  settings.deviceType = 12;
+  std::string error;
+  auto listener = platform::TcpListener::Listen(SimulatedScale::kAddress, 0, error);
+  ASSERT_NE(listener, nullptr) << error;
+  media::FtpUploadSettings upload;
+  upload.port = listener->Port();
+  listener.reset();  // nothing listens there any more
+  upload.temporaryDirectory = dir.Path();
+  upload.retryWindow = std::chrono::milliseconds(0);
+  upload.pause = [](std::chrono::milliseconds) {};
+  ScaleConnection link(SimulatedScale::kAddress, 2091, settings.Traits(), true,
+                       testing::AlwaysReachable, testing::ShortTimeouts());
+  CsvFileSet files(dir.Path(), SimulatedScale::kAddress, *settings.Traits().ftp);
+  CsvLoadFiles csv(link, files, settings, upload);
+  EXPECT_TRUE(csv.SendTime({24, 1, 15, 10, 30}));
+  EXPECT_EQ(link.ReturnValue(), runtime::kResultFtpSession);
+
+  CsvFileSet nowhere(dir / "missing", SimulatedScale::kAddress, *settings.Traits().ftp);
+  CsvLoadFiles broken(link, nowhere, settings, upload);
+  EXPECT_FALSE(broken.SendTime({24, 1, 15, 10, 30}));
+  EXPECT_EQ(link.ReturnValue(), runtime::kResultInternalError);
+}
+
+}  // namespace
+}  // namespace scalelink
