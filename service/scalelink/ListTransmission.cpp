@@ -62,78 +62,34 @@ bool ListTransmitter::TransmittPLUList() {
   }
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
-  if (!(ftp ? WritePluFiles(builder) : SendPluRecords(builder))) return false;
+  const auto& lines = lists_.PluLines;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    try {
+      if (!builder.BuildPluRecord(lines[i], lineState_, lists_)) {
+        if (!RejectLine(builder, lines[i])) return false;
+        continue;
+      }
+      processed_ = true;
+      if (ftp) {
+        csv_->WritePlu(builder.Record());
+        continue;
+      }
+      size_t length = link_.PreparePluPacket(builder.HexRecord());
+      if (ScaleLog::Passes(kLogTrace)) {
+        link_.Log("Sending record " + std::to_string(i) + " TransmittPLUList " + link_.Address() +
+                      " " + common::Cp1251ToUtf8(lines[i]),
+                  kLogTrace);
+      }
+      if (length != 0 && !SendPluPacket(link_.PacketBuffer().first(length))) return false;
+    } catch (const std::exception& e) {
+      link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
+    }
+  }
   link_.Log(" TransmittPLUList Loop finished", kLogTrace);
   if (settings_.useThanksString && !ftp && !SendThanksText()) return false;
   if (settings_.barcodeFormat == kFlexiBarcodeFormat && !ftp && !SendFlexiBarcode()) return false;
   link_.Log(" TransmittPLUList finished", kLogTrace);
   // A rejected line is logged and skipped; only the exchanges decide the step.
-  return true;
-}
-
-bool ListTransmitter::WritePluFiles(PluRecordBuilder& builder) {
-  for (const std::string& line : lists_.PluLines) {
-    try {
-      if (!builder.BuildPluRecord(line, lineState_, lists_)) {
-        if (!RejectLine(builder, line)) return false;
-        continue;
-      }
-      processed_ = true;
-      csv_->WritePlu(builder.Record());
-    } catch (const std::exception& e) {
-      link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
-    }
-  }
-  return true;
-}
-
-// The scale answers each record before it takes the next; while it does, the
-// next line is already built, and its log lines wait until the answer came.
-// A failed answer ends the list, and the lines of the next record are dropped,
-// as if it had never been reached.
-bool ListTransmitter::SendPluRecords(PluRecordBuilder& builder) {
-  std::vector<ScaleLog::Line> held;
-  PreparedPlu current, next;
-  if (!PrepareNext(builder, 0, current)) return false;
-  while (current.length > 0) {
-    processed_ = true;
-    if (ScaleLog::Passes(kLogTrace)) {
-      link_.Log("Sending record " + std::to_string(current.index) + " TransmittPLUList " +
-                    link_.Address() + " " + common::Cp1251ToUtf8(lists_.PluLines[current.index]),
-                kLogTrace);
-    }
-    if (!link_.Send(current.Packet())) return SendPluPacket(current.Packet(), false);
-    held.clear();
-    link_.Logger().HoldIn(&held);
-    bool more = PrepareNext(builder, current.index + 1, next);
-    link_.Logger().HoldIn(nullptr);
-    if (!SendPluPacket(current.Packet(), true)) return false;
-    ScaleLog::Write(held);
-    if (!more) return false;
-    std::swap(current, next);
-  }
-  return true;
-}
-
-// Builds lines from index on until one makes a packet (or the lines end, with
-// an empty packet). False when a rejected line ends the list.
-bool ListTransmitter::PrepareNext(PluRecordBuilder& builder, size_t index, PreparedPlu& out) {
-  out.length = 0;
-  for (; index < lists_.PluLines.size(); ++index) {
-    const std::string& line = lists_.PluLines[index];
-    try {
-      if (!builder.BuildPluRecord(line, lineState_, lists_)) {
-        if (!RejectLine(builder, line)) return false;
-        continue;
-      }
-      out.index = index;
-      out.length = ScaleConnection::PreparePluPacket(builder.HexRecord(), out.buffer);
-      if (out.length > 0) return true;
-      processed_ = true;  // built, but nothing to send
-    } catch (const std::exception& e) {
-      link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
-    }
-  }
   return true;
 }
 
@@ -148,13 +104,12 @@ bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::str
   return !settings_.twoGroupMode && !listSettings_.rangeMode;
 }
 
-// Reads the answer to a PLU packet already sent (or, with sent false, reports
-// the failed send); the bench model's closed connection is reopened and the
-// packet sent again.
-bool ListTransmitter::SendPluPacket(std::span<const uint8_t> packet, bool sent) {
+// Sends a PLU packet and reads its answer; the bench model's closed connection
+// is reopened and the packet sent again.
+bool ListTransmitter::SendPluPacket(std::span<const uint8_t> packet) {
   Reply reply;
   for (int attempt = 1;; ++attempt) {
-    if (!sent) {
+    if (!link_.Send(packet)) {
       link_.Log(" TransmittPLUList socket error. exit", kLogMain);
       link_.LogSocketError("TransmittPLUList", kLogMain);
       link_.SetReturnValue(runtime::kResultSocketError);
@@ -176,7 +131,6 @@ bool ListTransmitter::SendPluPacket(std::span<const uint8_t> packet, bool sent) 
       link_.Log(" TransmittPLUList reconnection failed. exit", kLogMain);
       return false;
     }
-    sent = link_.Send(packet);
   }
   if (reply.value == kReplyMemoryFull) {
     link_.Log(" TransmittPLUList SCALE_NO_MEMORY. exit", kLogMain);

@@ -61,18 +61,8 @@ class ListTransmitter {
   static platform::LocalDateTime LocalNow();
 
  private:
-  // A PLU line made ready while the scale answers the one before.
-  struct PreparedPlu {
-    size_t index = 0;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(ScaleConnection::kPacketBufferSize);
-    size_t length = 0;  // 0: no further line to send
-    std::span<const uint8_t> Packet() const { return std::span(buffer).first(length); }
-  };
-  bool WritePluFiles(PluRecordBuilder& builder);
-  bool SendPluRecords(PluRecordBuilder& builder);
-  bool PrepareNext(PluRecordBuilder& builder, size_t index, PreparedPlu& out);
-  bool SendPluPacket(std::span<const uint8_t> packet, bool sent);
   bool RejectLine(const PluRecordBuilder& builder, const std::string& line);
+  bool SendPluPacket(std::span<const uint8_t> packet);
   bool SendThanksText();
   bool SendFlexiBarcode();
   // One packet and its one-byte reply; false with exit code 1 or 3 and the step's log lines.

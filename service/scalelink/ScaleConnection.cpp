@@ -145,10 +145,7 @@ bool ScaleConnection::DeleteScaleFile(uint8_t file) {
 }
 
 size_t ScaleConnection::PreparePluPacket(std::string_view hexRecord) {
-  return PreparePluPacket(hexRecord, packetBuffer_);
-}
-
-size_t ScaleConnection::PreparePluPacket(std::string_view hexRecord, std::span<uint8_t> packet) {
+  std::span<uint8_t> packet = packetBuffer_;
   constexpr size_t kHeaderDigits = 12;
   if (hexRecord.size() < kHeaderDigits) return 0;
   size_t recordLength =

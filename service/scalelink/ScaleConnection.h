@@ -83,8 +83,6 @@ class ScaleConnection {
   // Builds the PLU packet (F1 25) from the hex record; its length, 0 when the
   // record cannot be read.
   size_t PreparePluPacket(std::string_view hexRecord);
-  // The same into a buffer of its own.
-  static size_t PreparePluPacket(std::string_view hexRecord, std::span<uint8_t> packet);
 
   std::span<uint8_t> PacketBuffer() { return packetBuffer_; }
   // One send of the whole packet; false on a socket error.

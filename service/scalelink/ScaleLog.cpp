@@ -19,15 +19,7 @@ bool ScaleLog::Passes(int level) {
 }
 
 void ScaleLog::Raw(std::string_view text, int level) const {
-  if (held_) {
-    held_->emplace_back(text, level);
-  } else {
-    runtime::Log(text, level);
-  }
-}
-
-void ScaleLog::Write(const std::vector<Line>& lines) {
-  for (const auto& [text, level] : lines) runtime::Log(text, level);
+  runtime::Log(text, level);
 }
 
 }  // namespace scalelink
