@@ -56,6 +56,18 @@ bool WaitReady(int fd, short events, std::chrono::milliseconds timeout) {
   }
 }
 
+// A non-blocking TCP socket for the address; -1 with error set when either fails.
+int OpenTcpSocket(const std::string& ipv4, uint16_t port, sockaddr_in& address,
+                  std::string& error) {
+  if (!ToAddress(ipv4, port, address)) {
+    error = "not an IPv4 address: " + ipv4;
+    return -1;
+  }
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) error = ErrnoText(errno);
+  return fd;
+}
+
 }  // namespace
 
 bool IsDottedIPv4(const std::string& text) {
@@ -86,15 +98,8 @@ std::unique_ptr<TcpConnection> TcpConnection::Connect(const std::string& ipv4, u
                                                       std::chrono::milliseconds timeout,
                                                       std::string& error) {
   sockaddr_in address;
-  if (!ToAddress(ipv4, port, address)) {
-    error = "not an IPv4 address: " + ipv4;
-    return nullptr;
-  }
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    error = ErrnoText(errno);
-    return nullptr;
-  }
+  int fd = OpenTcpSocket(ipv4, port, address, error);
+  if (fd < 0) return nullptr;
   std::unique_ptr<TcpConnection> connection(new TcpConnection(fd));
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     if (errno != EINPROGRESS) {
@@ -199,15 +204,8 @@ TcpListener::~TcpListener() {
 std::unique_ptr<TcpListener> TcpListener::Listen(const std::string& ipv4, uint16_t port,
                                                  std::string& error) {
   sockaddr_in address;
-  if (!ToAddress(ipv4, port, address)) {
-    error = "not an IPv4 address: " + ipv4;
-    return nullptr;
-  }
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    error = ErrnoText(errno);
-    return nullptr;
-  }
+  int fd = OpenTcpSocket(ipv4, port, address, error);
+  if (fd < 0) return nullptr;
   int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||

@@ -86,26 +86,20 @@ int ServiceSettings::DaysForBad() const {
   return batch_.daysForBad;
 }
 
+std::string_view ServiceSettings::TakeMovingKey(std::string_view key) {
+  return ini_.ValueExists(kCommon, key) ? kCommon : kServerParameters;
+}
+
 int ServiceSettings::MovingInteger(std::string_view key, int fallback) {
-  int value;
-  if (ini_.ValueExists(kCommon, key)) {
-    value = ini_.ReadInteger(kCommon, key, fallback);
-    ini_.DeleteKey(kCommon, key);
-  } else {
-    value = ini_.ReadInteger(kServerParameters, key, fallback);
-  }
+  int value = ini_.ReadInteger(TakeMovingKey(key), key, fallback);
+  ini_.DeleteKey(kCommon, key);
   ini_.WriteInteger(kServerParameters, key, value);
   return value;
 }
 
 std::string ServiceSettings::MovingString(std::string_view key, std::string_view fallback) {
-  std::string value;
-  if (ini_.ValueExists(kCommon, key)) {
-    value = ini_.ReadString(kCommon, key, fallback);
-    ini_.DeleteKey(kCommon, key);
-  } else {
-    value = ini_.ReadString(kServerParameters, key, fallback);
-  }
+  std::string value = ini_.ReadString(TakeMovingKey(key), key, fallback);
+  ini_.DeleteKey(kCommon, key);
   ini_.WriteString(kServerParameters, key, value);
   return value;
 }

@@ -192,6 +192,8 @@ class ServiceSettings {
   std::string DefaultLogoDir() const;
 
  private:
+  // The section a moving key is read from: COMMON while it is still there, which it then leaves.
+  std::string_view TakeMovingKey(std::string_view key);
   int MovingInteger(std::string_view key, int fallback);
   std::string MovingString(std::string_view key, std::string_view fallback);
   void WriteCommonDefaults();
