@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/import/NamedValues.h"
+#include "service/media/FtpUploader.h"
+#include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/KeyRecords.h"
+#include "service/scalelink/ScaleConnection.h"
+
+namespace scalelink {
+
+// What the key list reads besides its lines.
+struct KeyListSettings {
+  bool ftpMode = false;
+  bool textToOem = false;
+  char separator = ';';
+  bool sortAlpha = true;        // SM5500SortAlpha
+  int searchGroup5800 = 0;      // SearchGroup5800
+  int plcShortNameLength = 25;  // PlcShortNameLength
+  bool twoGroupMode = false;
+  bool rangeMode = false;  // groups keep the numbers of the import file
+  std::filesystem::path exportDir;
+  media::FtpUploadSettings ftp;
+};
+
+// The PLC file's short name: the name cut at a word boundary to at most
+// length characters; the whole name when length is below 1.
+std::string PlcShortName(std::string_view name, int length);
+
+// True for a file name without any folder part, safe to put after a folder.
+bool IsBareFileName(std::string_view name);
+
+// The key lines of an import file turned into the scale's keyboard: groups and
+// keys as records (TCP) or as lines of the group and key CSV files (FTP), then
+// the group and key pictures by FTP.
+class KeyListTransmitter {
+ public:
+  // files: the load's CSV files; used in FTP mode only.
+  KeyListTransmitter(ScaleConnection& link, const KeyListSettings& settings,
+                     const CsvFileSet* files);
+
+  // False when the load must end, with the exit code left on the connection.
+  bool TransmitKEYList(const std::vector<std::string>& keyLines);
+
+  // Parses one key line into the group or the key list; false when malformed.
+  bool CreateKeyUploadRecord(std::string_view line);
+
+  const std::vector<TGroupInfo>& Groups() const { return groups_; }
+  const std::vector<TPluInfo>& Keys() const { return keys_; }
+  // "PLU=group" of every key of an FTP scale, for the PLU lines.
+  const importfile::NamedValues& PluGroups() const { return pluGroups_; }
+
+ private:
+  bool ParseKeyboardLine(std::string_view line);
+  bool ParseGroup(const std::vector<std::string_view>& fields, std::string_view line);
+  bool ParseKey(const std::vector<std::string_view>& fields, std::string_view line);
+  std::string NameText(std::string_view text) const;
+  std::string PictureName(std::string_view field, std::string_view line) const;
+  void LogLine(std::string_view text, int level) const;
+  bool ClearKeyFiles();
+  void RenumberGroups();
+  bool SendGroups();
+  void SortKeys();
+  bool SendKeys();
+  bool SendKey(const TPluInfo& key);
+  // Sends the record last made; false with the exit code and the step's socket line.
+  bool SendRecord(std::string_view step);
+  bool WriteLine(const std::filesystem::path& file, std::string line);
+  bool UploadPictures();
+
+  ScaleConnection& link_;
+  const KeyListSettings& settings_;
+  const CsvFileSet* files_;
+  TRecords records_;
+  std::vector<TGroupInfo> groups_;
+  std::vector<TPluInfo> keys_;
+  importfile::NamedValues pluPictures_;
+  importfile::NamedValues buttonNumbers_;
+  importfile::NamedValues pluGroups_;
+  // Old group number -> new number and -> count of its sub-groups.
+  std::map<int32_t, int32_t> newNumbers_;
+  std::map<int32_t, int32_t> subGroups_;
+  std::map<int32_t, int32_t> keysInGroup_;
+  int32_t nextPictureIndex_ = 11;
+  bool sorted_ = false;
+};
+
+}  // namespace scalelink

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "service/scalelink/HexRecord.h"
+
+namespace scalelink {
+
+inline constexpr uint8_t kFileKeys = 0x41;
+inline constexpr uint8_t kFileKeyPictures = 0x37;
+inline constexpr uint8_t kFileKeyPlus = 0xA5;
+inline constexpr uint8_t kFileKeyLinks = 0xDF;
+
+// A keyboard group: a page of keys, possibly inside another group.
+struct TGroupInfo {
+  std::string Name{};  // Windows-1251
+  int32_t Number = 0;
+  int32_t Parent = 0;  // 0: top level
+  int32_t Unused = 0;
+  int32_t PictureIndex = 0;  // 11, 12, ... for groups with a picture, else 0
+  std::string PictureFile{};
+};
+
+// A key on a group's page: a PLU, or a key that opens another group.
+struct TPluInfo {
+  std::string Name{};  // Windows-1251
+  std::string SecondText{};
+  int32_t SortNumber = 0;
+  int32_t PluNumber = 0;    // the PLU, or the group a group key opens
+  int32_t GroupNumber = 0;  // the group the key sits on
+  int32_t Position = 0;     // 1, 2, ... within the group
+  std::string PictureFile{};
+  bool IsGroupKey = false;
+  int32_t ButtonNumber = 0;
+  int32_t Attribute = 0;
+};
+
+// Builds the keyboard records one at a time, as hex text and as the bytes of
+// the packet (command, file, record).
+class TRecords {
+ public:
+  static constexpr size_t kBufferSize = 10240;
+
+  // Device type 5 shows names in ISO 8859-5, the others in cp866.
+  explicit TRecords(int deviceType);
+
+  // Each makes the record's hex text; false when a number does not fit its
+  // digits, and the record must not be sent.
+  bool MakeGroupRecord(const TGroupInfo& group, int32_t offset);
+  bool MakeKeyRecord(const TPluInfo& key);
+  bool MakeKeyPluRecord(const TPluInfo& key);
+  bool MakeKeyLink(int32_t pluNumber, int32_t keyNumber);
+
+  const std::string& Hex() const { return hex_.Str(); }
+  // The packet of the record last made: F1, the file, then record length
+  // bytes of the record, zero-filled past its digits.
+  std::span<const uint8_t> RecordBytes();
+
+ private:
+  void Start(uint8_t file);
+  void Name(const std::string& name);
+
+  int deviceType_;
+  uint8_t file_ = 0;
+  HexRecordText hex_;
+  std::array<uint8_t, kBufferSize> buffer_{};
+};
+
+}  // namespace scalelink
