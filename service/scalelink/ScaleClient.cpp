@@ -1,0 +1,344 @@
+#include "service/scalelink/ScaleClient.h"
+
+#include <exception>
+#include <optional>
+
+#include "common/Cp1251.h"
+#include "platform/Socket.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
+#include "service/scalelink/Configurator.h"
+#include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/CsvLoadOutput.h"
+#include "service/scalelink/KeyList.h"
+#include "service/scalelink/ListTransmission.h"
+#include "service/scalelink/PluSettings.h"
+#include "service/scalelink/ShopName.h"
+
+namespace scalelink {
+namespace {
+
+using runtime::kLogError;
+using runtime::kLogMain;
+using runtime::kLogTrace;
+using runtime::kLogWarning;
+
+constexpr int32_t kResultCsvFileNotCreated = 5000;
+constexpr int kImportOneByOne = 3;
+const std::string kIndent(24, ' ');
+
+// Codes that the end of the list steps keeps although every step returned true.
+bool KeptAfterLists(int32_t code) {
+  return code == runtime::kResultSocketError || code == runtime::kResultProtocolError ||
+         code == runtime::kResultScaleMemoryFull;
+}
+
+}  // namespace
+
+// One run of Execute: the steps and what they share.
+class TScaleClnt::Load {
+ public:
+  Load(const ScaleLoadArguments& arguments, const std::vector<std::string>& imageFiles);
+  int32_t Execute();
+
+ private:
+  void RunSteps();
+  bool PrepareKeyFiles();
+  bool UploadOnlyImages();
+  bool UploadOnlyLabels();
+  bool TransmitLists();
+  void LoadAfterLists();
+  bool TransmitKEYList();
+  void UploadCsvFiles();
+  void SkipModeStep(std::string_view step) const;
+
+  const ScaleLoadArguments& a_;
+  importfile::UploadRecords lists_;
+  const std::vector<std::string>& imageFiles_;
+  Modes modes_;
+  ScaleLog log_;
+  media::FtpUploadSettings ftp_;
+  PluSettings plu_;
+  KeyListSettings keys_;
+  CsvFileSet files_;
+  std::optional<ConfiguratorRun> configurator_;
+  ScaleConnection link_;
+  bool deleteAll_ = false;
+};
+
+TScaleClnt::Modes TScaleClnt::DeriveModes(const ScaleLoadArguments& a) {
+  const int type = a.device.type;
+  const bool oneByOne = a.engine.importType == kImportOneByOne;
+  Modes modes;
+  modes.csvMode = TraitsOf(type).csvRecords;
+  modes.ftpMode = a.device.config[6] == 1;
+  modes.twoGroupMode = (type == 9 || type == 11) && oneByOne && !a.batch.mode4600ForceOff;
+  modes.oneByOneBench = type == 8 && oneByOne;
+  modes.rangeMode =
+      type == 12 && (a.engine.modeRanges.alphaRangeOn || a.engine.modeRanges.digitsRangeOn);
+  if (modes.rangeMode) modes.twoGroupMode = modes.oneByOneBench = false;
+  return modes;
+}
+
+TScaleClnt::Load::Load(const ScaleLoadArguments& arguments,
+                       const std::vector<std::string>& imageFiles)
+    : a_(arguments),
+      lists_(arguments.lists),
+      imageFiles_(imageFiles),
+      modes_(DeriveModes(arguments)),
+      log_(arguments.address),
+      ftp_(arguments.ftp),
+      plu_(PluSettings::From(arguments.engine, arguments.batch, arguments.device)),
+      files_(arguments.temporaryDirectory, arguments.address, *TraitsOf(arguments.device.type).ftp),
+      link_(arguments.address, arguments.port, TraitsOf(arguments.device.type), modes_.ftpMode,
+            arguments.reachable, arguments.timeouts) {
+  const runtime::EngineSettings& engine = a_.engine;
+  const runtime::BatchSettings& batch = a_.batch;
+  ftp_.port = engine.ports.scaleFtp;
+  ftp_.timeout = std::chrono::seconds(batch.ftpTimeout);
+  ftp_.deleteFtl5800File = engine.deleteFtl5800File;
+  ftp_.imageSize150x180 = batch.imageSize150x180;
+  ftp_.showButtonNumber = engine.sm5500ShowButtonNumber;
+  ftp_.buttonNumberSize = engine.sm5500ButtonNumberSize;
+  ftp_.temporaryDirectory = a_.temporaryDirectory;
+  plu_.twoGroupMode = modes_.twoGroupMode;
+  keys_ = {.ftpMode = modes_.ftpMode,
+           .textToOem = batch.textToOem,
+           .separator = plu_.line.separator,
+           .sortAlpha = engine.sm5500SortAlpha,
+           .searchGroup5800 = engine.searchGroup5800,
+           .plcShortNameLength = engine.plcShortNameLength,
+           .twoGroupMode = modes_.twoGroupMode,
+           .rangeMode = modes_.rangeMode,
+           .exportDir = batch.exportDir,
+           .ftp = ftp_};
+}
+
+int32_t TScaleClnt::Load::Execute() {
+  const std::string& address = a_.address;
+  if (a_.batch.useConfigurator) {
+    log_.Raw("'UseConfigurator' is on (uploading marketname, label, pictures)", kLogMain);
+    configurator_.emplace(ConfiguratorSettings{a_.home, a_.temporaryDirectory, a_.configuratorWait,
+                                               a_.configuratorPoll},
+                          address, log_);
+    if (int32_t code = configurator_->RunConfigurator(); code != runtime::kResultOk) {
+      log_.Raw(
+          "Uploading of market's name, label, pictures by configurator  failed on device" + address,
+          kLogMain);
+      return code;
+    }
+    log_.Raw("Market name, label, pictures were uploded  by configurator succesfully on device " +
+                 address,
+             kLogMain);
+  }
+  if (modes_.csvMode) files_.DeleteOldFiles();
+  log_.Raw(kIndent + "ScaleThread started " + address, kLogTrace);
+  bool normal = true;
+  try {
+    RunSteps();
+  } catch (const std::exception& e) {
+    link_.Log(std::string(" Error:") + e.what(), kLogError);
+    if (link_.ReturnValue() == runtime::kResultOk) {
+      link_.SetReturnValue(runtime::kResultInternalError);
+    }
+    normal = false;
+  }
+  // The CSV files are closed after every line; only the connection stays open.
+  link_.CloseConnection();
+  if (normal) link_.Log(" finished", kLogTrace);
+  return link_.ReturnValue();
+}
+
+void TScaleClnt::Load::SkipModeStep(std::string_view step) const {
+  link_.Log(std::string(" ") + std::string(step) +
+                ": this mode is not supported by this version; its step is skipped",
+            kLogWarning);
+}
+
+void TScaleClnt::Load::RunSteps() {
+  const bool loadLabels = plu_.loadLabels;
+  if (modes_.twoGroupMode && loadLabels) {
+    link_.Log(" Dravo2Group mode", kLogTrace);
+    SkipModeStep("two-group database");
+  } else if (modes_.rangeMode && loadLabels) {
+    link_.Log(kIndent + "ScaleThread " + a_.address + " " + "MODE_RANGES", kLogTrace);
+    SkipModeStep("range database");
+  }
+  if (modes_.ftpMode && !PrepareKeyFiles()) return;
+  link_.Log(" start connection", kLogTrace);
+  if (!link_.StartConnection()) return;
+  link_.Log(" start connected", kLogTrace);
+  if (!imageFiles_.empty()) {
+    UploadOnlyImages();
+    return;
+  }
+  if (!lists_.LabelFiles.empty()) {
+    UploadOnlyLabels();
+    return;
+  }
+  if (!TransmitLists()) return;
+  LoadAfterLists();
+}
+
+bool TScaleClnt::Load::PrepareKeyFiles() {
+  for (const auto& file : {files_.KeyFile(), files_.GroupFile()}) {
+    if (!CsvFileSet::Create(file)) {
+      runtime::Log("Не удалось создать файл " + file.string(), kLogError);
+      link_.SetReturnValue(kResultCsvFileNotCreated);
+      return false;
+    }
+  }
+  if (lists_.KeyLines.empty()) return true;
+  KeyListTransmitter keys(link_, keys_, &files_);
+  keys.TransmitKEYList(lists_.KeyLines);
+  return link_.ReturnValue() == runtime::kResultOk;
+}
+
+bool TScaleClnt::Load::UploadOnlyImages() {
+  link_.Log(" uploading images 1 ...", kLogTrace);
+  // Pictures over TCP come with the image helper of a later version.
+  link_.Log(" uploading images over TCP is not supported by this version", kLogError);
+  link_.SetReturnValue(runtime::kResultPictureError);
+  link_.Log(" uploading images 1 ... finished and exit - we upload only images", kLogTrace);
+  return false;
+}
+
+bool TScaleClnt::Load::UploadOnlyLabels() {
+  link_.Log(" uploading labels ...", kLogTrace);
+  if (lists_.LabelFiles.size() != 3) {
+    // A label format is three files; fewer or more cannot be a whole one.
+    link_.Log(" a label load needs exactly three label files, not " +
+                  std::to_string(lists_.LabelFiles.size()),
+              kLogError);
+  } else {
+    // Label formats over TCP come with the label helper of a later version.
+    link_.Log(" uploading labels over TCP is not supported by this version", kLogError);
+  }
+  link_.SetReturnValue(runtime::kResultLabelFileMissing);
+  link_.Log(" uploading labels finished and exit - we upload only labels", kLogTrace);
+  return false;
+}
+
+bool TScaleClnt::Load::TransmitLists() {
+  ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode};
+  CsvLoadOutput csv(link_, files_, plu_, ftp_);
+  ListTransmitter steps(link_, plu_, settings, lists_, &csv, a_.clock);
+  bool done;
+  // The two-group database, which can also ask for a fresh PLU file, comes later.
+  if (modes_.rangeMode) {
+    done = steps.TransmitDeletedList() && steps.TransmittPLUList() && steps.TransmitTime();
+  } else if (a_.engine.deleteFirstFlag) {
+    lists_.DeletedList = {"ALL"};
+    done = steps.TransmitDeletedList() && steps.TransmittPLUList() && steps.TransmitTime();
+  } else {
+    done = steps.TransmittPLUList() && steps.TransmitDeletedList() && steps.TransmitTime();
+  }
+  deleteAll_ = steps.DeleteAll();
+  if (done) {
+    if (!steps.Processed()) {
+      link_.Log("HRes_FILEFORMAT - after trasmittPLUList", kLogTrace);
+      link_.SetReturnValue(runtime::kResultFileReadError);
+    } else if (!KeptAfterLists(link_.ReturnValue())) {
+      link_.SetReturnValue(runtime::kResultOk);
+    }
+  }
+  if (link_.ReturnValue() == runtime::kResultOk) return true;
+  link_.Log(kIndent + "ScaleThread " + a_.address +
+                " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit",
+            kLogTrace);
+  return false;
+}
+
+void TScaleClnt::Load::LoadAfterLists() {
+  const bool loadLabels = plu_.loadLabels;
+  if (modes_.twoGroupMode && loadLabels) {
+    link_.Log(" Mode of two group. Loading ...", kLogTrace);
+    SkipModeStep("Mode of two group");
+  } else if (modes_.rangeMode && loadLabels) {
+    link_.Log("  Loading ...", kLogTrace);
+    SkipModeStep("MODE_RANGES");
+  }
+  if (a_.engine.loadShopName) {
+    ShopNameSettings shop{a_.engine.fieldSeparator, a_.engine.shopNameFonts,
+                          a_.engine.shopNameAlignment};
+    if (modes_.csvMode) {
+      link_.Log(" Loading shop name ... (sm120)", kLogTrace);
+      LoadShopNameSm120(link_, files_, lists_.ShopLine, shop);
+    } else {
+      link_.Log(" Loading shop name ... ", kLogTrace);
+      LoadShopName(link_, lists_.ShopLine, shop);
+    }
+    if (link_.ReturnValue() != runtime::kResultOk) {
+      link_.Log(" Loading shop name failed. Exit", kLogTrace);
+      return;
+    }
+  }
+  link_.Log(" Loading shop name - ok", kLogTrace);
+  const int type = a_.device.type;
+  // An FTP load wrote its keys into the CSV files before connecting.
+  if ((type == 9 || type == 11) && !modes_.twoGroupMode && !modes_.rangeMode && loadLabels &&
+      !modes_.ftpMode && !lists_.KeyLines.empty()) {
+    link_.Log(" TransmitKEYList ... ", kLogTrace);
+    KeyListTransmitter keys(link_, keys_, &files_);
+    keys.TransmitKEYList(lists_.KeyLines);
+    if (link_.ReturnValue() != runtime::kResultOk) {
+      link_.Log(" failed ", kLogTrace);
+      return;
+    }
+  }
+  if (modes_.ftpMode) UploadCsvFiles();
+}
+
+void TScaleClnt::Load::UploadCsvFiles() {
+  try {
+    const std::vector<media::GroupPicture> noGroups;
+    const std::vector<std::string> noPictures;
+    auto uploader =
+        media::TFTPUploader::Create(media::UploadKind::kCsvFiles, deleteAll_, *link_.Traits().ftp,
+                                    {}, {}, a_.address, noGroups, noPictures, noPictures, ftp_);
+    link_.SetReturnValue(uploader->WaitFor());
+  } catch (const std::exception& e) {
+    link_.Log(std::string(" CSV upload, Error:") + e.what(), kLogError);
+  }
+}
+
+TScaleClnt::TScaleClnt(ScaleLoadArguments arguments) : arguments_(std::move(arguments)) {
+  Start();
+}
+
+TScaleClnt::TScaleClnt(ScaleLoadArguments arguments, std::vector<std::string> imageFiles)
+    : arguments_(std::move(arguments)), imageFiles_(std::move(imageFiles)) {
+  arguments_.lists = {};
+  Start();
+}
+
+void TScaleClnt::Start() {
+  thread_ = std::thread([this] {
+    if (!platform::IsDottedIPv4(arguments_.address)) {
+      // The address names files and is a program's argument: nothing else may pass.
+      runtime::Log(kIndent + "ScaleThread " + common::Cp1251ToUtf8(arguments_.address) +
+                       " is not a dotted IPv4 address; the load does not start",
+                   kLogError);
+      returnValue_ = runtime::kResultConnectionError;
+      return;
+    }
+    try {
+      returnValue_ = Load(arguments_, imageFiles_).Execute();
+    } catch (const std::exception& e) {
+      runtime::Log(kIndent + "ScaleThread " + arguments_.address + " Error:" + e.what(), kLogError);
+      returnValue_ = runtime::kResultInternalError;
+    }
+  });
+}
+
+int32_t TScaleClnt::WaitFor() {
+  std::lock_guard lock(waitLock_);
+  if (thread_.joinable()) thread_.join();
+  return returnValue_;
+}
+
+TScaleClnt::~TScaleClnt() {
+  WaitFor();
+}
+
+}  // namespace scalelink
