@@ -1,13 +1,50 @@
 #include "service/ServiceParts.h"
 
+#include "common/Ping.h"
+#include "platform/IniFile.h"
+#include "platform/System.h"
+#include "service/Batch.h"
+#include "service/media/FtpFacts.h"
 #include "service/runtime/LoadReports.h"
+#include "service/runtime/Log.h"
 #include "service/runtime/Watcher.h"
+#include "service/scalelink/ScaleClient.h"
 
 namespace service {
+namespace {
 
 using runtime::TEngine;
 
+// A data load of the batch on its scale thread.
+class ScaleDataLoad : public ScaleLoad {
+ public:
+  explicit ScaleDataLoad(scalelink::ScaleLoadArguments arguments) : load_(std::move(arguments)) {}
+  int32_t WaitForResult() override { return load_.WaitFor(); }
+
+ private:
+  scalelink::TScaleClnt load_;
+};
+
+scalelink::ScaleLoadArguments DataLoadArguments(const TEngine& engine, DataLoadOrder order) {
+  scalelink::ScaleLoadArguments arguments;
+  arguments.engine = std::move(order.engine);
+  arguments.batch = std::move(order.batch);
+  arguments.device = std::move(order.target.device);
+  arguments.address = std::move(order.target.address);
+  arguments.port = static_cast<uint16_t>(order.target.port);
+  arguments.lists = std::move(order.lists);
+  arguments.home = engine.Paths().home;
+  arguments.temporaryDirectory = platform::TemporaryDirectory(arguments.home);
+  // The accounts are read where they are needed and kept nowhere else.
+  arguments.ftp.accounts = media::ReadFtpAccounts(platform::IniFile(engine.Paths().IniFile()));
+  return arguments;
+}
+
+}  // namespace
+
 runtime::HostParts MakeHostParts() {
+  common::SetPingFailureLog(
+      [](const std::string& line) { runtime::Log(line, runtime::kLogError); });
   runtime::HostParts parts;
   parts.engine.watcher = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();
@@ -22,6 +59,13 @@ runtime::HostParts MakeHostParts() {
     auto settings = engine.Settings().Engine();
     return std::make_unique<runtime::TUDPReporter>(engine, settings.monitorIP,
                                                    settings.ports.udpReport);
+  };
+  parts.engine.batch = [](TEngine& engine) {
+    BatchLoaders loaders;
+    loaders.data = [&engine](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+      return std::make_unique<ScaleDataLoad>(DataLoadArguments(engine, std::move(order)));
+    };
+    return std::make_unique<TThrEngine>(engine, std::move(loaders));
   };
   return parts;
 }
