@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/Cp1251.h"
-#include "platform/tests/support/FtpTestServer.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
+#include "service/scalelink/tests/ScaleFtpServer.h"
 
 namespace scalelink {
 namespace {
@@ -118,18 +118,8 @@ class KeyListTest : public ::testing::Test {
     fs::create_directories(dir_ / "export" / "Pictures" / "Common");
     settings_.ftp.temporaryDirectory = dir_ / "temp";
   }
-  // A real FTP server on the scale's address; its disk has the scale's folders.
   void StartFtp() {
-    const media::FtpAccounts accounts;
-    for (const char* folder : {"opt/pcscale/files/img/common", "opt/pcscale/files/img/plu",
-                               "image_mg", "preset", "image_plu"}) {
-      fs::create_directories(dir_ / "scale" / folder);
-    }
-    ftp_ = platform::testing::FtpTestServer::Start(
-        SimulatedScale::kAddress, 0,
-        {{accounts.data5800.user, accounts.data5800.password, dir_ / "scale"},
-         {accounts.pictures5800.user, accounts.pictures5800.password, dir_ / "scale"},
-         {accounts.all5300.user, accounts.all5300.password, dir_ / "scale"}});
+    ftp_ = testing::StartScaleFtpServer(dir_ / "scale");
     ASSERT_NE(ftp_, nullptr);
     settings_.ftp.port = ftp_->Port();
   }

@@ -7,10 +7,10 @@
 
 #include "common/Cp1251.h"
 #include "platform/System.h"
-#include "platform/tests/support/FtpTestServer.h"
 #include "service/import/UploadRecordsReader.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
+#include "service/scalelink/tests/ScaleFtpServer.h"
 
 namespace scalelink {
 namespace {
@@ -56,9 +56,7 @@ size_t OpenDescriptors() {
 class ScaleClientTest : public ::testing::Test {
  protected:
   ScaleClientTest() {
-    for (const char* folder : {"home", "tmp", "export/Pictures/Common", "scale/image_mg",
-                               "scale/preset", "scale/image_plu", "scale/opt/pcscale/files/img/plu",
-                               "scale/opt/pcscale/files/img/common"}) {
+    for (const char* folder : {"home", "tmp", "export/Pictures/Common"}) {
       fs::create_directories(dir_ / folder);
     }
   }
@@ -67,12 +65,7 @@ class ScaleClientTest : public ::testing::Test {
     scale_ = std::make_unique<SimulatedScale>(std::move(options));
   }
   void StartFtp() {
-    const media::FtpAccounts accounts;
-    ftp_ = platform::testing::FtpTestServer::Start(
-        SimulatedScale::kAddress, 0,
-        {{accounts.data5800.user, accounts.data5800.password, dir_ / "scale"},
-         {accounts.pictures5800.user, accounts.pictures5800.password, dir_ / "scale"},
-         {accounts.all5300.user, accounts.all5300.password, dir_ / "scale"}});
+    ftp_ = testing::StartScaleFtpServer(dir_ / "scale");
     ASSERT_NE(ftp_, nullptr);
   }
 
