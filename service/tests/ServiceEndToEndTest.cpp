@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Socket.h"
 #include "platform/System.h"
+#include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -80,6 +81,38 @@ TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
   // The first report comes one period (5 s) after the start.
   EXPECT_EQ(monitor->Receive(10s), (Bytes{2, 0, 0, 0}));
   EXPECT_EQ(monitor->Receive(2s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
+}
+
+// An import file for all devices reaches the scale through the batch and the scale thread.
+TEST_F(ServiceEndToEndTest, LoadsAnImportFileIntoASimulatedScale) {
+  scalesim::SimulatorOptions options;
+  options.port = 0;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  fs::create_directories(temp_ / "export");
+  WriteFileBytes(temp_ / "export" / "all.txt",
+                 "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
+  // The scale's port is SocketPort plus its number.
+  StartService(
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\n"
+      "DebugMode=4\r\nExportDir=" +
+      (temp_ / "export").string() + "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" +
+      std::to_string(scale.Port() - 91) + "\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
+      "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n");
+
+  for (int i = 0; i < 300 && fs::exists(temp_ / "export" / "all.txt"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(fs::exists(temp_ / "export" / "all.txt"));
+  std::vector<Bytes> heads;
+  for (const auto& packet : scale.Packets()) {
+    heads.emplace_back(packet.bytes.begin(), packet.bytes.begin() + 2);
+  }
+  EXPECT_EQ(heads, (std::vector<Bytes>{{0xF1, 0x25}, {0xF1, 0x4E}}))
+      << ReadFileBytes(home_ / "zevrasmd.log");
+  EXPECT_NE(ReadFileBytes(home_ / "zevrasmd.log").find("ScaleThread started 127.0.0.91"),
+            std::string::npos);
 }
 
 }  // namespace
