@@ -9,7 +9,7 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
-#include "service/scalelink/CsvLoadOutput.h"
+#include "service/scalelink/CsvLoadFiles.h"
 #include "service/scalelink/KeyList.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluSettings.h"
@@ -28,9 +28,11 @@ constexpr int kImportOneByOne = 3;
 const std::string kIndent(24, ' ');
 
 // Codes that the end of the list steps keeps although every step returned true.
+// The FTP codes come from the time file upload: a failed upload is no success.
 bool KeptAfterLists(int32_t code) {
   return code == runtime::kResultSocketError || code == runtime::kResultProtocolError ||
-         code == runtime::kResultScaleMemoryFull;
+         code == runtime::kResultScaleMemoryFull ||
+         (code >= runtime::kResultFtpConnect && code <= runtime::kResultFtpFolderPlu);
 }
 
 }  // namespace
@@ -161,7 +163,7 @@ void TScaleClnt::Load::RunSteps() {
     link_.Log(" Dravo2Group mode", kLogTrace);
     SkipModeStep("two-group database");
   } else if (modes_.rangeMode && loadLabels) {
-    link_.Log(kIndent + "ScaleThread " + a_.address + " " + "MODE_RANGES", kLogTrace);
+    log_.Raw(kIndent + "ScaleThread " + a_.address + " " + "MODE_RANGES", kLogTrace);
     SkipModeStep("range database");
   }
   if (modes_.ftpMode && !PrepareKeyFiles()) return;
@@ -221,7 +223,7 @@ bool TScaleClnt::Load::UploadOnlyLabels() {
 
 bool TScaleClnt::Load::TransmitLists() {
   ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode};
-  CsvLoadOutput csv(link_, files_, plu_, ftp_);
+  CsvLoadFiles csv(link_, files_, plu_, ftp_);
   ListTransmitter steps(link_, plu_, settings, lists_, &csv, a_.clock);
   bool done;
   // The two-group database, which can also ask for a fresh PLU file, comes later.
@@ -243,9 +245,9 @@ bool TScaleClnt::Load::TransmitLists() {
     }
   }
   if (link_.ReturnValue() == runtime::kResultOk) return true;
-  link_.Log(kIndent + "ScaleThread " + a_.address +
-                " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit",
-            kLogTrace);
+  log_.Raw(kIndent + "ScaleThread " + a_.address +
+               " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit",
+           kLogTrace);
   return false;
 }
 

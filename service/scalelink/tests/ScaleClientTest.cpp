@@ -6,8 +6,10 @@
 #include <stdexcept>
 
 #include "common/Cp1251.h"
+#include "platform/Socket.h"
 #include "platform/System.h"
 #include "service/import/UploadRecordsReader.h"
+#include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
 #include "service/scalelink/tests/ScaleFtpServer.h"
@@ -190,6 +192,22 @@ TEST_F(ScaleClientTest, FtpModelsGetTheirCsvFiles) {
     EXPECT_EQ(testsupport::ReadFileBytes(dir_ / "scale" / "PLC0UALL.CSV"),
               "1,123,0,1,\x95\xAB\xA5\xA1 \xA1\xA5\xAB\xEB\xA9\r\n");
   }
+}
+
+// The time file goes by FTP during the list steps: when it cannot be sent, the
+// load ends with the FTP code instead of passing for a success.
+TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
+  std::string error;
+  auto closed = platform::TcpListener::Listen(SimulatedScale::kAddress, 0, error);
+  ASSERT_TRUE(closed) << error;
+  ScaleLoadArguments a = Arguments(12);
+  a.device.config[6] = 1;
+  a.engine.ports.scaleFtp = closed->Port();
+  a.ftp.timeout = 300ms;
+  closed.reset();  // nobody listens there any more
+  EXPECT_EQ(Run(std::move(a)), runtime::kResultFtpSession);
+  EXPECT_TRUE(
+      Logged(kPrefix + " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit"));
 }
 
 TEST_F(ScaleClientTest, UnreachableScaleEndsWithCode2AndOnlyTheFrameLines) {
