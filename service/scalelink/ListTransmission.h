@@ -39,7 +39,8 @@ struct ListSettings {
 
 // The three list steps of a data load: the PLU list with the thanks text and
 // the flexi barcode, the deleted list and the time. Each returns false when the
-// load must end, with the exit code left on the connection.
+// load must end, with the exit code left on the connection. The steps keep
+// their own copy of the settings.
 class ListTransmitter {
  public:
   using Clock = std::function<platform::LocalDateTime()>;
@@ -74,8 +75,8 @@ class ListTransmitter {
   bool CsvAvailable();
 
   ScaleConnection& link_;
-  const PluSettings& settings_;
-  const ListSettings& listSettings_;
+  const PluSettings settings_;
+  const ListSettings listSettings_;
   importfile::UploadRecords& lists_;
   CsvListOutput* csv_;
   Clock now_;
