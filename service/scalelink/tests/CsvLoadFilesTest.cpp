@@ -43,7 +43,8 @@ TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
                        testing::AlwaysReachable, testing::ShortTimeouts());
   CsvFileSet files(dir / "temp", SimulatedScale::kAddress, *settings.Traits().ftp);
   CsvLoadFiles csv(link, files, settings, upload);
-  ListTransmitter steps(link, settings, ListSettings{}, lists, &csv,
+  ListSettings listSettings;  // the steps keep a reference
+  ListTransmitter steps(link, settings, listSettings, lists, &csv,
                         [] { return platform::LocalDateTime{2024, 1, 15, 10, 30, 0, 0}; });
 
   ASSERT_TRUE(steps.TransmittPLUList());
