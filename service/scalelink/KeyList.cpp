@@ -46,11 +46,6 @@ std::string WithoutYo(std::string text) {
   return text;
 }
 
-// Groups from 11 on sit 20 numbers higher on the scale.
-int32_t ScaleGroup(int32_t number) {
-  return number >= 11 ? number + 20 : number;
-}
-
 char32_t LowerLetter(char32_t c) {
   if ((c >= U'A' && c <= U'Z') || (c >= U'\u0410' && c <= U'\u042F')) return c + 32;
   if (c == U'\u0401') return U'\u0451';
@@ -163,7 +158,11 @@ bool KeyListTransmitter::ParseKey(const std::vector<std::string_view>& fields,
   key.Position = ++keysInGroup_[key.GroupNumber];
   key.ButtonNumber = Number(fields[3]);
   key.PictureFile = PictureName(fields[5], line);
-  if (!key.PictureFile.empty() && key.PluNumber > 0) {
+  if (!key.PictureFile.empty() && key.PluNumber <= 0) {
+    LogLine("Картинка не передаётся: номер PLU не является положительным числом:" +
+                common::Cp1251ToUtf8(line),
+            kLogError);
+  } else if (!key.PictureFile.empty()) {
     // The PLU number names the picture on the scale: only its decimal form is used.
     const std::string plu = std::to_string(key.PluNumber);
     pluPictures_.Set(plu, key.PictureFile);
@@ -230,7 +229,7 @@ void KeyListTransmitter::RenumberGroups() {
         group.Parent = 0;
       }
     }
-    group.Number = ScaleGroup(n);
+    group.Number = ScaleGroupNumber(n);
   }
 }
 

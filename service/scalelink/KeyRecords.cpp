@@ -15,11 +15,6 @@ constexpr size_t kNameDigits = 64;
 constexpr uint8_t kGroupKind = 0x20;
 constexpr uint8_t kGroupStyle = 0x04;
 
-// Groups from 11 on sit 20 numbers higher on the scale.
-int32_t ScaleGroup(int32_t number) {
-  return number >= 11 ? number + 20 : number;
-}
-
 }  // namespace
 
 TRecords::TRecords(int deviceType) : deviceType_(deviceType) {}
@@ -38,7 +33,7 @@ void TRecords::Name(const std::string& name) {
 
 bool TRecords::MakeGroupRecord(const TGroupInfo& group, int32_t offset) {
   Start(kFileKeys);
-  const int32_t parent = group.Parent > 10 ? group.Parent + 20 : group.Parent;
+  const int32_t parent = ScaleGroupNumber(group.Parent);
   hex_.Decimal(group.Parent > 0 ? parent * 1000 + group.Number - 1001 : group.Number + 9999, 8);
   hex_.Hex(kKeyRecordLength, 4);
   hex_.Decimal(group.Number + offset, 8);
@@ -54,9 +49,9 @@ bool TRecords::MakeGroupRecord(const TGroupInfo& group, int32_t offset) {
 
 bool TRecords::MakeKeyRecord(const TPluInfo& key) {
   Start(kFileKeys);
-  hex_.Decimal((ScaleGroup(key.GroupNumber) - 1) * 1000 + key.Position, 8);
+  hex_.Decimal((ScaleGroupNumber(key.GroupNumber) - 1) * 1000 + key.Position, 8);
   hex_.Hex(kKeyRecordLength, 4);
-  hex_.Decimal(key.IsGroupKey ? ScaleGroup(key.PluNumber) : key.PluNumber, 8);
+  hex_.Decimal(key.IsGroupKey ? ScaleGroupNumber(key.PluNumber) : key.PluNumber, 8);
   hex_.Hex(key.IsGroupKey ? kGroupKind : 0, 2);
   hex_.Hex(1, 2);
   Name(key.Name);

@@ -14,6 +14,11 @@ inline constexpr uint8_t kFileKeyPictures = 0x37;
 inline constexpr uint8_t kFileKeyPlus = 0xA5;
 inline constexpr uint8_t kFileKeyLinks = 0xDF;
 
+// A group's number on the scale: from 11 on, groups sit 20 numbers higher.
+inline int32_t ScaleGroupNumber(int32_t number) {
+  return number >= 11 ? number + 20 : number;
+}
+
 // A keyboard group: a page of keys, possibly inside another group.
 struct TGroupInfo {
   std::string Name{};  // Windows-1251

@@ -173,9 +173,10 @@ TEST_F(KeyListTest, TcpScaleGetsRenumberedGroupsKeysAndPictures) {
                        testing::AlwaysReachable, testing::ShortTimeouts());
   ASSERT_TRUE(link.StartConnection());
   KeyListTransmitter keys(link, settings_, nullptr);
-  ASSERT_TRUE(keys.TransmitKEYList({W(";0;5;0;Овощи"), W(";0;7;0;Фрукты"),
-                                    W(";0;12;5;Яблоки;apple.bmp"), W(";123;7;1;Банан;banana.bmp"),
-                                    W(";124;12;2;Антоновка;../secret.bmp")}));
+  ASSERT_TRUE(
+      keys.TransmitKEYList({W(";0;5;0;Овощи"), W(";0;7;0;Фрукты"), W(";0;12;5;Яблоки;apple.bmp"),
+                            W(";123;7;1;Банан;banana.bmp"), W(";124;12;2;Антоновка;../secret.bmp"),
+                            W(";-5;7;3;Минус;minus.bmp")}));
   EXPECT_EQ(link.ReturnValue(), 0);
 
   std::vector<Bytes> heads;
@@ -203,6 +204,11 @@ TEST_F(KeyListTest, TcpScaleGetsRenumberedGroupsKeysAndPictures) {
   EXPECT_TRUE(Logged(
       std::string(24, ' ') +
       "Имя картинки не принято (допустимо только имя файла):;124;12;2;Антоновка;../secret.bmp"));
+  // A PLU that is no positive number names no picture and fits no record.
+  EXPECT_TRUE(Logged(std::string(24, ' ') + "Картинка не передаётся: номер PLU не является "
+                                            "положительным числом:;-5;7;3;Минус;minus.bmp"));
+  EXPECT_TRUE(Logged(
+      "                        ScaleThread 127.0.0.91 Клавиша PLU -5 не помещается в запись"));
   EXPECT_TRUE(Logged("                        TransmitKEYList finished 127.0.0.91"));
 }
 
