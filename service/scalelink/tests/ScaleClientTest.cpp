@@ -210,6 +210,15 @@ TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
       Logged(kPrefix + " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit"));
 }
 
+TEST_F(ScaleClientTest, KeyCsvFileThatCannotBeCreatedEndsWithCode5000) {
+  ScaleLoadArguments a = Arguments(12);
+  a.device.config[6] = 1;
+  a.temporaryDirectory = dir_ / "missing";
+  EXPECT_EQ(Run(std::move(a)), 5000);
+  EXPECT_TRUE(
+      Logged("Не удалось создать файл " + (dir_ / "missing" / "127.0.0.91PLC0UALL.CSV").string()));
+}
+
 TEST_F(ScaleClientTest, UnreachableScaleEndsWithCode2AndOnlyTheFrameLines) {
   ScaleLoadArguments a = Arguments(0);
   a.reachable = [](const std::string&) { return false; };
