@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ class ChildProcess {
   // The exit status once the program has ended within the time-out; a program
   // ended by a signal gives 128 plus the signal number.
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+  // The most memory the running program has held, in bytes; 0 when unknown.
+  uint64_t PeakResidentBytes() const;
   void RequestStop();      // SIGTERM
   void RequestShutdown();  // SIGPWR
   void Kill();             // SIGKILL

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Runs the service in the foreground on a home folder of the checkout. On the
-# first run the home gets the default settings with the address prefix of this
-# machine's loopback, so nothing the service does ever leaves this machine.
+# Runs the service in the foreground on a home folder of the checkout, beside a
+# simulated scale on 127.0.0.91 (device 91, port 2091). On the first run the
+# home gets the default settings with the address prefix of this machine's
+# loopback, so nothing the service does ever leaves this machine.
 set -eu
 BUILD="$1"
 HOME_DIR="$2"
@@ -11,4 +12,9 @@ mkdir -p "$HOME_DIR"
 if [ ! -f "$HOME_DIR/ZEVRASMD.ini" ]; then
   "$BIN/ZevraSMD" init --home "$HOME_DIR" COMMON.IPAdress=127.0.0.
 fi
-exec "$BIN/ZevraSMD" run --home "$HOME_DIR"
+
+"$BIN/zevra-scalesim" --address 127.0.0.91 --transcript "$HOME_DIR/scalesim.log" > /dev/null &
+SIMULATOR=$!
+trap 'kill $SIMULATOR 2>/dev/null || true' EXIT INT TERM
+echo "Simulated scale 91 on 127.0.0.91:2091; what it receives goes to $HOME_DIR/scalesim.log"
+"$BIN/ZevraSMD" run --home "$HOME_DIR"

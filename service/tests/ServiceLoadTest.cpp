@@ -1,0 +1,219 @@
+// The real service loading simulated scales from files dropped into its export folder.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "common/Cp1251.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "platform/System.h"
+#include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+// Far from the shop's 2000, so that other tests' scales never answer ours.
+constexpr int kSocketPort = 31000;
+
+std::string PluFile(int count) {
+  std::string text;
+  for (int plu = 1; plu <= count; ++plu) {
+    text += "A;" + std::to_string(plu) + ";200" + std::to_string(1000 + plu) +
+            ";12.50;0;0;5;Колбаса " + std::to_string(plu) + "\r\n";
+  }
+  return common::Utf8ToCp1251(text);
+}
+
+class ServiceLoadTest : public ::testing::Test {
+ protected:
+  void TearDown() override { StopService(); }
+
+  std::unique_ptr<scalesim::ScaleSimulator> Scale(
+      const std::string& address, scalesim::ReplyMode reply = scalesim::ReplyMode::kAck,
+      std::optional<int> closeAfter = std::nullopt) {
+    scalesim::SimulatorOptions options;
+    options.addresses = {address};
+    options.port =
+        static_cast<uint16_t>(kSocketPort + std::stoi(address.substr(address.rfind('.') + 1)));
+    options.reply = reply;
+    options.closeAfter = closeAfter;
+    auto scale = std::make_unique<scalesim::ScaleSimulator>(options);
+    std::string error;
+    EXPECT_TRUE(scale->Start(error)) << error;
+    return scale;
+  }
+
+  void StartService() {
+    fs::create_directories(exportDir_);
+    if (!fs::exists(home_ / "ZEVRASMD.ini")) {
+      WriteFileBytes(
+          home_ / "ZEVRASMD.ini",
+          "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+              exportDir_.string() + "\r\nLogoDir=" + home_.string() +
+              "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) +
+              "\r\nDebugMode=4\r\n"
+              "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
+              "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
+              "[DeviceConstBC]\r\nTotalNumber=2\r\n");
+    }
+    std::string error;
+    auto program = platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
+    service_ = platform::ChildProcess::Start({{program.string(), "run", "--home", home_.string()},
+                                              {},
+                                              {{"TMPDIR", (temp_ / "tmp").string()}},
+                                              temp_ / "output.txt"},
+                                             error);
+    ASSERT_TRUE(service_) << error;
+  }
+
+  void StopService() {
+    if (!service_) return;
+    service_->RequestStop();
+    EXPECT_EQ(service_->WaitForExit(60s), 0);
+    service_.reset();
+  }
+
+  std::vector<std::string> ResultLines() {
+    std::vector<std::string> lines;
+    auto text = common::Cp1251ToUtf8(ReadFileBytes(home_ / "sclogo.csv"));
+    std::regex line(R"(\d\d\.\d\d\.\d{4},\d\d:\d\d:\d\d,([^\r|]*)\r\n)");
+    for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+      lines.push_back((*it)[1]);
+    }
+    return lines;
+  }
+
+  bool WaitForResultLines(size_t count, std::chrono::seconds limit = 60s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ResultLines().size() >= count) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // The files of a folder, with a GUID in front of a name shown as "{guid}".
+  std::multiset<std::string> FilesIn(const fs::path& folder) {
+    std::multiset<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+      if (entry.is_directory()) continue;
+      names.insert(std::regex_replace(entry.path().filename().string(), std::regex(R"(^\{.{36}\})"),
+                                      "{guid}"));
+    }
+    return names;
+  }
+
+  std::string OnlyFileIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_directory()) return ReadFileBytes(entry.path());
+    }
+    return {};
+  }
+
+  bool DeviceResult(const std::string& key) {
+    return platform::IniFile(home_ / "ZEVRASMD.ini").ReadBool("DeviceResults", key, false);
+  }
+
+  testsupport::TempDir temp_;
+  fs::path home_ = temp_ / "home";
+  fs::path exportDir_ = home_ / "export";
+  std::unique_ptr<platform::ChildProcess> service_;
+};
+
+TEST_F(ServiceLoadTest, ADroppedFileIsLoadedIntoItsScaleAndDeleted) {
+  auto scale = Scale("127.0.0.91");
+  StartService();
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(20));
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_EQ(ResultLines()[0], "127.0.0.91,0,plu091.dat,Успешная загрузка");
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+  EXPECT_TRUE(DeviceResult("91"));
+  EXPECT_GE(scale->Packets().size(), 20u);
+}
+
+TEST_F(ServiceLoadTest, AFailedLoadKeepsTheFileUnchangedForTheNextBatch) {
+  auto refusing = Scale("127.0.0.91", scalesim::ReplyMode::kRefuse);
+  StartService();
+  auto content = PluFile(5);
+  WriteFileBytes(exportDir_ / "plu091.dat", content);
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_THAT(ResultLines()[0], StartsWith("127.0.0.91,2,plu091.dat,"));
+  EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}plu091.dat"});
+  EXPECT_EQ(OnlyFileIn(exportDir_), content);
+  EXPECT_FALSE(DeviceResult("91"));
+
+  // The scale comes back: the kept file is loaded and deleted, without a second result line.
+  refusing.reset();
+  auto scale = Scale("127.0.0.91");
+  for (int i = 0; i < 100 && !FilesIn(exportDir_).empty(); ++i) std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+  EXPECT_TRUE(DeviceResult("91"));
+  EXPECT_EQ(ResultLines().size(), 1u);
+}
+
+TEST_F(ServiceLoadTest, AScaleThatClosesMidListKeepsTheFile) {
+  auto scale = Scale("127.0.0.91", scalesim::ReplyMode::kAck, 3);
+  StartService();
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(30));
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_THAT(ResultLines()[0], Not(StartsWith("127.0.0.91,0,")));
+  EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}plu091.dat"});
+  EXPECT_EQ(OnlyFileIn(exportDir_), PluFile(30));
+}
+
+TEST_F(ServiceLoadTest, AFullScaleSendsTheFileToUnsent) {
+  auto scale = Scale("127.0.0.91", scalesim::ReplyMode::kE3);
+  StartService();
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(5));
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_THAT(ResultLines()[0], StartsWith("127.0.0.91,20,plu091.dat,"));
+  EXPECT_EQ(FilesIn(exportDir_ / "unsent"), std::multiset<std::string>{"{guid}plu091.dat"});
+}
+
+TEST_F(ServiceLoadTest, AFileForAllDevicesLeavesACopyForTheDeviceThatFailed) {
+  auto scale = Scale("127.0.0.91");
+  StartService();  // nothing listens for 127.0.0.92
+  WriteFileBytes(exportDir_ / "plu_all.dat", PluFile(5));
+  ASSERT_TRUE(WaitForResultLines(2));
+  auto lines = ResultLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_THAT(lines[0], StartsWith("127.0.0.91,0,plu_all.dat,"));
+  EXPECT_THAT(lines[1], StartsWith("127.0.0.92,2,plu_all.dat,"));
+  // The next batch tries the copy for device 92 alone and keeps it again.
+  ASSERT_TRUE(WaitForResultLines(3));
+  EXPECT_THAT(ResultLines()[2], StartsWith("127.0.0.92,2,92.txt,"));
+  EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}92.txt"});
+  EXPECT_EQ(OnlyFileIn(exportDir_), PluFile(5));
+}
+
+TEST_F(ServiceLoadTest, AServiceKilledDuringABatchLoadsTheFileAfterItsRestart) {
+  auto silent = Scale("127.0.0.91", scalesim::ReplyMode::kSilent);
+  StartService();
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(5));
+  for (int i = 0; i < 100 && silent->Packets().empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(silent->Packets().empty());  // the batch is waiting for the scale
+  service_->Kill();
+  service_->WaitForExit(10s);
+  service_.reset();
+  EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"plu091.dat"});
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "plu091.dat"), PluFile(5));
+
+  silent.reset();
+  auto scale = Scale("127.0.0.91");
+  StartService();
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_EQ(ResultLines()[0], "127.0.0.91,0,plu091.dat,Успешная загрузка");
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+}
+
+}  // namespace
