@@ -13,6 +13,11 @@ bool PacketFramer::IsCommand(uint8_t byte) {
   return byte == kWrite || byte == kClear || byte == kDelete;
 }
 
+bool PacketFramer::IsTimeRecord(std::span<const uint8_t> packet) {
+  return packet.size() >= 6 && packet[0] == kWrite && packet[1] == 0x4E && packet[2] == 0 &&
+         packet[3] == 0 && packet[4] == 0 && packet[5] == 0xFF;
+}
+
 void PacketFramer::Append(std::span<const uint8_t> bytes) {
   pending_.insert(pending_.end(), bytes.begin(), bytes.end());
 }
@@ -27,10 +32,8 @@ size_t PacketFramer::NeededLength() const {
       return 6;
     case kWrite: {
       if (pending_.size() < 8) return 0;
-      bool timeRecord = pending_[1] == 0x4E && pending_[2] == 0 && pending_[3] == 0 &&
-                        pending_[4] == 0 && pending_[5] == 0xFF;
       // The long form carries the length 000E; a BCD day is never 0E.
-      if (timeRecord) return pending_[6] == 0 && pending_[7] == 0x0E ? 16 : 14;
+      if (IsTimeRecord(pending_)) return pending_[6] == 0 && pending_[7] == 0x0E ? 16 : 14;
       size_t length = size_t{pending_[6]} << 8 | pending_[7];
       return length < 6 ? 8 : length + 2;
     }

@@ -17,6 +17,8 @@ class PacketFramer {
   // The next complete packet; empty when more bytes are needed.
   std::vector<uint8_t> Next();
   static bool IsCommand(uint8_t byte);
+  // A write of the date and time record (F1 4E, record number 000000FF).
+  static bool IsTimeRecord(std::span<const uint8_t> packet);
 
  private:
   // Bytes that the packet at the front needs; 0 when it is not known yet.

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/Cp1251.h"
+#include "tools/scalesim/PacketFramer.h"
 
 namespace scalesim {
 namespace {
@@ -208,7 +209,7 @@ class PluDescriber {
 std::string DescribeWrite(std::span<const uint8_t> packet, TextCodePage codePage) {
   uint8_t file = packet[1];
   std::string text = "write file " + HexBytes(packet.subspan(1, 1));
-  if (file == 0x4E && packet[5] == 0xFF) {
+  if (PacketFramer::IsTimeRecord(packet) && packet.size() >= 14) {
     // F1 4E 00 00 00 FF 00 [00 0E 00] day month year 00 00 hour minute
     auto date = packet.subspan(packet.size() == 16 ? 9 : 7);
     char when[64];
@@ -238,18 +239,22 @@ std::string DescribeWrite(std::span<const uint8_t> packet, TextCodePage codePage
 }  // namespace
 
 std::string DescribePacket(std::span<const uint8_t> packet, TextCodePage codePage) {
+  if (packet.empty()) return "no bytes";
   if (packet.size() == 1) return "stray byte " + HexBytes(packet);
   switch (packet[0]) {
     case 0xF1:
+      if (packet.size() < 8) break;
       return DescribeWrite(packet, codePage);
     case 0xF2:
       return "clear file " + HexBytes(packet.subspan(1, 1));
     case 0xF3:
+      if (packet.size() < 6) break;
       return "delete from file " + HexBytes(packet.subspan(1, 1)) + " record " +
              std::to_string(BcdValue(packet.subspan(2)));
     default:
-      return "bytes " + HexBytes(packet);
+      break;
   }
+  return "bytes " + HexBytes(packet);
 }
 
 }  // namespace scalesim

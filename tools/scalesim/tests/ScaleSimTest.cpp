@@ -83,6 +83,10 @@ TEST(TranscriptTest, OtherPackets) {
       DescribePacket(Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30"), TextCodePage::kCp866),
       "write file 4E date and time 15.01.24 10:30");
   EXPECT_EQ(DescribePacket(Hex("00"), TextCodePage::kCp866), "stray byte 00");
+  // FF in the record number alone is no date and time record (found by fuzzing).
+  EXPECT_EQ(DescribePacket(Hex("F1 4E 00 00 15 FF 00 00"), TextCodePage::kCp866)
+                .rfind("write file 4E record 1665 length 6", 0),
+            0u);
   // A record shorter than its status bits say is reported, not read past.
   EXPECT_NE(DescribePacket(Hex("F1 25 00 00 00 01 00 0A 74 00 0D 60"), TextCodePage::kCp866)
                 .find("(record ends early)"),
