@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/System.h"
 #include "tools/scalesim/ScaleSimulator.h"
@@ -23,7 +26,9 @@ Stop it with Ctrl-C.
 Options:
   --address A        listen on address A (default 127.0.0.91); repeat the option
                      to be several scales at once, e.g. 127.0.0.91 and 127.0.0.92
-  --port N           TCP port (default 2000 + the last number of the first address)
+  --port N           TCP port of every address (default for each address 2000
+                     + its last number: 2091 for 127.0.0.91, as the service
+                     reaches scale 91 with the default SocketPort 2000)
   --reply R          how to answer: ack (06, the default), e2, e3 (memory full),
                      silent (answer nothing), refuse (refuse every connection)
   --ack-first N      answer the first N packets of each connection with 06
@@ -120,25 +125,41 @@ int main(int argc, char** argv) {
     }
   }
   if (options.addresses.empty()) options.addresses.push_back("127.0.0.91");
-  options.port = static_cast<uint16_t>(port >= 0 ? port : 2000 + LastOctet(options.addresses[0]));
 
   std::ofstream file;
   if (!transcriptPath.empty()) {
     file.open(transcriptPath, std::ios::app);
     if (!file) return Usage("cannot write " + transcriptPath);
   }
-  options.transcript = [&file](const std::string& line) {
+  std::mutex lock;
+  options.transcript = [&file, &lock](const std::string& line) {
+    std::lock_guard guard(lock);
     std::cout << line << std::endl;
     if (file.is_open()) file << line << std::endl;
   };
 
-  scalesim::ScaleSimulator simulator(options);
-  std::string error;
-  if (!simulator.Start(error)) {
-    std::cerr << "zevra-scalesim: " << error << "\n";
-    return 1;
+  // One simulator for all addresses on a given port, else one per address on its own port.
+  std::vector<scalesim::SimulatorOptions> scales;
+  if (port >= 0) {
+    options.port = static_cast<uint16_t>(port);
+    scales.push_back(options);
+  } else {
+    for (const auto& address : options.addresses) {
+      scales.push_back(options);
+      scales.back().addresses = {address};
+      scales.back().port = static_cast<uint16_t>(2000 + LastOctet(address));
+    }
+  }
+  std::vector<std::unique_ptr<scalesim::ScaleSimulator>> simulators;
+  for (const auto& scale : scales) {
+    simulators.push_back(std::make_unique<scalesim::ScaleSimulator>(scale));
+    std::string error;
+    if (!simulators.back()->Start(error)) {
+      std::cerr << "zevra-scalesim: " << error << "\n";
+      return 1;
+    }
   }
   platform::WaitForControlRequest();
-  simulator.Stop();
+  simulators.clear();
   return 0;
 }

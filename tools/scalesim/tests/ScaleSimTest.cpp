@@ -117,15 +117,16 @@ TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
   EXPECT_NE(testsupport::ReadFileBytes(temp / "help.txt").find("Rehearsing a load"),
             std::string::npos);
 
-  auto simulator =
-      platform::ChildProcess::Start(Command({program, "--address", "127.0.0.94", "--port", "2094",
-                                             "--transcript", (temp / "transcript.txt").string()},
-                                            temp / "output.txt"),
-                                    error);
+  auto simulator = platform::ChildProcess::Start(
+      Command({program, "--address", "127.0.0.94", "--address", "127.0.0.95", "--transcript",
+               (temp / "transcript.txt").string()},
+              temp / "output.txt"),
+      error);
   ASSERT_TRUE(simulator) << error;
   std::unique_ptr<platform::TcpConnection> connection;
   for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    connection = platform::TcpConnection::Connect("127.0.0.94", 2094, 1s, error);
+    // Each scale on the port the service uses for its number: 2000 + 95.
+    connection = platform::TcpConnection::Connect("127.0.0.95", 2095, 1s, error);
     if (!connection) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(connection) << error;
@@ -137,7 +138,7 @@ TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
   simulator->RequestStop();
   EXPECT_EQ(simulator->WaitForExit(5s), 0);
   EXPECT_NE(testsupport::ReadFileBytes(temp / "transcript.txt")
-                .find("[127.0.0.94 #1] delete from file 25 record 123 -> 06"),
+                .find("[127.0.0.95 #1] delete from file 25 record 123 -> 06"),
             std::string::npos);
 }
 
