@@ -257,10 +257,11 @@ void TThrEngine::SendPicturesByFtp() {
   Log("   loop 1 creating threads ...", kLogTrace);
   std::vector<std::pair<DeviceTarget, std::unique_ptr<ScaleLoad>>> uploads;
   for (const auto& device : devices_) {
-    if (!loaders_.picturesByFtp(device.type)) continue;
+    if (!scalelink::TraitsOf(device.type).exportPicturesByFtp) continue;
     auto target = TargetOf(device);
     Log("   TFTPUploader.Create for " + target.address, kLogTrace);
-    auto load = loaders_.ftpPictures({target, settings_, pictures_, exportDir_ / "Pictures"});
+    auto load = loaders_.ftpPictures(
+        {target, engineSettings_, settings_, pictures_, exportDir_ / "Pictures"});
     uploads.emplace_back(target, std::move(load));
   }
   Log("   loop 1 finished", kLogTrace);
@@ -317,7 +318,8 @@ void TThrEngine::SendPicturesTcp() {
     for (const auto& name : names) {
       engine_.Results().WriteStatusLine("|" + target.address + ",StartImport," + name);
     }
-    int32_t code = loaders_.tcpPictures({target, settings_, names, exportDir_})->WaitForResult();
+    int32_t code = loaders_.tcpPictures({target, engineSettings_, settings_, names, exportDir_})
+                       ->WaitForResult();
     for (const auto& name : names) {
       WriteResultLine(target.address, code, name);
       if (code == runtime::kResultOk) {

@@ -13,6 +13,7 @@
 #include "service/import/UploadRecords.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/Settings.h"
+#include "service/scalelink/ModelTraits.h"
 
 namespace service {
 
@@ -41,6 +42,7 @@ struct DataLoadOrder {
 // Pictures for one device: over TCP (names in ExportDir) or by FTP (names in ExportDir/Pictures).
 struct PictureLoadOrder {
   DeviceTarget target;
+  runtime::EngineSettings engine;
   runtime::BatchSettings batch;
   std::vector<std::string> pictures;
   std::filesystem::path folder;
@@ -59,8 +61,6 @@ struct BatchLoaders {
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> ftpPictures;
   std::function<std::unique_ptr<ScaleLoad>(KeyboardLoadOrder)> keyboard;
-  // Device types whose pictures go by FTP.
-  std::function<bool(int deviceType)> picturesByFtp;
 };
 
 // A new GUID in braces, 38 characters, as put in front of kept files.

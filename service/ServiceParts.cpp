@@ -5,6 +5,7 @@
 #include "platform/System.h"
 #include "service/Batch.h"
 #include "service/media/FtpFacts.h"
+#include "service/media/FtpUploader.h"
 #include "service/runtime/LoadReports.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/Watcher.h"
@@ -23,6 +24,26 @@ class ScaleDataLoad : public ScaleLoad {
 
  private:
   scalelink::TScaleClnt load_;
+};
+
+// Pictures of the export folder sent to one scale by FTP.
+class FtpPictureLoad : public ScaleLoad {
+ public:
+  FtpPictureLoad(const TEngine& engine, PictureLoadOrder order)
+      : pictures_(std::move(order.pictures)) {
+    auto settings = media::ReadFtpUploadSettings(order.engine, order.batch,
+                                                 platform::IniFile(engine.Paths().IniFile()),
+                                                 platform::TemporaryDirectory(engine.Paths().home));
+    // The picture operation follows MonitorPictures, which is always on for this load.
+    uploader_ = media::TFTPUploader::CreateForPictures(
+        pictures_, *scalelink::TraitsOf(order.target.device.type).ftp, order.batch.monitorPictures,
+        order.folder, order.target.address, std::move(settings));
+  }
+  int32_t WaitForResult() override { return uploader_->WaitFor(); }
+
+ private:
+  std::vector<std::string> pictures_;  // borrowed by the uploader
+  std::unique_ptr<media::TFTPUploader> uploader_;
 };
 
 scalelink::ScaleLoadArguments DataLoadArguments(const TEngine& engine, DataLoadOrder order) {
@@ -64,6 +85,9 @@ runtime::HostParts MakeHostParts() {
     BatchLoaders loaders;
     loaders.data = [&engine](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
       return std::make_unique<ScaleDataLoad>(DataLoadArguments(engine, std::move(order)));
+    };
+    loaders.ftpPictures = [&engine](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+      return std::make_unique<FtpPictureLoad>(engine, std::move(order));
     };
     return std::make_unique<TThrEngine>(engine, std::move(loaders));
   };

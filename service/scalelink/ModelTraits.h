@@ -68,6 +68,8 @@ struct ModelTraits {
   int ingredientWidth = 70;
   // A fourth name line always ends with a form feed.
   bool nameLine4FormFeed = true;
+  // The pictures of the export folder reach this model by FTP.
+  bool exportPicturesByFtp = false;
   // FTP accounts, folders and the names of the CSV, time and picture files.
   const media::FtpFacts* ftp = &media::kFtpFactsLinux;
   // CSV lines write PLU, label format, group and picture numbers without leading zeros.

@@ -82,7 +82,6 @@ class BatchTest : public ::testing::Test {
       scales_.pictureOrders.push_back(std::move(order));
       return std::make_unique<FakeLoad>(code);
     };
-    loaders.picturesByFtp = [](int type) { return type == 9; };
     TThrEngine batch(engine, loaders);
     batch.WaitUntilFinished();
     EXPECT_TRUE(engine.EndOfBatchEvent().IsSet());

@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/System.h"
+#include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -214,6 +215,33 @@ TEST_F(ServiceLoadTest, AServiceKilledDuringABatchLoadsTheFileAfterItsRestart) {
   ASSERT_TRUE(WaitForResultLines(1));
   EXPECT_EQ(ResultLines()[0], "127.0.0.91,0,plu091.dat,Успешная загрузка");
   EXPECT_TRUE(FilesIn(exportDir_).empty());
+}
+
+TEST_F(ServiceLoadTest, PicturesGoByFtpToTheLinuxScalesAndLeaveTheFolderWhenAllLoaded) {
+  const fs::path scaleDisk = temp_ / "scale93";
+  fs::create_directories(scaleDisk / "opt/pcscale/files/img/plu");
+  auto server =
+      platform::testing::FtpTestServer::Start("127.0.0.93", 0, {{"bench", "secret", scaleDisk}});
+  ASSERT_TRUE(server);
+  fs::create_directories(exportDir_ / "Pictures");
+  fs::copy_file(testsupport::SourceFile("platform/tests/fixtures/pic24.bmp"),
+                exportDir_ / "Pictures" / "apple.bmp");
+  WriteFileBytes(
+      home_ / "ZEVRASMD.ini",
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nMonitorPictures=1\r\nExportDir=" +
+          exportDir_.string() + "\r\nLogoDir=" + home_.string() +
+          "\r\n[SERVER_PARAMETERS]\r\nFtpPort=" + std::to_string(server->Port()) +
+          "\r\nFtpUser5300=bench\r\nFtpPassword5300=secret\r\n"
+          "[Devices]\r\nTotalNumber=1\r\nScale1=93\r\n"
+          "[DeviceTypes]\r\nTotalNumber=1\r\nScale1=11\r\n[DeviceConstBC]\r\nTotalNumber=1\r\n");
+  StartService();
+  ASSERT_TRUE(WaitForResultLines(1));
+  EXPECT_EQ(ResultLines()[0], "127.0.0.93,0,apple.bmp,Успешная загрузка");
+  EXPECT_TRUE(FilesIn(exportDir_ / "Pictures").empty());
+  // An SM-5300 takes its PLU pictures as "plu" + name, converted to JPEG.
+  EXPECT_EQ(ReadFileBytes(scaleDisk / "opt/pcscale/files/img/plu/pluapple.bmp").substr(0, 2),
+            "\xFF\xD8");
+  EXPECT_EQ(ReadFileBytes(home_ / "zevrasmd.log").find("secret"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,11 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path SourceFile(const std::filesystem::path& relative) {
+  const char* source = std::getenv("ZEVRA_SOURCE_DIR");
+  return std::filesystem::path(source ? source : ZEVRA_DEFAULT_SOURCE_DIR) / relative;
 }
 
 std::string ReadFileBytes(const std::filesystem::path& path) {

@@ -22,6 +22,10 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A file of the source tree, such as a fixture: ZEVRA_SOURCE_DIR (set by ctest)
+// followed by the path relative to the project's root.
+std::filesystem::path SourceFile(const std::filesystem::path& relative);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 

@@ -32,8 +32,7 @@ std::vector<uint8_t> Bytes(const fs::path& path) {
 }
 
 fs::path Fixture(const std::string& name) {
-  const char* source = std::getenv("ZEVRA_SOURCE_DIR");
-  return fs::path(source ? source : ".") / "platform/tests/fixtures" / name;
+  return testsupport::SourceFile("platform/tests/fixtures") / name;
 }
 
 // A real FTP server with the scales' factory accounts: the SM 120 / RM-5800

@@ -15,8 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path Fixture(const std::string& name) {
-  const char* source = std::getenv("ZEVRA_SOURCE_DIR");
-  return fs::path(source ? source : ".") / "platform/tests/fixtures" / name;
+  return testsupport::SourceFile("platform/tests/fixtures") / name;
 }
 
 TEST(PicturesTest, ScaleFileNamesAreIso8859AndOnlyAsciiIsLowered) {
