@@ -250,10 +250,6 @@ void TThrEngine::SendPictures() {
 
 void TThrEngine::SendPicturesByFtp() {
   Log(" TThrEngine.DoExportImageList2 entered", kLogTrace);
-  if (!loaders_.ftpPictures) {
-    Log("Картинки по FTP в этой версии не загружаются; они остаются в папке Pictures", kLogWarning);
-    return;
-  }
   Log("   loop 1 creating threads ...", kLogTrace);
   std::vector<std::pair<DeviceTarget, std::unique_ptr<ScaleLoad>>> uploads;
   for (const auto& device : devices_) {
@@ -299,12 +295,7 @@ void TThrEngine::SendPicturesTcp() {
   for (const auto& [key, names] : groups) {
     int number = NumberOr(key, -1);
     const DeviceEntry* device = (number >= 0 && number <= 255) ? FindDevice(key, key) : nullptr;
-    if (!device || !loaders_.tcpPictures) {
-      if (!loaders_.tcpPictures && device) {
-        Log("Картинки для весов по TCP в этой версии не загружаются: " + JoinNames(names),
-            kLogWarning);
-        continue;
-      }
+    if (!device) {
       // A picture for no known device is never lost: it goes to unsent.
       int32_t code = number >= 0 && number <= 255 ? runtime::kResultNoSuchDevice
                                                   : runtime::kResultPictureDeviceNumber;

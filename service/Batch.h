@@ -55,7 +55,7 @@ struct KeyboardLoadOrder {
   std::filesystem::path file;
 };
 
-// The loads a batch can start; an empty one is a load this service cannot do yet.
+// The loads a batch can start; without a keyboard load, layout files wait in ExportDir.
 struct BatchLoaders {
   std::function<std::unique_ptr<ScaleLoad>(DataLoadOrder)> data;
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;

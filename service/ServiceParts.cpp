@@ -16,10 +16,12 @@ namespace {
 
 using runtime::TEngine;
 
-// A data load of the batch on its scale thread.
-class ScaleDataLoad : public ScaleLoad {
+// A load of the batch on a scale thread: data, or pictures over TCP.
+class ScaleThreadLoad : public ScaleLoad {
  public:
-  explicit ScaleDataLoad(scalelink::ScaleLoadArguments arguments) : load_(std::move(arguments)) {}
+  explicit ScaleThreadLoad(scalelink::ScaleLoadArguments arguments) : load_(std::move(arguments)) {}
+  ScaleThreadLoad(scalelink::ScaleLoadArguments arguments, std::vector<std::string> pictures)
+      : load_(std::move(arguments), std::move(pictures)) {}
   int32_t WaitForResult() override { return load_.WaitFor(); }
 
  private:
@@ -46,14 +48,15 @@ class FtpPictureLoad : public ScaleLoad {
   std::unique_ptr<media::TFTPUploader> uploader_;
 };
 
-scalelink::ScaleLoadArguments DataLoadArguments(const TEngine& engine, DataLoadOrder order) {
+scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget target,
+                                            runtime::EngineSettings settings,
+                                            runtime::BatchSettings batch) {
   scalelink::ScaleLoadArguments arguments;
-  arguments.engine = std::move(order.engine);
-  arguments.batch = std::move(order.batch);
-  arguments.device = std::move(order.target.device);
-  arguments.address = std::move(order.target.address);
-  arguments.port = static_cast<uint16_t>(order.target.port);
-  arguments.lists = std::move(order.lists);
+  arguments.engine = std::move(settings);
+  arguments.batch = std::move(batch);
+  arguments.device = std::move(target.device);
+  arguments.address = std::move(target.address);
+  arguments.port = static_cast<uint16_t>(target.port);
   arguments.home = engine.Paths().home;
   arguments.temporaryDirectory = platform::TemporaryDirectory(arguments.home);
   // The accounts are read where they are needed and kept nowhere else.
@@ -84,7 +87,15 @@ runtime::HostParts MakeHostParts() {
   parts.engine.batch = [](TEngine& engine) {
     BatchLoaders loaders;
     loaders.data = [&engine](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
-      return std::make_unique<ScaleDataLoad>(DataLoadArguments(engine, std::move(order)));
+      auto arguments = LoadArguments(engine, std::move(order.target), std::move(order.engine),
+                                     std::move(order.batch));
+      arguments.lists = std::move(order.lists);
+      return std::make_unique<ScaleThreadLoad>(std::move(arguments));
+    };
+    loaders.tcpPictures = [&engine](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+      auto arguments = LoadArguments(engine, std::move(order.target), std::move(order.engine),
+                                     std::move(order.batch));
+      return std::make_unique<ScaleThreadLoad>(std::move(arguments), std::move(order.pictures));
     };
     loaders.ftpPictures = [&engine](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
       return std::make_unique<FtpPictureLoad>(engine, std::move(order));
