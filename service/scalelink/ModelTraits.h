@@ -68,6 +68,11 @@ struct ModelTraits {
   int ingredientWidth = 70;
   // A fourth name line always ends with a form feed.
   bool nameLine4FormFeed = true;
+  // Loading one by one (ImportType 3) builds the two-group keyboard; otherwise the
+  // key list follows the shop name when labels are loaded.
+  bool twoGroupKeyboard = false;
+  // MODE_RANGES builds this model's groups and keys from ranges.
+  bool rangeKeyboard = false;
   // The pictures of the export folder reach this model by FTP.
   bool exportPicturesByFtp = false;
   // FTP accounts, folders and the names of the CSV, time and picture files.

@@ -69,15 +69,15 @@ class TScaleClnt::Load {
 };
 
 TScaleClnt::Modes TScaleClnt::DeriveModes(const ScaleLoadArguments& a) {
-  const int type = a.device.type;
+  const ModelTraits& traits = TraitsOf(a.device.type);
   const bool oneByOne = a.engine.importType == kImportOneByOne;
   Modes modes;
-  modes.csvMode = TraitsOf(type).csvRecords;
+  modes.csvMode = traits.csvRecords;
   modes.ftpMode = a.device.config[6] == 1;
-  modes.twoGroupMode = (type == 9 || type == 11) && oneByOne && !a.batch.mode4600ForceOff;
-  modes.oneByOneBench = type == 8 && oneByOne;
-  modes.rangeMode =
-      type == 12 && (a.engine.modeRanges.alphaRangeOn || a.engine.modeRanges.digitsRangeOn);
+  modes.twoGroupMode = traits.twoGroupKeyboard && oneByOne && !a.batch.mode4600ForceOff;
+  modes.oneByOneBench = traits.oneByOneBench && oneByOne;
+  modes.rangeMode = traits.rangeKeyboard &&
+                    (a.engine.modeRanges.alphaRangeOn || a.engine.modeRanges.digitsRangeOn);
   if (modes.rangeMode) modes.twoGroupMode = modes.oneByOneBench = false;
   return modes;
 }
@@ -276,10 +276,9 @@ void TScaleClnt::Load::LoadAfterLists() {
     }
   }
   link_.Log(" Loading shop name - ok", kLogTrace);
-  const int type = a_.device.type;
   // An FTP load wrote its keys into the CSV files before connecting.
-  if ((type == 9 || type == 11) && !modes_.twoGroupMode && !modes_.rangeMode && loadLabels &&
-      !modes_.ftpMode && !lists_.KeyLines.empty()) {
+  if (TraitsOf(a_.device.type).twoGroupKeyboard && !modes_.twoGroupMode && !modes_.rangeMode &&
+      loadLabels && !modes_.ftpMode && !lists_.KeyLines.empty()) {
     link_.Log(" TransmitKEYList ... ", kLogTrace);
     KeyListTransmitter keys(link_, keys_, &files_);
     keys.TransmitKEYList(lists_.KeyLines);
