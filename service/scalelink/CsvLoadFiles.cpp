@@ -23,6 +23,14 @@ bool CsvLoadFiles::WritePlu(const PluWorkRecord& record) {
   return writer_.WriteCsvPluLine(record, hexRecord) && writer_.WritePluTexts(record);
 }
 
+bool CsvLoadFiles::PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) {
+  return writer_.WriteCsvPluLine(record, hexRecord);
+}
+
+bool CsvLoadFiles::SendPluTexts(const PluWorkRecord& record) {
+  return writer_.WritePluTexts(record);
+}
+
 bool CsvLoadFiles::WriteDeletion(std::string_view pluDigits) {
   return CsvFileSet::Append(files_.PluFile(), std::string(pluDigits) + ",1\r\n");
 }

@@ -74,13 +74,20 @@ bool ListTransmitter::TransmittPLUList() {
         csv_->WritePlu(builder.Record());
         continue;
       }
-      size_t length = link_.PreparePluPacket(builder.HexRecord());
+      // A CSV model over TCP takes its CSV line as the record, its texts after it.
+      const bool csvLine = link_.Traits().csvRecords;
+      std::string csvRecord;
+      if (csvLine && (!CsvAvailable() || !csv_->PluLineRecord(builder.Record(), csvRecord))) {
+        continue;
+      }
+      size_t length = link_.PreparePluPacket(csvLine ? csvRecord : builder.HexRecord());
       if (ScaleLog::Passes(kLogTrace)) {
         link_.Log("Sending record " + std::to_string(i) + " TransmittPLUList " + link_.Address() +
                       " " + common::Cp1251ToUtf8(lines[i]),
                   kLogTrace);
       }
       if (length != 0 && !SendPluPacket(link_.PacketBuffer().first(length))) return false;
+      if (csvLine && !csv_->SendPluTexts(builder.Record())) return false;
     } catch (const std::exception& e) {
       link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
     }

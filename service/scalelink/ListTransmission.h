@@ -23,6 +23,10 @@ class CsvListOutput {
   // Starts the PLU, ingredient and message files of the load empty.
   virtual bool StartPluFiles() = 0;
   virtual bool WritePlu(const PluWorkRecord& record) = 0;
+  // Over TCP: the PLU's CSV line as the hex record of its packet.
+  virtual bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) = 0;
+  // Over TCP, after the PLU's packet: its ingredient and message lines as text records.
+  virtual bool SendPluTexts(const PluWorkRecord& record) = 0;
   // A deletion of the PLU whose number is written with eight digits.
   virtual bool WriteDeletion(std::string_view pluDigits) = 0;
   // Sends the date and time as the model's time file; sets the exit code on failure.

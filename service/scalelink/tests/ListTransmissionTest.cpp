@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/Cp1251.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
 
@@ -100,6 +102,17 @@ class RecordingCsv : public CsvListOutput {
     plus.push_back(record.pluNo);
     return true;
   }
+  bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) override {
+    // Record number = the PLU; length 6 + two bytes "AB".
+    char header[16];
+    std::snprintf(header, sizeof header, "%8.8d%4.4x", record.pluNo, 8);
+    hexRecord = std::string(header) + "4142";
+    return true;
+  }
+  bool SendPluTexts(const PluWorkRecord& record) override {
+    texts.push_back(record.pluNo);
+    return true;
+  }
   bool WriteDeletion(std::string_view digits) override {
     deletions.emplace_back(digits);
     return true;
@@ -110,6 +123,7 @@ class RecordingCsv : public CsvListOutput {
   }
   bool started = false;
   std::vector<int> plus;
+  std::vector<int> texts;
   std::vector<std::string> deletions;
   std::vector<ScaleTime> times;
 };
@@ -434,6 +448,16 @@ TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {
   EXPECT_TRUE(csv_.started);
   EXPECT_EQ(csv_.plus, (std::vector<int>{3, 4}));
   EXPECT_TRUE(scale_->Packets().empty());
+}
+
+TEST_F(ListTransmissionTest, Sm120OverTcpTakesItsCsvLinesAsRecordsAndThenTheirTexts) {
+  settings_.deviceType = 10;
+  AddPlus({3, 4});
+  Connect();
+  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{3, 4}));
+  EXPECT_EQ(csv_.texts, (std::vector<int>{3, 4}));
+  EXPECT_TRUE(csv_.plus.empty());
 }
 
 }  // namespace

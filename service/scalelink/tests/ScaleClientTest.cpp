@@ -128,6 +128,19 @@ TEST_F(ScaleClientTest, EveryTcpModelLoadsTheListsInOrder) {
   EXPECT_TRUE(Logged(kPrefix + " finished"));
 }
 
+// The SM 120 over TCP takes its PLUs as CSV text records and the time as text.
+TEST_F(ScaleClientTest, Sm120OverTcpTakesCsvTextRecords) {
+  StartScale();
+  EXPECT_EQ(Run(Arguments(10)), 0);
+  std::vector<Bytes> packets = scale_->Bytes();
+  ASSERT_GE(packets.size(), 2u);
+  EXPECT_EQ(Heads({packets.front(), packets.back()}), Heads("F1 25 F1 4E"));
+  // The PLU record carries its CSV line as text after the 8-byte header.
+  std::string text(packets.front().begin() + 8, packets.front().end());
+  EXPECT_NE(text.find("123,"), std::string::npos);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
 // An SM-5300 with keys on: lists, shop name, then the keyboard, and the key
 // pictures by FTP.
 TEST_F(ScaleClientTest, Sm5300LoadsShopNameAndKeyboardAfterTheLists) {
