@@ -6,6 +6,7 @@
 #include "platform/Process.h"
 #include "platform/Socket.h"
 #include "platform/System.h"
+#include "service/tests/ServiceProgram.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -35,14 +36,8 @@ class ServiceEndToEndTest : public ::testing::Test {
   void StartService(const std::string& settings) {
     fs::create_directories(home_);
     WriteFileBytes(home_ / "ZEVRASMD.ini", settings);
-    std::string error;
-    auto program = platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
-    service_ = platform::ChildProcess::Start({{program.string(), "run", "--home", home_.string()},
-                                              {},
-                                              {{"TMPDIR", (temp_ / "tmp").string()}},
-                                              temp_ / "output.txt"},
-                                             error);
-    ASSERT_TRUE(service_) << error;
+    service_ = service::testing::LaunchService({"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
     for (int i = 0;
          i < 500 && ReadFileBytes(home_ / "zevrasmd.log").find("DebugMode=") == std::string::npos;
          ++i) {

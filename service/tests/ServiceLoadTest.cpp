@@ -10,6 +10,7 @@
 #include "platform/Process.h"
 #include "platform/System.h"
 #include "platform/tests/support/FtpTestServer.h"
+#include "service/tests/ServiceProgram.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -66,14 +67,8 @@ class ServiceLoadTest : public ::testing::Test {
               "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
               "[DeviceConstBC]\r\nTotalNumber=2\r\n");
     }
-    std::string error;
-    auto program = platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
-    service_ = platform::ChildProcess::Start({{program.string(), "run", "--home", home_.string()},
-                                              {},
-                                              {{"TMPDIR", (temp_ / "tmp").string()}},
-                                              temp_ / "output.txt"},
-                                             error);
-    ASSERT_TRUE(service_) << error;
+    service_ = service::testing::LaunchService({"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
   }
 
   void StopService() {

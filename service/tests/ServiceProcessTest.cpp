@@ -6,7 +6,7 @@
 #include "common/Version.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
-#include "platform/System.h"
+#include "service/tests/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -15,20 +15,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::ReadFileBytes;
 
-// Tests are built beside bin/ in the build folder.
-fs::path Program() {
-  return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
-}
+using service::testing::ServiceProgram;
 
 class ServiceProcessTest : public ::testing::Test {
  protected:
   std::unique_ptr<platform::ChildProcess> Launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), Program().string());
-    std::string error;
-    auto child = platform::ChildProcess::Start(
-        {arguments, {}, {{"TMPDIR", temp_.Path().string()}}, temp_ / "output.txt"}, error);
-    EXPECT_TRUE(child) << error;
-    return child;
+    return service::testing::LaunchService(arguments, temp_.Path());
   }
   // Runs to the end and gives the exit status.
   int RunToEnd(std::vector<std::string> arguments) {
@@ -154,8 +146,9 @@ TEST_F(ServiceProcessTest, InstallWritesASystemdUnitAndUninstallRemovesIt) {
   EXPECT_NE(Output().find(std::string("Сервис ZevraSMD. Версия ") + common::kVersionText),
             std::string::npos);
   auto unit = ReadFileBytes(units / "zevrasmd.service");
-  EXPECT_NE(unit.find("ExecStart=" + Program().string() + " run --home " + home_.string() + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      unit.find("ExecStart=" + ServiceProgram().string() + " run --home " + home_.string() + "\n"),
+      std::string::npos)
       << unit;
   EXPECT_NE(unit.find("AmbientCapabilities=CAP_NET_RAW\n"), std::string::npos);
   EXPECT_EQ(RunToEnd({"uninstall", "--unit-dir", units.string()}), 0);

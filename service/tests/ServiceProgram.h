@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Process.h"
+
+namespace service::testing {
+
+// The ZevraSMD program of this build.
+std::filesystem::path ServiceProgram();
+
+// Starts ZevraSMD with the arguments; its temporary files go to temp/tmp and
+// what it prints to temp/output.txt. Nothing (and a test failure) when it did not start.
+std::unique_ptr<platform::ChildProcess> LaunchService(const std::vector<std::string>& arguments,
+                                                      const std::filesystem::path& temp);
+
+}  // namespace service::testing
