@@ -62,6 +62,7 @@ constexpr ModelTraits kTraits[] = {
      .rangeKeyboard = true,
      .exportPicturesByFtp = true,
      .ftp = &media::kFtpFactsRm5800,
+     .ftpGroupFallback = 0,
      .csvPlainNumbers = true,
      .emptyIngredientEnds = true},
     {.deviceType = 13,

@@ -77,6 +77,8 @@ struct ModelTraits {
   bool exportPicturesByFtp = false;
   // FTP accounts, folders and the names of the CSV, time and picture files.
   const media::FtpFacts* ftp = &media::kFtpFactsLinux;
+  // Group of a PLU loaded by FTP that no key line puts in a group.
+  uint16_t ftpGroupFallback = 997;
   // CSV lines write PLU, label format, group and picture numbers without leading zeros.
   bool csvPlainNumbers = false;
   // The ingredient clearing line of the CSV text ends in a comma.

@@ -118,7 +118,7 @@ bool PluRecordBuilder::BuildPluRecord(std::string_view line, importfile::PluLine
     return false;
   }
   FillLabelAndPackDate(in);
-  record_.groupCode = kTcpGroupCode;
+  record_.groupCode = GroupCode();
   FillDates(in);
   FillPictures(in);
   FillGlaze(in, lists);
@@ -258,6 +258,13 @@ void PluRecordBuilder::FillLabelAndPackDate(const ImportRecord& in) {
     record_.labelNo = static_cast<uint8_t>(settings_.labelFormats[index]);
   }
   if (in.LabelFormat != 0) record_.labelNo = in.LabelFormat;
+}
+
+uint16_t PluRecordBuilder::GroupCode() const {
+  if (!settings_.ftpMode) return kTcpGroupCode;
+  const std::string* group = settings_.pluGroups.Find(std::to_string(record_.pluNo));
+  auto number = group ? importfile::ReadInteger(*group) : std::nullopt;
+  return number ? static_cast<uint16_t>(*number) : settings_.Traits().ftpGroupFallback;
 }
 
 void PluRecordBuilder::FillDates(const ImportRecord& in) {

@@ -34,6 +34,8 @@ class PluRecordBuilder {
  private:
   bool TakePluNumber(const importfile::ImportRecord& in);
   bool InTwoGroupRange();
+  // The group of the PLU on the scale.
+  uint16_t GroupCode() const;
   bool TakePrices(const importfile::ImportRecord& in);
   std::optional<int64_t> Cents(int64_t value, std::string_view text);
   void FillBarcode(const importfile::ImportRecord& in);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "service/import/ImportRecord.h"
+#include "service/import/NamedValues.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/ModelTraits.h"
 
@@ -63,6 +64,10 @@ struct PluSettings {
 
   // Two-group mode of the loading thread (SM-5000 BS and SM-5300 loaded one by one).
   bool twoGroupMode = false;
+  // An FTP load: a PLU's group is the one its key line gave it.
+  bool ftpMode = false;
+  // PLU number -> group number, from the key list of the load.
+  importfile::NamedValues pluGroups;
 
   const ModelTraits& Traits() const { return TraitsOf(deviceType); }
 

@@ -104,6 +104,7 @@ TScaleClnt::Load::Load(const ScaleLoadArguments& arguments,
   ftp_.buttonNumberSize = engine.sm5500ButtonNumberSize;
   ftp_.temporaryDirectory = a_.temporaryDirectory;
   plu_.twoGroupMode = modes_.twoGroupMode;
+  plu_.ftpMode = modes_.ftpMode;
   keys_ = {.ftpMode = modes_.ftpMode,
            .textToOem = batch.textToOem,
            .separator = plu_.line.separator,
@@ -193,6 +194,7 @@ bool TScaleClnt::Load::PrepareKeyFiles() {
   if (lists_.KeyLines.empty()) return true;
   KeyListTransmitter keys(link_, keys_, &files_);
   keys.TransmitKEYList(lists_.KeyLines);
+  plu_.pluGroups = keys.PluGroups();
   return link_.ReturnValue() == runtime::kResultOk;
 }
 

@@ -288,6 +288,30 @@ TEST_F(PluRecordTest, PluNumbers) {
                     "из значения 12a"));
 }
 
+TEST_F(PluRecordTest, GroupOfAPlu) {
+  struct Case {
+    int deviceType;
+    bool ftpMode;
+    const char* line;
+    uint16_t group;
+  };
+  settings_.pluGroups.Set("123", "12");
+  const Case cases[] = {
+      {0, false, ";123;2012345;1;0;0;3;x", 2455},   // TCP scales: always 2455
+      {11, false, ";123;2012345;1;0;0;3;x", 2455},  // an FTP model loaded over TCP
+      {11, true, ";123;2012345;1;0;0;3;x", 12},     // by FTP: its key line's group
+      {11, true, ";124;2012345;1;0;0;3;x", 997},    // in no group
+      {12, true, ";124;2012345;1;0;0;3;x", 0},      // in no group on the RM-5800
+      {12, true, ";0123;2012345;1;0;0;3;x", 12},    // the PLU as a number
+  };
+  for (const auto& c : cases) {
+    settings_.deviceType = c.deviceType;
+    settings_.ftpMode = c.ftpMode;
+    Packet(c.line);
+    EXPECT_EQ(record_.groupCode, c.group) << c.deviceType << " " << c.line;
+  }
+}
+
 TEST_F(PluRecordTest, BarcodeFlagsAndFormats) {
   struct Case {
     bool longBarcode, constBarcode;
