@@ -68,7 +68,10 @@ TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
   fs::create_directories(home_);
   auto service = Launch({"run", "--home", home_.string()});
   ASSERT_TRUE(WaitForLog("DebugMode=3"));
-  EXPECT_TRUE(fs::is_directory(home_ / "SCALEUPLOAD" / "ExportDir" / "Pictures" / "Common"));
+  // The picture folders are the last step of the start.
+  const auto common = home_ / "SCALEUPLOAD" / "ExportDir" / "Pictures" / "Common";
+  for (int i = 0; i < 500 && !fs::is_directory(common); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(fs::is_directory(common));
   EXPECT_EQ(platform::IniFile(home_ / "ZEVRASMD.ini").ReadString("COMMON", "IPAdress", ""),
             "192.168.0.");
   service->RequestStop();
