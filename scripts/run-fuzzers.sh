@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every fuzz target in FOLDER for SECONDS each, starting from its seed
-# corpus (fuzz/corpus/<target> in the source tree) when there is one.
+# corpus (fuzz/corpus/<target> in the source tree) when there is one. The
+# corpus each run grows stays beside its target, so the next run goes on from it.
 set -eu
 FOLDER="$1"
 SECONDS_EACH="$2"
@@ -8,7 +9,8 @@ SOURCE="$(cd "$(dirname "$0")/.." && pwd)"
 
 [ -d "$FOLDER" ] || exit 0
 for target in "$FOLDER"/*; do
-  [ -x "$target" ] || continue
+  # Only the targets: the corpus folders beside them are executable too.
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   work="$FOLDER/$name.corpus"
   mkdir -p "$work"
