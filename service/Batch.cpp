@@ -379,7 +379,7 @@ void TThrEngine::StartFile(DataFile& file) {
     DataLoadOrder order{run.target, engineSettings_, settings_, lists_};
     // Label files belong to the load of their own group only.
     order.lists.LabelFiles = labelFiles;
-    if (!file.forAll && device->config[4] == 0) order.lists.LabelFiles.clear();
+    if (!file.forAll && device->options.loadLabels == 0) order.lists.LabelFiles.clear();
     Log("            TScaleClnt.Create for " + (file.forAll ? std::string() : run.target.address),
         kLogTrace);
     run.load = loaders_.data(std::move(order));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/IniFile.h"
+#include "service/runtime/SettingKeys.h"
 
 namespace media {
 
@@ -50,14 +51,19 @@ struct FtpAccount {
   std::string password;
 };
 
+// The account of a user and a password key when neither is set.
+FtpAccount FactoryAccount(runtime::Setting user, runtime::Setting password);
+
 // The scales' FTP accounts. The defaults are the factory accounts; a shop that
-// changed them sets FtpUser5800, FtpPassword5800, FtpPictureUser5800,
-// FtpPicturePassword5800, FtpUser5300 and FtpPassword5300 in SERVER_PARAMETERS
-// by hand. They are never written to the file and never logged.
+// changed them sets its own in the settings file by hand. They are never
+// written to the file and never logged.
 struct FtpAccounts {
-  FtpAccount data5800{"admin", "plovu"};
-  FtpAccount pictures5800{"administrator", "plovu"};
-  FtpAccount all5300{"root", "pomelix"};
+  FtpAccount data5800 =
+      FactoryAccount(runtime::Setting::kFtpUser5800, runtime::Setting::kFtpPassword5800);
+  FtpAccount pictures5800 = FactoryAccount(runtime::Setting::kFtpPictureUser5800,
+                                           runtime::Setting::kFtpPicturePassword5800);
+  FtpAccount all5300 =
+      FactoryAccount(runtime::Setting::kFtpUser5300, runtime::Setting::kFtpPassword5300);
 
   const FtpAccount& ForData(FtpFamily family) const;
   const FtpAccount& ForPictures(FtpFamily family) const;

@@ -51,23 +51,33 @@ void WarnOnceAboutTooManyDevices(int count) {
 }  // namespace
 
 ReportedDevices ReadReportedDevices(const platform::IniFile& ini, int totalNumberDefault) {
-  int count = ini.ReadInteger(kDevices, "TotalNumber", totalNumberDefault);
+  using enum Setting;
+  SettingsFile file(ini, Occasion::kReport);
+  int count = totalNumberDefault;
+  file.Read(kDeviceCount, count);
   WarnOnceAboutTooManyDevices(count);
   size_t reported =
       static_cast<size_t>(std::clamp(count, 0, static_cast<int>(kMaxReportedDevices)));
-  bool usePrefix = ini.ReadBool(kCommon, "USEPREFIX", true);
-  std::string prefix = ini.ReadString(kCommon, "IPAdress", "127.0.0.1");
-  auto fullIps = SplitList(ini.ReadString(kDevices, "FULLIPS", ""), ';');
+  bool usePrefix = false;
+  file.Read(kUsePrefix, usePrefix);
+  std::string prefix;
+  file.Read(kIpAddress, prefix);
+  std::string fullIpList;
+  file.Read(kFullIps, fullIpList);
+  auto fullIps = SplitList(fullIpList, ';');
 
   ReportedDevices result;
   result.complete = usePrefix || fullIps.size() == static_cast<size_t>(std::max(count, 0));
   for (size_t i = 0; i < reported; ++i) {
     ReportedDevice device;
-    std::string scale = "Scale" + std::to_string(i + 1);
-    int number = ini.ReadInteger(kDevices, scale, 0);
+    int position = static_cast<int>(i + 1);
+    int number = 0;
+    file.Read(kDeviceNumber, position, number);
     device.number = static_cast<uint8_t>(number);
     if (usePrefix) {
-      device.address = prefix + ini.ReadString(kDevices, scale, "0");
+      std::string written;
+      file.ReadText(kDeviceNumber, position, written);
+      device.address = prefix + written;
       device.resultKey = std::to_string(number);
     } else if (i < fullIps.size()) {
       device.address = fullIps[i];

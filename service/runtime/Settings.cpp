@@ -18,10 +18,6 @@ int ParseOr(std::string_view text, int fallback) {
   return platform::ParseIniInteger(text, value) ? value : fallback;
 }
 
-std::string SectionWithIndex(std::string_view stem, int index) {
-  return std::string(stem) + std::to_string(index);
-}
-
 }  // namespace
 
 FileMaskParts DeriveFileMask(std::string_view fileMask) {
@@ -58,17 +54,13 @@ std::vector<std::string> SplitList(std::string_view text, char separator) {
 ServiceSettings::ServiceSettings(const std::filesystem::path& iniPath,
                                  const std::filesystem::path& home)
     : ini_(iniPath), home_(home) {
-  engine_.exportDir = DefaultExportDir();
-  engine_.logoDir = DefaultLogoDir();
+  engine_.exportDir = File(Occasion::kStart).DefaultFolder(Setting::kExportDir);
+  engine_.logoDir = File(Occasion::kStart).DefaultFolder(Setting::kLogoDir);
   batch_.exportDir = engine_.exportDir;
 }
 
-std::string ServiceSettings::DefaultExportDir() const {
-  return (home_ / "SCALEUPLOAD" / "ExportDir").string();
-}
-
-std::string ServiceSettings::DefaultLogoDir() const {
-  return (home_ / "SCALEUPLOAD").string();
+SettingsFile ServiceSettings::File(Occasion occasion) const {
+  return SettingsFile(ini_, occasion, home_);
 }
 
 EngineSettings ServiceSettings::Engine() const {
@@ -86,39 +78,16 @@ int ServiceSettings::DaysForBad() const {
   return batch_.daysForBad;
 }
 
-std::string_view ServiceSettings::TakeMovingKey(std::string_view key) {
-  return ini_.ValueExists(kCommon, key) ? kCommon : kServerParameters;
-}
-
-int ServiceSettings::MovingInteger(std::string_view key, int fallback) {
-  int value = ini_.ReadInteger(TakeMovingKey(key), key, fallback);
-  ini_.DeleteKey(kCommon, key);
-  ini_.WriteInteger(kServerParameters, key, value);
-  return value;
-}
-
-std::string ServiceSettings::MovingString(std::string_view key, std::string_view fallback) {
-  std::string value = ini_.ReadString(TakeMovingKey(key), key, fallback);
-  ini_.DeleteKey(kCommon, key);
-  ini_.WriteString(kServerParameters, key, value);
-  return value;
-}
-
-void ServiceSettings::WriteIfMissing(std::string_view section, std::string_view key,
-                                     std::string_view value) {
-  if (!ini_.ValueExists(section, key)) ini_.WriteString(section, key, value);
-}
-
-void ServiceSettings::WriteIfMissing(std::string_view section, std::string_view key, int value) {
-  WriteIfMissing(section, key, std::to_string(value));
-}
-
 void ServiceSettings::ReadModeRanges() {
+  using enum Setting;
+  auto file = File(Occasion::kStart);
   auto& ranges = engine_.modeRanges;
-  ranges.alphaRangeOn = ini_.ReadBool(kModeRanges, "AlphaRangeON", false);
-  ranges.alphaGroupsCount = ini_.ReadInteger(kModeRanges, "AlphaGroupsCount", 0);
+  file.Read(kAlphaRangeOn, ranges.alphaRangeOn);
+  file.Read(kAlphaGroupsCount, ranges.alphaGroupsCount);
+  std::string bytes;
+  file.Read(kToServerData, bytes);
   ranges.toServerData.clear();
-  for (const auto& entry : SplitList(ini_.ReadString(kModeRanges, "ToServerData", ""), ';')) {
+  for (const auto& entry : SplitList(bytes, ';')) {
     int value = 0;
     if (!platform::ParseIniInteger(entry, value) || value < 0 || value > 255) {
       ranges.toServerData.clear();
@@ -126,212 +95,120 @@ void ServiceSettings::ReadModeRanges() {
     }
     ranges.toServerData.push_back(static_cast<uint8_t>(value));
   }
-  ranges.digitsRangeOn = ini_.ReadBool(kModeRanges, "DigitsRangeON", false);
-  ranges.digitsAmount = ini_.ReadInteger(kModeRanges, "DigitsAmount", 20);
-}
-
-void ServiceSettings::WriteCommonDefaults() {
-  ini_.WriteString(kCommon, "ExportDir", DefaultExportDir());
-  ini_.WriteString(kCommon, "LogoDir", DefaultLogoDir());
-  ini_.WriteString(kCommon, "IPAdress", "192.168.0.");
-  ini_.WriteInteger(kCommon, "PluInBarcode", 0);
-  ini_.WriteInteger(kCommon, "VerInterval", 10);
-  ini_.WriteString(kCommon, "FileMask", "*.*");
-  ini_.WriteString(kCommon, "BarPrefix", "22");
-  ini_.WriteInteger(kServerParameters, "SocketPort", 2000);
-  ini_.WriteInteger(kCommon, "BarcodeFormat", 5);
-  ini_.WriteInteger(kCommon, "BarcodeFormatPiece", 5);
-  ini_.WriteInteger(kCommon, "LFormatKG", 17);
-  ini_.WriteInteger(kCommon, "LabelWidth", 58);
-  ini_.WriteBool(kCommon, "IngrAutoFormat", false);
-  ini_.WriteInteger(kServerParameters, "SMESSROWCount", 8);
-  ini_.WriteInteger(kServerParameters, "INGRCOLCount", 100);
-  ini_.WriteInteger(kServerParameters, "SMESSCOLCount", 100);
-  ini_.WriteBool(kCommon, "m_iNameAlgorithm", false);
-  ini_.WriteBool(kCommon, "LongBarCode", false);
-  ini_.WriteBool(kCommon, "TextToOEM", false);
-  ini_.WriteBool(kCommon, "LoadPrice2", false);
-  ini_.WriteBool(kCommon, "ImageNumberEnabled", false);
-  ini_.WriteInteger(kServerParameters, "MaxMessRowCount", 8);
-  ini_.WriteInteger(kCommon, "ImportType", 1);
-  ini_.WriteString(kCommon, "MonitorIP", "");
-  // The SM-5500 keys are written with their values before the first reading: off and 0.
-  ini_.WriteBool(kCommon, "SM5500SortAlpha", false);
-  ini_.WriteBool(kCommon, "SM5500ShowButtonNumber", false);
-  ini_.WriteInteger(kCommon, "SM5500ButtonNumberSize", 0);
-  ini_.WriteBool(kCommon, "USEPREFIX", true);
-  ini_.WriteBool(kServerParameters, "UseThanksString", false);
-  ini_.WriteString(kServerParameters, "ThanksString", "");
-  ini_.WriteInteger(kCommon, "MonitorPictures", 0);
-  ini_.WriteBool(kCommon, "ConfiguratorWork", false);
-}
-
-void ServiceSettings::WriteDeviceDefaults() {
-  if (!ini_.SectionExists(kDevices)) {
-    ini_.WriteInteger(kDevices, "TotalNumber", 1);
-    ini_.WriteInteger(kDevices, "Scale1", 91);
-    ini_.WriteString(kDevices, "FULLIPS", "");
-    ini_.WriteString(kDevices, "IMAGES", "-1;-1;-1;-1;-1");
-    ini_.WriteString(kDevices, "LoadLables", "");
-  }
-  const std::pair<std::string_view, int> deviceSections[] = {
-      {kDeviceTypes, 0},       {kDeviceBarcodeTypes, 5}, {kDeviceBarcodeTypesPiece, 5},
-      {kDeviceUseByInDays, 0}, {kDeviceConstBC, 0},
-  };
-  for (const auto& [section, scale1] : deviceSections) {
-    if (ini_.SectionExists(section)) continue;
-    ini_.WriteInteger(section, "TotalNumber", 1);
-    ini_.WriteInteger(section, "Scale1", scale1);
-  }
-  if (!ini_.SectionExists(kScaleConfigs)) {
-    ini_.WriteString(kScaleConfigs, "IngrFontSize", "1");
-    ini_.WriteString(kScaleConfigs, "MessFontSize", "1");
-    ini_.WriteString(kScaleConfigs, "IngrRowCount", "7");
-    ini_.WriteString(kScaleConfigs, "LoadSpecMess", "1");
-  }
+  file.Read(kDigitsRangeOn, ranges.digitsRangeOn);
+  file.Read(kDigitsAmount, ranges.digitsAmount);
 }
 
 void ServiceSettings::ReadStartKeys() {
-  engine_.monitorPictures = ini_.ReadBool(kCommon, "MonitorPictures", false);
-  engine_.exportDir = PathFromIni(ini_.ReadString(kCommon, "ExportDir", DefaultExportDir()));
-  engine_.logoDir = PathFromIni(ini_.ReadString(kCommon, "LogoDir", DefaultLogoDir()));
-  engine_.fileMask = ini_.ReadString(kCommon, "FileMask", ".*");
-  engine_.mask = DeriveFileMask(engine_.fileMask);
-  engine_.barPrefix = ini_.ReadString(kCommon, "BarPrefix", "22");
-  engine_.maxMessRowCount = MovingInteger("MaxMessRowCount", 8);
-  if (ini_.ValueExists(kCommon, "MonitorIP")) {
-    engine_.monitorIP = ini_.ReadString(kCommon, "MonitorIP", "");
-  }
-  engine_.sm5500SortAlpha = ini_.ReadBool(kCommon, "SM5500SortAlpha", true);
-  engine_.sm5500ShowButtonNumber = ini_.ReadBool(kCommon, "SM5500ShowButtonNumber", false);
-  engine_.sm5500ButtonNumberSize = ini_.ReadInteger(kCommon, "SM5500ButtonNumberSize", 12);
+  using enum Setting;
+  auto file = File(Occasion::kStart);
+  auto& e = engine_;
+  file.Read(kMonitorPictures, e.monitorPictures);
+  file.Read(kExportDir, e.exportDir);
+  file.Read(kLogoDir, e.logoDir);
+  file.Read(kFileMask, e.fileMask);
+  e.mask = DeriveFileMask(e.fileMask);
+  file.Read(kBarPrefix, e.barPrefix);
+  file.Read(kMaxMessRowCount, e.maxMessRowCount);
+  file.Read(kMonitorIP, e.monitorIP);
+  file.Read(kSm5500SortAlpha, e.sm5500SortAlpha);
+  file.Read(kSm5500ShowButtonNumber, e.sm5500ShowButtonNumber);
+  file.Read(kSm5500ButtonNumberSize, e.sm5500ButtonNumberSize);
 }
 
 void ServiceSettings::ApplyStartSteps() {
   std::lock_guard guard(lock_);
+  auto file = File(Occasion::kStart);
   try {
     ReadModeRanges();
-    if (!ini_.SectionExists(kCommon)) WriteCommonDefaults();
-    WriteDeviceDefaults();
+    file.WriteMissingSections();
     ReadStartKeys();
-    WriteIfMissing(kCommon, "LFormatKG_PDateOn", 21);
-    WriteIfMissing(kCommon, "LFormatKGNoPrice2_PDateOn", 22);
-    WriteIfMissing(kCommon, "LFormat100G_PDateOn", 23);
-    WriteIfMissing(kCommon, "LFormat100GNoPrice2_PDateOn", 24);
-    WriteIfMissing(kCommon, "ConfiguratorWork", 0);
+    file.WriteMissingKeys();
   } catch (const std::exception& e) {
     Log(std::string("Ошибка записи настроек по умолчанию: ") + e.what(), kLogError);
   }
   // Read only here: a new separator needs a restart of the service.
-  std::string separator = ini_.ReadString(kCommon, "ListSeparator", "");
+  std::string separator;
+  file.Read(Setting::kListSeparator, separator);
   engine_.fieldSeparator = separator.empty() ? ';' : separator.front();
   ReadPorts();
 }
 
 void ServiceSettings::ReadPorts() {
-  auto port = [&](std::string_view key, uint16_t fallback) {
-    int value = ini_.ReadInteger(kServerParameters, key, fallback);
-    return (value > 0 && value < 65536) ? static_cast<uint16_t>(value) : fallback;
+  using enum Setting;
+  auto file = File(Occasion::kStart);
+  // A port out of range is taken as the default.
+  auto port = [&file](SettingOf<int> setting) {
+    int value = 0;
+    file.Read(setting, value);
+    return static_cast<uint16_t>(value > 0 && value < 65536 ? value : DefaultInteger(setting.id));
   };
-  engine_.ports.configurationLink = port("ConfigLinkPort", 3057);
-  engine_.ports.statusQuery = port("StatusPort", 3058);
-  engine_.ports.udpReport = port("UdpReportPort", 19200);
-  engine_.ports.scaleFtp = port("FtpPort", 21);
+  engine_.ports.configurationLink = port(kConfigLinkPort);
+  engine_.ports.statusQuery = port(kStatusPort);
+  engine_.ports.udpReport = port(kUdpReportPort);
+  engine_.ports.scaleFtp = port(kFtpPort);
 }
 
 void ServiceSettings::ReadSettingsKeys() {
+  using enum Setting;
+  auto file = File(Occasion::kSettings);
   auto& e = engine_;
-  e.debugMode = MovingInteger("DebugMode", 3);
+  file.Read(kDebugMode, e.debugMode);
   LogWriter::Instance().SetDebugMode(e.debugMode);
-  e.verInterval = ini_.ReadInteger(kCommon, "VerInterval", 10);
-  if (ini_.ValueExists(kCommon, "PluInBarcode")) {
-    e.pluInBarcode = ini_.ReadInteger(kCommon, "PluInBarcode", 0);
-  }
-  e.exportDir = PathFromIni(ini_.ReadString(kCommon, "ExportDir", DefaultExportDir()));
-  e.logoDir = PathFromIni(ini_.ReadString(kCommon, "LogoDir", DefaultLogoDir()));
-  e.fileMask = ini_.ReadString(kCommon, "FileMask", ".*");
+  file.Read(kVerInterval, e.verInterval);
+  file.Read(kPluInBarcode, e.pluInBarcode);
+  file.Read(kExportDir, e.exportDir);
+  file.Read(kLogoDir, e.logoDir);
+  file.Read(kFileMask, e.fileMask);
   e.mask = DeriveFileMask(e.fileMask);
-  e.barPrefix = ini_.ReadString(kCommon, "BarPrefix", "22");
-  e.ingrAutoFormat = ini_.ReadBool(kCommon, "IngrAutoFormat", false);
-  e.smessRowCount = std::min(MovingInteger("SMESSROWCount", 8), kMaxSmessRows);
-  e.ingrColCount = MovingInteger("INGRCOLCount", 100);
-  e.smessColCount = MovingInteger("SMESSCOLCount", 100);
-  if (ini_.ValueExists(kCommon, "ShopNameAligment")) {
-    e.shopNameAlignment = ini_.ReadInteger(kCommon, "ShopNameAligment", 0);
+  file.Read(kBarPrefix, e.barPrefix);
+  file.Read(kIngrAutoFormat, e.ingrAutoFormat);
+  file.Read(kSmessRowCount, e.smessRowCount);
+  e.smessRowCount = std::min(e.smessRowCount, kMaxSmessRows);
+  file.Read(kIngrColCount, e.ingrColCount);
+  file.Read(kSmessColCount, e.smessColCount);
+  file.Read(kShopNameAlignment, e.shopNameAlignment);
+  file.Read(kLoadShopName, e.loadShopName);
+  for (int line = 1; line <= static_cast<int>(e.shopNameFonts.size()); ++line) {
+    file.Read(kShopNameFont, line, e.shopNameFonts[line - 1]);
   }
-  if (ini_.ValueExists(kCommon, "LoadSN")) e.loadShopName = ini_.ReadBool(kCommon, "LoadSN", false);
-  for (int i = 0; i < 8; ++i) {
-    auto key = SectionWithIndex("SNFONT", i + 1);
-    if (ini_.ValueExists(kCommon, key)) {
-      e.shopNameFonts[i] = static_cast<uint8_t>(ini_.ReadInteger(kCommon, key, 10));
-    }
-  }
-  e.useThanksString = MovingInteger("UseThanksString", 0) != 0;
-  e.thanksString = MovingString("ThanksString", "");
-  e.importType = ini_.ReadInteger(kCommon, "ImportType", 0);
-  e.maxMessRowCount = MovingInteger("MaxMessRowCount", 8);
-  e.useIngHeartSeparator = MovingInteger("UseIngHeartSeparator", 0);
-  if (ini_.ValueExists(kCommon, "MonitorPictures")) {
-    e.monitorPictures = ini_.ReadBool(kCommon, "MonitorPictures", false);
-  }
-  if (ini_.ValueExists(kCommon, "DebugLevel")) {
-    e.debugLevel = ini_.ReadInteger(kCommon, "DebugLevel", 2);
-  } else {
-    ini_.WriteInteger(kCommon, "DebugLevel", 2);
-  }
-  if (ini_.ValueExists(kCommon, "DeleteFirstFlag")) {
-    e.deleteFirstFlag = ini_.ReadBool(kCommon, "DeleteFirstFlag", false);
-  } else {
-    ini_.WriteBool(kCommon, "DeleteFirstFlag", false);
-  }
-  e.deleteFtl5800File = ini_.ReadBool(kCommon, "DeleteFtl5800File", true);
-  ini_.WriteBool(kCommon, "DeleteFtl5800File", e.deleteFtl5800File);
-  e.forceExpDateInDays = static_cast<uint8_t>(MovingInteger("ForceExpDateInDays", 0));
-  if (ini_.ValueExists(kCommon, "NonPcGlazeToPercentageTare")) {
-    e.nonPcGlazeToPercentageTare = ini_.ReadBool(kCommon, "NonPcGlazeToPercentageTare", false);
-  } else {
-    ini_.WriteBool(kCommon, "NonPcGlazeToPercentageTare", false);
-  }
-  e.plcShortNameLength = MovingInteger("PlcShortNameLength", 25);
-  e.searchGroup5800 = MovingInteger("SearchGroup5800", 0);
+  file.Read(kUseThanksString, e.useThanksString);
+  file.Read(kThanksString, e.thanksString);
+  file.Read(kImportType, e.importType);
+  file.Read(kMaxMessRowCount, e.maxMessRowCount);
+  file.Read(kUseIngHeartSeparator, e.useIngHeartSeparator);
+  file.Read(kMonitorPictures, e.monitorPictures);
+  file.Read(kDebugLevel, e.debugLevel);
+  file.Read(kDeleteFirstFlag, e.deleteFirstFlag);
+  file.Read(kDeleteFtl5800File, e.deleteFtl5800File);
+  file.Read(kForceExpDateInDays, e.forceExpDateInDays);
+  file.Read(kNonPcGlazeToPercentageTare, e.nonPcGlazeToPercentageTare);
+  file.Read(kPlcShortNameLength, e.plcShortNameLength);
+  file.Read(kSearchGroup5800, e.searchGroup5800);
 }
 
-void ServiceSettings::WriteMissingSettingsKeys() {
-  const std::pair<std::string_view, int> labelFormats[] = {
-      {"LFormatKG", 17},
-      {"LFormatKGNoPrice2", 18},
-      {"LFormat100G", 19},
-      {"LFormat100GNoPrice2", 20},
-      {"LFormatKGNoPrice2_PDateOn", 22},
-      {"LFormat100GNoPrice2_PDateOn", 24},
-  };
-  for (const auto& [key, value] : labelFormats) WriteIfMissing(kCommon, key, value);
-  WriteIfMissing(kCommon, "UseConfigurator", 0);
-  WriteIfMissing(kCommon, "AllUnloadedToBad", batch_.allUnloadedToBad ? 1 : 0);
-  WriteIfMissing(kCommon, "DaysForLog", 0);
-  WriteIfMissing(kCommon, "DaysForBad", 0);
-  WriteIfMissing(kServerParameters, "ImageSize150x180", 1);
-  WriteIfMissing(kServerParameters, "Ing4600Breaking", 1);
-  WriteIfMissing(kServerParameters, "Mode4600ForceOff", 0);
-  WriteIfMissing(kServerParameters, "DatetimeInPLUName", 0);
-  WriteIfMissing(kServerParameters, "PluNameLen36", 0);
-  WriteIfMissing(kServerParameters, "OldFormat11Fields", 0);
-  WriteIfMissing(kCommon, "FtpTimeout", 100);
-  WriteIfMissing(kCommon, "Reserved1", 0);
-  WriteIfMissing(kCommon, "ClearLabels", 1);
-  WriteIfMissing(kCommon, "LoadDravoTare", 0);
-  WriteIfMissing(kCommon, "SyncTimeWhenLoading", 0);
-  WriteIfMissing(kPluNameTwoLines, "Enable", batch_.twoLineNameEnable ? 1 : 0);
-  WriteIfMissing(kPluNameTwoLines, "Font", batch_.twoLineNameFont);
-  WriteIfMissing(kPluNameTwoLines, "Length", batch_.twoLineNameLength);
-  WriteIfMissing(kCommon, "ShowNullSellByDate", 0);
+std::string ServiceSettings::HeldText(Setting setting) const {
+  switch (setting) {
+    case Setting::kAllUnloadedToBad:
+      return SettingText(batch_.allUnloadedToBad);
+    case Setting::kTwoLineNameEnable:
+      return SettingText(batch_.twoLineNameEnable);
+    case Setting::kTwoLineNameFont:
+      return batch_.twoLineNameFont;
+    case Setting::kTwoLineNameLength:
+      return SettingText(batch_.twoLineNameLength);
+    default:
+      throw std::logic_error("no value is held for this key");
+  }
 }
 
 bool ServiceSettings::ReadSettings(std::string& failure) {
   std::lock_guard guard(lock_);
   try {
     ReadSettingsKeys();
-    WriteMissingSettingsKeys();
+    File(Occasion::kSettings).WriteMissingKeys([this](Setting setting) {
+      return HeldText(setting);
+    });
   } catch (const std::exception& e) {
     failure = std::string("settings could not be read or written: ") + e.what();
     return false;
@@ -340,62 +217,60 @@ bool ServiceSettings::ReadSettings(std::string& failure) {
 }
 
 BatchSettings ServiceSettings::ReadBatchSettings() {
+  using enum Setting;
   std::lock_guard guard(lock_);
+  auto file = File(Occasion::kBatch);
   auto& b = batch_;
-  b.ipPrefix = ini_.ReadString(kCommon, "IPAdress", "127.0.0.1");
-  b.usePrefix = ini_.ReadBool(kCommon, "USEPREFIX", true);
-  b.exportDir = PathFromIni(ini_.ReadString(kCommon, "ExportDir", DefaultExportDir()));
-  b.fileMask = ini_.ReadString(kCommon, "FileMask", ".*");
+  file.Read(kIpAddress, b.ipPrefix);
+  file.Read(kUsePrefix, b.usePrefix);
+  file.Read(kExportDir, b.exportDir);
+  file.Read(kFileMask, b.fileMask);
   b.mask = DeriveFileMask(b.fileMask);
-  b.barPrefix = ini_.ReadString(kCommon, "BarPrefix", "22");
-  b.barcodeFormat = ini_.ReadInteger(kCommon, "BarcodeFormat", 5);
-  b.barcodeFormatPiece = ini_.ReadInteger(kCommon, "BarcodeFormatPiece", 5);
-  b.lFormatKG = ini_.ReadInteger(kCommon, "LFormatKG", 17);
-  b.lFormatKGNoPrice2 = ini_.ReadInteger(kCommon, "LFormatKGNoPrice2", 18);
-  b.lFormat100G = ini_.ReadInteger(kCommon, "LFormat100G", 19);
-  b.lFormat100GNoPrice2 = ini_.ReadInteger(kCommon, "LFormat100GNoPrice2", 20);
-  b.lFormatKGPDateOn = ini_.ReadInteger(kCommon, "LFormatKG_PDateOn", 21);
-  b.lFormatKGNoPrice2PDateOn = ini_.ReadInteger(kCommon, "LFormatKGNoPrice2_PDateOn", 22);
-  b.lFormat100GPDateOn = ini_.ReadInteger(kCommon, "LFormat100G_PDateOn", 23);
-  b.lFormat100GNoPrice2PDateOn = ini_.ReadInteger(kCommon, "LFormat100GNoPrice2_PDateOn", 24);
-  b.labelWidth = ini_.ReadInteger(kCommon, "LabelWidth", 58);
-  b.nameAlgorithm = ini_.ReadBool(kCommon, "m_iNameAlgorithm", false);
-  b.longBarcode = ini_.ReadBool(kCommon, "LongBarCode", false);
-  b.textToOem = ini_.ReadBool(kCommon, "TextToOEM", false);
-  // Keys read only if present keep their last value when removed.
-  auto readIfPresent = [&](std::string_view key, bool& value) {
-    if (ini_.ValueExists(kCommon, key)) value = ini_.ReadBool(kCommon, key, false);
-  };
-  readIfPresent("LoadPrice2", b.loadPrice2);
-  readIfPresent("ImageNumberEnabled", b.imageNumberEnabled);
-  readIfPresent("Img10", b.img10);
-  readIfPresent("DelUnloadedFiles", b.delUnloadedFiles);
-  readIfPresent("DeleteOld", b.deleteOld);
-  b.monitorPictures = ini_.ReadBool(kCommon, "MonitorPictures", false);
-  b.useThanksString = ini_.ReadBool(kServerParameters, "UseThanksString", false);
-  b.thanksString = ini_.ReadString(kServerParameters, "ThanksString", "");
-  b.useConfigurator = ini_.ReadBool(kCommon, "UseConfigurator", false);
-  b.allUnloadedToBad = ini_.ReadBool(kCommon, "AllUnloadedToBad", false);
-  b.daysForLog = ini_.ReadInteger(kCommon, "DaysForLog", 0);
-  b.daysForBad = ini_.ReadInteger(kCommon, "DaysForBad", 0);
-  b.ftpTimeout = ini_.ReadInteger(kCommon, "FtpTimeout", 100);
-  b.reserved1 = ini_.ReadBool(kCommon, "Reserved1", false);
-  b.clearLabels = ini_.ReadBool(kCommon, "ClearLabels", true);
-  b.loadDravoTare = ini_.ReadBool(kCommon, "LoadDravoTare", false);
-  b.syncTimeWhenLoading = ini_.ReadBool(kCommon, "SyncTimeWhenLoading", false);
-  b.showNullSellByDate = ini_.ReadBool(kCommon, "ShowNullSellByDate", false);
-  b.startLoadStatus = ini_.ReadBool(kCommon, "startLoadStatus", false);
-  b.secondLoadText = ini_.ReadBool(kCommon, "secondLoadText", false);
-  b.socketPort = ini_.ReadInteger(kServerParameters, "SocketPort", 2000);
-  b.imageSize150x180 = ini_.ReadBool(kServerParameters, "ImageSize150x180", true);
-  b.ing4600Breaking = ini_.ReadBool(kServerParameters, "Ing4600Breaking", true);
-  b.mode4600ForceOff = ini_.ReadBool(kServerParameters, "Mode4600ForceOff", false);
-  b.datetimeInPluName = ini_.ReadBool(kServerParameters, "DatetimeInPLUName", false);
-  b.pluNameLen36 = ini_.ReadBool(kServerParameters, "PluNameLen36", false);
-  b.oldFormat11Fields = ini_.ReadBool(kServerParameters, "OldFormat11Fields", false);
-  b.twoLineNameEnable = ini_.ReadBool(kPluNameTwoLines, "Enable", b.twoLineNameEnable);
-  b.twoLineNameFont = ini_.ReadString(kPluNameTwoLines, "Font", b.twoLineNameFont);
-  b.twoLineNameLength = ini_.ReadInteger(kPluNameTwoLines, "Length", b.twoLineNameLength);
+  file.Read(kBarPrefix, b.barPrefix);
+  file.Read(kBarcodeFormat, b.barcodeFormat);
+  file.Read(kBarcodeFormatPiece, b.barcodeFormatPiece);
+  file.Read(kLFormatKG, b.lFormatKG);
+  file.Read(kLFormatKGNoPrice2, b.lFormatKGNoPrice2);
+  file.Read(kLFormat100G, b.lFormat100G);
+  file.Read(kLFormat100GNoPrice2, b.lFormat100GNoPrice2);
+  file.Read(kLFormatKGPDateOn, b.lFormatKGPDateOn);
+  file.Read(kLFormatKGNoPrice2PDateOn, b.lFormatKGNoPrice2PDateOn);
+  file.Read(kLFormat100GPDateOn, b.lFormat100GPDateOn);
+  file.Read(kLFormat100GNoPrice2PDateOn, b.lFormat100GNoPrice2PDateOn);
+  file.Read(kLabelWidth, b.labelWidth);
+  file.Read(kNameAlgorithm, b.nameAlgorithm);
+  file.Read(kLongBarcode, b.longBarcode);
+  file.Read(kTextToOem, b.textToOem);
+  file.Read(kLoadPrice2, b.loadPrice2);
+  file.Read(kImageNumberEnabled, b.imageNumberEnabled);
+  file.Read(kImg10, b.img10);
+  file.Read(kDelUnloadedFiles, b.delUnloadedFiles);
+  file.Read(kDeleteOld, b.deleteOld);
+  file.Read(kMonitorPictures, b.monitorPictures);
+  file.Read(kUseThanksString, b.useThanksString);
+  file.Read(kThanksString, b.thanksString);
+  file.Read(kUseConfigurator, b.useConfigurator);
+  file.Read(kAllUnloadedToBad, b.allUnloadedToBad);
+  file.Read(kDaysForLog, b.daysForLog);
+  file.Read(kDaysForBad, b.daysForBad);
+  file.Read(kFtpTimeout, b.ftpTimeout);
+  file.Read(kReserved1, b.reserved1);
+  file.Read(kClearLabels, b.clearLabels);
+  file.Read(kLoadDravoTare, b.loadDravoTare);
+  file.Read(kSyncTimeWhenLoading, b.syncTimeWhenLoading);
+  file.Read(kShowNullSellByDate, b.showNullSellByDate);
+  file.Read(kStartLoadStatus, b.startLoadStatus);
+  file.Read(kSecondLoadText, b.secondLoadText);
+  file.Read(kSocketPort, b.socketPort);
+  file.Read(kImageSize150x180, b.imageSize150x180);
+  file.Read(kIng4600Breaking, b.ing4600Breaking);
+  file.Read(kMode4600ForceOff, b.mode4600ForceOff);
+  file.Read(kDatetimeInPluName, b.datetimeInPluName);
+  file.Read(kPluNameLen36, b.pluNameLen36);
+  file.Read(kOldFormat11Fields, b.oldFormat11Fields);
+  file.Read(kTwoLineNameEnable, b.twoLineNameEnable);
+  file.Read(kTwoLineNameFont, b.twoLineNameFont);
+  file.Read(kTwoLineNameLength, b.twoLineNameLength);
   return b;
 }
 
@@ -414,26 +289,36 @@ bool EnsureDirectories(const EngineSettings& settings, std::string& failure) {
 
 std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix, int commonBarcodeFormat,
                                         int commonBarcodeFormatPiece) {
+  using enum Setting;
+  SettingsFile file(ini, Occasion::kBatch);
   std::vector<std::string> keys;
-  int listed = ini.ReadInteger(kDevices, "TotalNumber", 0);
+  int listed = 0;
+  file.Read(kDeviceCount, listed);
   if (usePrefix) {
     for (int i = 1; i <= listed; ++i) {
-      keys.push_back(std::to_string(ini.ReadInteger(kDevices, SectionWithIndex("Scale", i), 0)));
+      int number = 0;
+      file.Read(kDeviceNumber, i, number);
+      keys.push_back(std::to_string(number));
     }
   } else {
-    keys = SplitList(ini.ReadString(kDevices, "FULLIPS", ""), ';');
+    std::string fullIps;
+    file.Read(kFullIps, fullIps);
+    keys = SplitList(fullIps, ';');
   }
-  auto pictureLists = SplitList(ini.ReadString(kDevices, "IMAGES", ""), '|');
-  auto labelSwitches = SplitList(ini.ReadString(kDevices, "LoadLables", ""), ';');
+  std::string images;
+  file.Read(kImages, images);
+  auto pictureLists = SplitList(images, '|');
 
-  auto countOf = [&](std::string_view section) {
-    return ini.ReadInteger(section, "TotalNumber", 0);
-  };
-  int typeCount = countOf(kDeviceTypes);
-  int barcodeCount = countOf(kDeviceBarcodeTypes);
-  int pieceCount = countOf(kDeviceBarcodeTypesPiece);
-  int useByCount = countOf(kDeviceUseByInDays);
-  int matched = countOf(kDeviceConstBC);
+  int typeCount = 0;
+  int barcodeCount = 0;
+  int pieceCount = 0;
+  int useByCount = 0;
+  int matched = 0;
+  file.Read(kDeviceTypeCount, typeCount);
+  file.Read(kBarcodeTypeCount, barcodeCount);
+  file.Read(kBarcodeTypePieceCount, pieceCount);
+  file.Read(kUseByInDaysCount, useByCount);
+  file.Read(kConstBarcodeCount, matched);
   // The last count decides how many devices files are matched against; a
   // device needs a key, so the list never reaches past the keys that exist.
   int count = std::clamp(matched, 0, static_cast<int>(keys.size()));
@@ -443,48 +328,55 @@ std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix, int 
         kLogWarning);
   }
 
-  std::vector<std::vector<std::string>> configLists;
-  for (auto key : {"LoadSpecMess", "IngrRowCount", "IngrFontSize", "MessFontSize"}) {
-    configLists.push_back(SplitList(ini.ReadString(kScaleConfigs, key, ""), ';'));
-  }
-  std::vector<std::vector<std::string>> tailLists;
-  for (auto key : {"PluRange", "TcpFtp", "DeviceTare"}) {
-    tailLists.push_back(SplitList(ini.ReadString(kScaleConfigs, key, ""), ';'));
-  }
+  // Per device option, its list and the field it fills.
+  struct OptionList {
+    SettingOf<std::vector<int>> setting;
+    int DeviceOptions::*field;
+    std::vector<int> entries;
+  };
+  OptionList options[] = {
+      {kLoadSpecMess, &DeviceOptions::loadSpecMess, {}},
+      {kIngrRowCount, &DeviceOptions::ingrRowCount, {}},
+      {kIngrFontSize, &DeviceOptions::ingrFontSize, {}},
+      {kMessFontSize, &DeviceOptions::messFontSize, {}},
+      {kLoadLabels, &DeviceOptions::loadLabels, {}},
+      {kPluRange, &DeviceOptions::pluRange, {}},
+      {kTcpFtp, &DeviceOptions::tcpFtp, {}},
+      {kDeviceTare, &DeviceOptions::deviceTare, {}},
+  };
+  for (auto& option : options) file.Read(option.setting, option.entries);
 
   std::vector<DeviceEntry> devices;
   for (int i = 1; i <= count; ++i) {
     size_t at = static_cast<size_t>(i - 1);
     DeviceEntry device;
     device.key = keys[at];
-    auto entryIn = [&](std::string_view section, int sectionCount, int fallback) {
-      return i <= sectionCount ? ini.ReadInteger(section, SectionWithIndex("Scale", i), fallback)
-                               : fallback;
-    };
-    device.type = entryIn(kDeviceTypes, typeCount, 0);
-    device.barcodeFormat = i <= barcodeCount
-                               ? static_cast<uint8_t>(entryIn(kDeviceBarcodeTypes, barcodeCount, 0))
-                               : commonBarcodeFormat;
-    device.barcodeFormatPiece =
-        i <= pieceCount ? static_cast<uint8_t>(entryIn(kDeviceBarcodeTypesPiece, pieceCount, 0))
-                        : commonBarcodeFormatPiece;
-    device.useByInDays = entryIn(kDeviceUseByInDays, useByCount, 0) != 0;
-    device.constBarcode = entryIn(kDeviceConstBC, matched, 0) != 0;
+    if (i <= typeCount) file.Read(kDeviceType, i, device.type);
+    device.barcodeFormat = commonBarcodeFormat;
+    if (i <= barcodeCount) {
+      uint8_t format = 0;
+      file.Read(kBarcodeType, i, format);
+      device.barcodeFormat = format;
+    }
+    device.barcodeFormatPiece = commonBarcodeFormatPiece;
+    if (i <= pieceCount) {
+      uint8_t format = 0;
+      file.Read(kBarcodeTypePiece, i, format);
+      device.barcodeFormatPiece = format;
+    }
+    if (i <= useByCount) file.Read(kUseByInDays, i, device.useByInDays);
+    file.Read(kConstBarcode, i, device.constBarcode);
     if (at < pictureLists.size()) {
       auto numbers = SplitList(pictureLists[at], ';');
       for (size_t k = 0; k < device.pictures.size() && k < numbers.size(); ++k) {
         device.pictures[k] = ParseOr(numbers[k], -1);
       }
     }
-    for (size_t k = 0; k < configLists.size(); ++k) {
-      if (at < configLists[k].size())
-        device.config[k] = ParseOr(configLists[k][at], device.config[k]);
+    for (const auto& option : options) {
+      if (at < option.entries.size()) device.options.*option.field = option.entries[at];
     }
-    device.config[1] = std::min(device.config[1], kMaxIngrRows);
-    device.config[4] = at < labelSwitches.size() && ParseOr(labelSwitches[at], 0) != 0 ? 1 : 0;
-    for (size_t k = 0; k < tailLists.size(); ++k) {
-      if (at < tailLists[k].size()) device.config[5 + k] = ParseOr(tailLists[k][at], 0);
-    }
+    device.options.ingrRowCount = std::min(device.options.ingrRowCount, kMaxIngrRows);
+    device.options.loadLabels = device.options.loadLabels != 0 ? 1 : 0;
     devices.push_back(std::move(device));
   }
   return devices;

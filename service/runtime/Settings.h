@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "platform/IniFile.h"
+#include "service/runtime/SettingKeys.h"
+#include "service/runtime/SettingsFile.h"
 
 namespace runtime {
-
-// Section names of ZEVRASMD.ini.
-inline constexpr std::string_view kCommon = "COMMON";
-inline constexpr std::string_view kServerParameters = "SERVER_PARAMETERS";
-inline constexpr std::string_view kPluNameTwoLines = "PLUNAME_TWO_LINES";
-inline constexpr std::string_view kModeRanges = "MODE_RANGES";
-inline constexpr std::string_view kDevices = "Devices";
-inline constexpr std::string_view kDeviceTypes = "DeviceTypes";
-inline constexpr std::string_view kDeviceBarcodeTypes = "DeviceBarcodeTypes";
-inline constexpr std::string_view kDeviceBarcodeTypesPiece = "DeviceBarcodeTypesPiece";
-inline constexpr std::string_view kDeviceUseByInDays = "DeviceUseByInDays";
-inline constexpr std::string_view kDeviceConstBC = "DeviceConstBC";
-inline constexpr std::string_view kScaleConfigs = "ScaleConfigs";
-inline constexpr std::string_view kDeviceResults = "DeviceResults";
 
 // The file mask of import files and the name prefix cut from their names.
 struct FileMaskParts {
@@ -40,126 +28,143 @@ std::string PathFromIni(std::string_view text);
 std::vector<std::string> SplitList(std::string_view text, char separator);
 
 struct ModeRanges {
-  bool alphaRangeOn = false;
-  int alphaGroupsCount = 0;
+  bool alphaRangeOn = DefaultBool(Setting::kAlphaRangeOn);
+  int alphaGroupsCount = DefaultInteger(Setting::kAlphaGroupsCount);
   std::vector<uint8_t> toServerData;
-  bool digitsRangeOn = false;
-  int digitsAmount = 20;
+  bool digitsRangeOn = DefaultBool(Setting::kDigitsRangeOn);
+  int digitsAmount = DefaultInteger(Setting::kDigitsAmount);
 };
 
 // Fixed ports of the service; movable by hand in SERVER_PARAMETERS, never written.
 struct ServicePorts {
-  uint16_t configurationLink = 3057;
-  uint16_t statusQuery = 3058;
-  uint16_t udpReport = 19200;
-  uint16_t scaleFtp = 21;
+  uint16_t configurationLink = DefaultInteger(Setting::kConfigLinkPort);
+  uint16_t statusQuery = DefaultInteger(Setting::kStatusPort);
+  uint16_t udpReport = DefaultInteger(Setting::kUdpReportPort);
+  uint16_t scaleFtp = DefaultInteger(Setting::kFtpPort);
 };
 
 // The settings the engine holds: read at start and by ReadSettings.
 struct EngineSettings {
-  int importType = 0;
-  int verInterval = 10;
-  int pluInBarcode = 0;
+  int importType = DefaultInteger(Setting::kImportType);
+  int verInterval = DefaultInteger(Setting::kVerInterval);
+  int pluInBarcode = DefaultInteger(Setting::kPluInBarcode);
   std::string exportDir;
   std::string logoDir;
   std::string fileMask;  // as written in the file
   FileMaskParts mask;
-  std::string barPrefix = "22";
-  bool ingrAutoFormat = false;
-  int smessRowCount = 8;
-  int ingrColCount = 100;
-  int smessColCount = 100;
-  int shopNameAlignment = 0;
-  bool loadShopName = false;
-  std::array<uint8_t, 8> shopNameFonts{10, 10, 10, 10, 10, 10, 10, 10};
-  bool useThanksString = false;
+  std::string barPrefix{DefaultText(Setting::kBarPrefix)};
+  bool ingrAutoFormat = DefaultBool(Setting::kIngrAutoFormat);
+  int smessRowCount = DefaultInteger(Setting::kSmessRowCount);
+  int ingrColCount = DefaultInteger(Setting::kIngrColCount);
+  int smessColCount = DefaultInteger(Setting::kSmessColCount);
+  int shopNameAlignment = DefaultInteger(Setting::kShopNameAlignment);
+  bool loadShopName = DefaultBool(Setting::kLoadShopName);
+  std::array<uint8_t, 8> shopNameFonts = [] {
+    std::array<uint8_t, 8> fonts;
+    fonts.fill(DefaultInteger(Setting::kShopNameFont));
+    return fonts;
+  }();
+  bool useThanksString = DefaultBool(Setting::kUseThanksString);
   std::string thanksString;
-  int maxMessRowCount = 8;
-  int useIngHeartSeparator = 0;
-  bool monitorPictures = false;
+  int maxMessRowCount = DefaultInteger(Setting::kMaxMessRowCount);
+  int useIngHeartSeparator = DefaultInteger(Setting::kUseIngHeartSeparator);
+  bool monitorPictures = DefaultBool(Setting::kMonitorPictures);
   std::string monitorIP;
   char fieldSeparator = ';';
-  bool sm5500SortAlpha = true;
-  bool sm5500ShowButtonNumber = false;
-  int sm5500ButtonNumberSize = 12;
-  int debugMode = 3;
-  int debugLevel = 2;
-  bool deleteFirstFlag = false;
-  bool deleteFtl5800File = true;
-  uint8_t forceExpDateInDays = 0;
-  bool nonPcGlazeToPercentageTare = false;
-  int plcShortNameLength = 25;
-  int searchGroup5800 = 0;
+  bool sm5500SortAlpha = DefaultBool(Setting::kSm5500SortAlpha);
+  bool sm5500ShowButtonNumber = DefaultBool(Setting::kSm5500ShowButtonNumber);
+  int sm5500ButtonNumberSize = DefaultInteger(Setting::kSm5500ButtonNumberSize);
+  int debugMode = DefaultInteger(Setting::kDebugMode);
+  int debugLevel = DefaultInteger(Setting::kDebugLevel);
+  bool deleteFirstFlag = DefaultBool(Setting::kDeleteFirstFlag);
+  bool deleteFtl5800File = DefaultBool(Setting::kDeleteFtl5800File);
+  uint8_t forceExpDateInDays = DefaultInteger(Setting::kForceExpDateInDays);
+  bool nonPcGlazeToPercentageTare = DefaultBool(Setting::kNonPcGlazeToPercentageTare);
+  int plcShortNameLength = DefaultInteger(Setting::kPlcShortNameLength);
+  int searchGroup5800 = DefaultInteger(Setting::kSearchGroup5800);
   ModeRanges modeRanges;
   ServicePorts ports;
 };
 
 // What each batch reads when it starts; the scale threads get a copy.
 struct BatchSettings {
-  std::string ipPrefix = "127.0.0.1";
-  bool usePrefix = true;
+  std::string ipPrefix{DefaultText(Setting::kIpAddress)};
+  bool usePrefix = DefaultBool(Setting::kUsePrefix);
   std::string exportDir;
   std::string fileMask;
   FileMaskParts mask;
-  std::string barPrefix = "22";
-  int barcodeFormat = 5;
-  int barcodeFormatPiece = 5;
-  int lFormatKG = 17;
-  int lFormatKGNoPrice2 = 18;
-  int lFormat100G = 19;
-  int lFormat100GNoPrice2 = 20;
-  int lFormatKGPDateOn = 21;
-  int lFormatKGNoPrice2PDateOn = 22;
-  int lFormat100GPDateOn = 23;
-  int lFormat100GNoPrice2PDateOn = 24;
-  int labelWidth = 58;
-  bool nameAlgorithm = false;
-  bool longBarcode = false;
-  bool textToOem = false;
-  bool loadPrice2 = false;
-  bool imageNumberEnabled = false;
-  bool img10 = false;
-  bool delUnloadedFiles = false;
-  bool deleteOld = false;
-  bool monitorPictures = false;
-  bool useThanksString = false;
+  std::string barPrefix{DefaultText(Setting::kBarPrefix)};
+  int barcodeFormat = DefaultInteger(Setting::kBarcodeFormat);
+  int barcodeFormatPiece = DefaultInteger(Setting::kBarcodeFormatPiece);
+  int lFormatKG = DefaultInteger(Setting::kLFormatKG);
+  int lFormatKGNoPrice2 = DefaultInteger(Setting::kLFormatKGNoPrice2);
+  int lFormat100G = DefaultInteger(Setting::kLFormat100G);
+  int lFormat100GNoPrice2 = DefaultInteger(Setting::kLFormat100GNoPrice2);
+  int lFormatKGPDateOn = DefaultInteger(Setting::kLFormatKGPDateOn);
+  int lFormatKGNoPrice2PDateOn = DefaultInteger(Setting::kLFormatKGNoPrice2PDateOn);
+  int lFormat100GPDateOn = DefaultInteger(Setting::kLFormat100GPDateOn);
+  int lFormat100GNoPrice2PDateOn = DefaultInteger(Setting::kLFormat100GNoPrice2PDateOn);
+  int labelWidth = DefaultInteger(Setting::kLabelWidth);
+  bool nameAlgorithm = DefaultBool(Setting::kNameAlgorithm);
+  bool longBarcode = DefaultBool(Setting::kLongBarcode);
+  bool textToOem = DefaultBool(Setting::kTextToOem);
+  bool loadPrice2 = DefaultBool(Setting::kLoadPrice2);
+  bool imageNumberEnabled = DefaultBool(Setting::kImageNumberEnabled);
+  bool img10 = DefaultBool(Setting::kImg10);
+  bool delUnloadedFiles = DefaultBool(Setting::kDelUnloadedFiles);
+  bool deleteOld = DefaultBool(Setting::kDeleteOld);
+  bool monitorPictures = DefaultBool(Setting::kMonitorPictures);
+  bool useThanksString = DefaultBool(Setting::kUseThanksString);
   std::string thanksString;
-  bool useConfigurator = false;
-  bool allUnloadedToBad = false;
-  int daysForLog = 0;
-  int daysForBad = 0;
-  int ftpTimeout = 100;
-  bool reserved1 = false;
-  bool clearLabels = true;
-  bool loadDravoTare = false;
-  bool syncTimeWhenLoading = false;
-  bool showNullSellByDate = false;
-  bool startLoadStatus = false;
-  bool secondLoadText = false;
-  int socketPort = 2000;
-  bool imageSize150x180 = true;
-  bool ing4600Breaking = true;
-  bool mode4600ForceOff = false;
-  bool datetimeInPluName = false;
-  bool pluNameLen36 = false;
-  bool oldFormat11Fields = false;
-  bool twoLineNameEnable = false;
-  std::string twoLineNameFont = "m2";
-  int twoLineNameLength = 30;
+  bool useConfigurator = DefaultBool(Setting::kUseConfigurator);
+  bool allUnloadedToBad = DefaultBool(Setting::kAllUnloadedToBad);
+  int daysForLog = DefaultInteger(Setting::kDaysForLog);
+  int daysForBad = DefaultInteger(Setting::kDaysForBad);
+  int ftpTimeout = DefaultInteger(Setting::kFtpTimeout);
+  bool reserved1 = DefaultBool(Setting::kReserved1);
+  bool clearLabels = DefaultBool(Setting::kClearLabels);
+  bool loadDravoTare = DefaultBool(Setting::kLoadDravoTare);
+  bool syncTimeWhenLoading = DefaultBool(Setting::kSyncTimeWhenLoading);
+  bool showNullSellByDate = DefaultBool(Setting::kShowNullSellByDate);
+  bool startLoadStatus = DefaultBool(Setting::kStartLoadStatus);
+  bool secondLoadText = DefaultBool(Setting::kSecondLoadText);
+  int socketPort = DefaultInteger(Setting::kSocketPort);
+  bool imageSize150x180 = DefaultBool(Setting::kImageSize150x180);
+  bool ing4600Breaking = DefaultBool(Setting::kIng4600Breaking);
+  bool mode4600ForceOff = DefaultBool(Setting::kMode4600ForceOff);
+  bool datetimeInPluName = DefaultBool(Setting::kDatetimeInPluName);
+  bool pluNameLen36 = DefaultBool(Setting::kPluNameLen36);
+  bool oldFormat11Fields = DefaultBool(Setting::kOldFormat11Fields);
+  bool twoLineNameEnable = DefaultBool(Setting::kTwoLineNameEnable);
+  std::string twoLineNameFont{DefaultText(Setting::kTwoLineNameFont)};
+  int twoLineNameLength = DefaultInteger(Setting::kTwoLineNameLength);
+};
+
+// The options of one device from the ScaleConfigs lists and LoadLables; an
+// entry missing from its list takes the list's read default.
+struct DeviceOptions {
+  int loadSpecMess = DefaultInteger(Setting::kLoadSpecMess);
+  int ingrRowCount = DefaultInteger(Setting::kIngrRowCount);  // at most 100
+  int ingrFontSize = DefaultInteger(Setting::kIngrFontSize);
+  int messFontSize = DefaultInteger(Setting::kMessFontSize);
+  int loadLabels = DefaultInteger(Setting::kLoadLabels);  // 0 or 1
+  int pluRange = DefaultInteger(Setting::kPluRange);
+  int tcpFtp = DefaultInteger(Setting::kTcpFtp);  // 1: loaded by FTP
+  int deviceTare = DefaultInteger(Setting::kDeviceTare);
+
+  bool operator==(const DeviceOptions&) const = default;
 };
 
 // One device of the device list, by position.
 struct DeviceEntry {
   std::string key;  // device number (USEPREFIX on) or full IPv4 address
-  int type = 0;
-  int barcodeFormat = 5;
-  int barcodeFormatPiece = 5;
-  bool useByInDays = false;
-  bool constBarcode = false;
+  int type = DefaultInteger(Setting::kDeviceType);
+  int barcodeFormat = DefaultInteger(Setting::kBarcodeFormat);
+  int barcodeFormatPiece = DefaultInteger(Setting::kBarcodeFormatPiece);
+  bool useByInDays = DefaultBool(Setting::kUseByInDays);
+  bool constBarcode = DefaultBool(Setting::kConstBarcode);
   std::array<int, 11> pictures{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-  // LoadSpecMess, IngrRowCount, IngrFontSize, MessFontSize, label switch, PluRange, TcpFtp,
-  // DeviceTare.
-  std::array<int, 8> config{1, 7, 1, 1, 0, 0, 0, 0};
+  DeviceOptions options;
 };
 
 // Reads the device list as each batch does; never reads a list past its end.
@@ -188,23 +193,14 @@ class ServiceSettings {
   int DaysForLog() const;
   int DaysForBad() const;
 
-  std::string DefaultExportDir() const;
-  std::string DefaultLogoDir() const;
-
  private:
-  // The section a moving key is read from: COMMON while it is still there, which it then leaves.
-  std::string_view TakeMovingKey(std::string_view key);
-  int MovingInteger(std::string_view key, int fallback);
-  std::string MovingString(std::string_view key, std::string_view fallback);
-  void WriteCommonDefaults();
-  void WriteDeviceDefaults();
+  SettingsFile File(Occasion occasion) const;
   void ReadStartKeys();
   void ReadSettingsKeys();
-  void WriteMissingSettingsKeys();
   void ReadModeRanges();
   void ReadPorts();
-  void WriteIfMissing(std::string_view section, std::string_view key, std::string_view value);
-  void WriteIfMissing(std::string_view section, std::string_view key, int value);
+  // The text of a key written with the value held.
+  std::string HeldText(Setting setting) const;
 
   platform::IniFile ini_;
   std::filesystem::path home_;

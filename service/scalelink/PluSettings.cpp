@@ -15,13 +15,13 @@ PluSettings PluSettings::From(const runtime::EngineSettings& engine,
   s.useByInDays = device.useByInDays;
   s.constBarcode = device.constBarcode;
   s.deviceImages = device.pictures;
-  s.loadSpecMess = device.config[0] != 0;
-  s.ingrRowCount = std::min(device.config[1], 100);
-  s.ingrFontSize = device.config[2];
-  s.messFontSize = device.config[3];
-  s.loadLabels = device.config[4] != 0;
-  s.pluRange = device.config[5];
-  s.deviceTare = device.config[7] == 1;
+  s.loadSpecMess = device.options.loadSpecMess != 0;
+  s.ingrRowCount = std::min(device.options.ingrRowCount, 100);
+  s.ingrFontSize = device.options.ingrFontSize;
+  s.messFontSize = device.options.messFontSize;
+  s.loadLabels = device.options.loadLabels != 0;
+  s.pluRange = device.options.pluRange;
+  s.deviceTare = device.options.deviceTare == 1;
 
   s.nameAlgorithm = batch.nameAlgorithm;
   s.longBarcode = batch.longBarcode;

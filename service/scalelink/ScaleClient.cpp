@@ -73,7 +73,7 @@ TScaleClnt::Modes TScaleClnt::DeriveModes(const ScaleLoadArguments& a) {
   const bool oneByOne = a.engine.importType == kImportOneByOne;
   Modes modes;
   modes.csvMode = traits.csvRecords;
-  modes.ftpMode = a.device.config[6] == 1;
+  modes.ftpMode = a.device.options.tcpFtp == 1;
   modes.twoGroupMode = traits.twoGroupKeyboard && oneByOne && !a.batch.mode4600ForceOff;
   modes.oneByOneBench = traits.oneByOneBench && oneByOne;
   modes.rangeMode = traits.rangeKeyboard &&

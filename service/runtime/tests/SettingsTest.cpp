@@ -230,9 +230,23 @@ TEST_F(DeviceListTest, DevicesByNumberWithTheirSectionsAndConfigs) {
   EXPECT_TRUE(devices[0].constBarcode);
   EXPECT_EQ(devices[0].pictures, (std::array<int, 11>{1, 2, 3, -1, -1, -1, -1, -1, -1, -1, -1}));
   EXPECT_EQ(devices[1].pictures[1], 5);
-  EXPECT_EQ(devices[0].config, (std::array<int, 8>{0, 100, 2, 3, 0, 1, 0, 5}));
+  EXPECT_EQ(devices[0].options, (DeviceOptions{.loadSpecMess = 0,
+                                               .ingrRowCount = 100,
+                                               .ingrFontSize = 2,
+                                               .messFontSize = 3,
+                                               .loadLabels = 0,
+                                               .pluRange = 1,
+                                               .tcpFtp = 0,
+                                               .deviceTare = 5}));
   // Short lists: the missing entries take the written defaults.
-  EXPECT_EQ(devices[1].config, (std::array<int, 8>{1, 9, 1, 4, 1, 2, 1, 0}));
+  EXPECT_EQ(devices[1].options, (DeviceOptions{.loadSpecMess = 1,
+                                               .ingrRowCount = 9,
+                                               .ingrFontSize = 1,
+                                               .messFontSize = 4,
+                                               .loadLabels = 1,
+                                               .pluRange = 2,
+                                               .tcpFtp = 1,
+                                               .deviceTare = 0}));
 }
 
 TEST_F(DeviceListTest, CountsThatDifferNeverReadPastAList) {

@@ -147,7 +147,7 @@ TEST_F(ScaleClientTest, Sm5300LoadsShopNameAndKeyboardAfterTheLists) {
   StartScale();
   StartFtp();
   ScaleLoadArguments a = Arguments(11, kListsFile + kKeysFile + "S;Shop;Street\r\n");
-  a.device.config[4] = 1;
+  a.device.options.loadLabels = 1;
   a.engine.loadShopName = true;
   EXPECT_EQ(Run(std::move(a)), 0);
   EXPECT_EQ(Heads(scale_->Bytes()),
@@ -180,7 +180,7 @@ TEST_F(ScaleClientTest, FtpModelsGetTheirCsvFiles) {
       if (entry.is_regular_file()) fs::remove(entry.path());
     }
     ScaleLoadArguments a = Arguments(c.type, kListsFile + kKeysFile + "S;Shop;Street\r\n");
-    a.device.config[6] = 1;
+    a.device.options.tcpFtp = 1;
     a.engine.loadShopName = true;
     a.batch.textToOem = true;
     EXPECT_EQ(Run(std::move(a)), 0) << c.type;
@@ -214,7 +214,7 @@ TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
   auto closed = platform::TcpListener::Listen(SimulatedScale::kAddress, 0, error);
   ASSERT_TRUE(closed) << error;
   ScaleLoadArguments a = Arguments(12);
-  a.device.config[6] = 1;
+  a.device.options.tcpFtp = 1;
   a.engine.ports.scaleFtp = closed->Port();
   a.ftp.timeout = 300ms;
   closed.reset();  // nobody listens there any more
@@ -225,7 +225,7 @@ TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
 
 TEST_F(ScaleClientTest, KeyCsvFileThatCannotBeCreatedEndsWithCode5000) {
   ScaleLoadArguments a = Arguments(12);
-  a.device.config[6] = 1;
+  a.device.options.tcpFtp = 1;
   a.temporaryDirectory = dir_ / "missing";
   EXPECT_EQ(Run(std::move(a)), 5000);
   EXPECT_TRUE(
@@ -277,7 +277,7 @@ TEST_F(ScaleClientTest, ModeStepsAreSkippedWithAWarning) {
   StartScale();
   ScaleLoadArguments a = Arguments(9);
   a.engine.importType = 3;
-  a.device.config[4] = 1;
+  a.device.options.loadLabels = 1;
   EXPECT_TRUE(TScaleClnt::DeriveModes(a).twoGroupMode);
   a.lists = {};
   a.lists.TimeLines = {";2024;01;15;10;30"};
@@ -310,7 +310,7 @@ TEST_F(ScaleClientTest, ModeFlags) {
     a.engine.importType = c.importType;
     a.batch.mode4600ForceOff = c.forceOff;
     a.engine.modeRanges.alphaRangeOn = c.alphaRanges;
-    a.device.config[6] = c.tcpFtp;
+    a.device.options.tcpFtp = c.tcpFtp;
     TScaleClnt::Modes m = TScaleClnt::DeriveModes(a);
     EXPECT_EQ(std::tie(m.csvMode, m.ftpMode, m.twoGroupMode, m.oneByOneBench, m.rangeMode),
               std::tie(c.modes.csvMode, c.modes.ftpMode, c.modes.twoGroupMode,
