@@ -131,6 +131,95 @@ TEST_F(SettingsTest, KeysReadOnlyIfPresentKeepTheirLastValue) {
   EXPECT_EQ(engine.fieldSeparator, '|');  // only the first character
 }
 
+// A shop's file from before the moving keys: they still stand in COMMON, there
+// is no SERVER_PARAMETERS, and the closing text is in Windows-1251.
+TEST_F(SettingsTest, AnOldShopFileIsReadAsWrittenAndItsMovingKeysMove) {
+  std::string file =
+      ReadFileBytes(testsupport::SourceFile("service/runtime/tests/data/ZEVRASMD-old-shop.ini"));
+  for (size_t at; (at = file.find("%HOME%")) != std::string::npos;) {
+    file.replace(at, 6, home_.Path().string());
+  }
+  WriteFileBytes(ini_, file);
+  const std::string thanks = "\xD1\xEF\xE0\xF1\xE8\xE1\xEE \xE7\xE0 \xEF\xEE\xEA\xF3\xEF\xEA\xF3!";
+
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings)) << failure_;
+  auto engine = settings.Engine();
+  EXPECT_EQ(engine.exportDir, (home_ / "SCALEUPLOAD" / "ExportDir").string());
+  EXPECT_EQ(engine.verInterval, 5);
+  EXPECT_EQ(engine.importType, 2);
+  EXPECT_EQ(engine.mask.prefix, "smimport");
+  EXPECT_EQ(engine.barPrefix, "21");
+  EXPECT_TRUE(engine.ingrAutoFormat);
+  EXPECT_EQ(engine.debugMode, 2);
+  EXPECT_EQ(engine.smessRowCount, 6);
+  EXPECT_EQ(engine.ingrColCount, 64);
+  EXPECT_EQ(engine.smessColCount, 40);
+  EXPECT_EQ(engine.maxMessRowCount, 6);
+  EXPECT_TRUE(engine.useThanksString);
+  EXPECT_EQ(engine.thanksString, thanks);
+  EXPECT_EQ(engine.plcShortNameLength, 20);
+  EXPECT_EQ(engine.forceExpDateInDays, 3);
+  EXPECT_EQ(engine.shopNameAlignment, 1);
+  EXPECT_TRUE(engine.loadShopName);
+  EXPECT_EQ(engine.shopNameFonts, (std::array<uint8_t, 8>{12, 11, 10, 10, 10, 10, 10, 10}));
+  EXPECT_EQ(engine.monitorIP, "192.168.1.10");
+  EXPECT_TRUE(engine.sm5500SortAlpha);  // absent: on
+  EXPECT_EQ(engine.sm5500ButtonNumberSize, 12);
+
+  platform::IniFile ini(ini_);
+  for (const char* key :
+       {"DebugMode", "SMESSROWCount", "INGRCOLCount", "SMESSCOLCount", "MaxMessRowCount",
+        "UseThanksString", "ThanksString", "PlcShortNameLength", "ForceExpDateInDays"}) {
+    EXPECT_FALSE(ini.ValueExists("COMMON", key)) << key;
+    EXPECT_TRUE(ini.ValueExists("SERVER_PARAMETERS", key)) << key;
+  }
+  EXPECT_EQ(ini.ReadString("SERVER_PARAMETERS", "ThanksString", ""), thanks);
+  EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", "SMESSCOLCount", 0), 40);
+  EXPECT_EQ(ini.ReadString("DeviceResults", "92", ""), "0");
+
+  auto batch = settings.ReadBatchSettings();
+  EXPECT_EQ(batch.ipPrefix, "192.168.1.");
+  EXPECT_EQ(batch.barcodeFormat, 7);
+  EXPECT_EQ(batch.barcodeFormatPiece, 3);
+  EXPECT_EQ(batch.labelWidth, 40);
+  EXPECT_EQ(batch.lFormatKGNoPrice2, 18);  // written when missing
+  EXPECT_TRUE(batch.nameAlgorithm);
+  EXPECT_TRUE(batch.textToOem);
+  EXPECT_TRUE(batch.loadPrice2);
+  EXPECT_TRUE(batch.allUnloadedToBad);
+  EXPECT_EQ(batch.daysForLog, 30);
+  EXPECT_EQ(batch.daysForBad, 14);
+  EXPECT_TRUE(batch.useThanksString);  // from where the move put it
+  EXPECT_EQ(batch.thanksString, thanks);
+  EXPECT_EQ(batch.socketPort, 2000);
+  EXPECT_TRUE(batch.twoLineNameEnable);
+  EXPECT_EQ(batch.twoLineNameFont, "m3");
+  EXPECT_EQ(batch.twoLineNameLength, 30);
+
+  auto devices =
+      ReadDeviceList(ini, batch.usePrefix, batch.barcodeFormat, batch.barcodeFormatPiece);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[1].key, "92");
+  EXPECT_EQ(devices[1].type, 9);
+  EXPECT_EQ(devices[1].barcodeFormatPiece, 3);
+  EXPECT_TRUE(devices[1].useByInDays);
+  EXPECT_EQ(devices[0].pictures[2], 3);
+  EXPECT_EQ(devices[0].options, (DeviceOptions{.loadLabels = 1}));
+  EXPECT_EQ(devices[1].options,
+            (DeviceOptions{.loadSpecMess = 0, .ingrRowCount = 12, .ingrFontSize = 2, .tcpFtp = 1}));
+}
+
+// A read that the key's row does not name for its occasion is a fault in the code.
+TEST_F(SettingsTest, AKeyIsReadOnlyOnTheOccasionsOfItsRow) {
+  SettingsFile file(platform::IniFile(ini_), Occasion::kBatch);
+  int verInterval = 0;
+  EXPECT_THROW(file.Read(Setting::kVerInterval, verInterval), std::logic_error);
+  int labelWidth = 0;
+  file.Read(Setting::kLabelWidth, labelWidth);
+  EXPECT_EQ(labelWidth, 58);
+}
+
 TEST_F(SettingsTest, FileMaskGivesTheMaskAndTheNamePrefix) {
   struct Case {
     const char* fileMask;
