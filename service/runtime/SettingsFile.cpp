@@ -17,19 +17,7 @@ T FromInteger(int value) {
   return static_cast<T>(value);
 }
 
-std::string SettingText(const std::string& value) {
-  return value;
-}
-
 }  // namespace
-
-std::string SettingText(bool value) {
-  return value ? "1" : "0";
-}
-
-std::string SettingText(int value) {
-  return std::to_string(value);
-}
 
 SettingsFile::SettingsFile(platform::IniFile ini, Occasion occasion, std::filesystem::path home)
     : ini_(std::move(ini)), occasion_(occasion), home_(std::move(home)) {}
@@ -58,13 +46,12 @@ T SettingsFile::Default(const SettingKey& row) const {
 }
 
 template <typename T>
-T SettingsFile::Get(const SettingKey& row, std::string_view section, const std::string& key,
-                    T fallback) {
+T SettingsFile::Get(const SettingKey& row, const std::string& key, T fallback) {
   if constexpr (std::is_same_v<T, std::string>) {
-    std::string text = ini_.ReadString(section, key, fallback);
+    std::string text = ini_.ReadString(row.section, key, fallback);
     return row.type == ValueType::kFolder ? PathFromIni(text) : text;
   } else {
-    return FromInteger<T>(ini_.ReadInteger(section, key, static_cast<int>(fallback)));
+    return FromInteger<T>(ini_.ReadInteger(row.section, key, static_cast<int>(fallback)));
   }
 }
 
@@ -75,10 +62,10 @@ void SettingsFile::ReadEntry(const SettingKey& row, int index, T& value) {
     case ReadKind::kNotRead:  // refused by KindOf
       return;
     case ReadKind::kPlain:
-      value = Get<T>(row, row.section, key, Default<T>(row));
+      value = Get<T>(row, key, Default<T>(row));
       return;
     case ReadKind::kOrHeld:
-      value = Get<T>(row, row.section, key, value);
+      value = Get<T>(row, key, value);
       return;
     case ReadKind::kMoving: {
       // Numbers move as the integer read, texts as they stand.
@@ -96,23 +83,18 @@ void SettingsFile::ReadEntry(const SettingKey& row, int index, T& value) {
       return;
     }
     case ReadKind::kIfPresent:
-      if (ini_.ValueExists(row.section, key))
-        value = Get<T>(row, row.section, key, Default<T>(row));
+      if (ini_.ValueExists(row.section, key)) value = Get<T>(row, key, Default<T>(row));
       return;
     case ReadKind::kIfPresentElseWritten:
       if (ini_.ValueExists(row.section, key)) {
-        value = Get<T>(row, row.section, key, Default<T>(row));
+        value = Get<T>(row, key, Default<T>(row));
       } else {
         ini_.WriteString(row.section, key, row.written.value);
       }
       return;
     case ReadKind::kWrittenBack:
-      value = Get<T>(row, row.section, key, Default<T>(row));
-      if constexpr (std::is_same_v<T, uint8_t>) {
-        ini_.WriteString(row.section, key, SettingText(static_cast<int>(value)));
-      } else {
-        ini_.WriteString(row.section, key, SettingText(value));
-      }
+      value = Get<T>(row, key, Default<T>(row));
+      ini_.WriteString(row.section, key, SettingText(value));
       return;
   }
 }
@@ -147,7 +129,7 @@ void SettingsFile::Read(SettingOf<bool> setting, int index, bool& value) {
 
 void SettingsFile::Read(SettingOf<std::vector<int>> setting, std::vector<int>& entries) {
   const SettingKey& row = KeyOf(setting.id);
-  KindOf(row);
+  KindOf(row);  // refuses a read that the row does not name
   entries.clear();
   for (const auto& entry : SplitList(ini_.ReadString(row.section, row.key, ""), ';')) {
     int number = DefaultInteger(row.id);
@@ -158,7 +140,7 @@ void SettingsFile::Read(SettingOf<std::vector<int>> setting, std::vector<int>& e
 
 void SettingsFile::ReadText(Setting setting, int index, std::string& text) {
   const SettingKey& row = KeyOf(setting);
-  KindOf(row);
+  KindOf(row);  // refuses a read that the row does not name
   text = ini_.ReadString(row.section, KeyName(row, index), row.readDefault);
 }
 
@@ -169,9 +151,9 @@ void SettingsFile::WriteMissingSections() {
     if (section.empty() || ini_.SectionExists(section)) continue;
     for (const auto& row : kSettingKeys) {
       if (row.written.withSection != section) continue;
-      ini_.WriteString(
-          row.section, KeyName(row, 1),
-          row.type == ValueType::kFolder ? DefaultFolder(row.id) : std::string(row.written.value));
+      std::string value(row.written.value);
+      if (row.type == ValueType::kFolder) value = (home_ / value).string();
+      ini_.WriteString(row.section, KeyName(row, 1), value);
     }
   }
 }

@@ -60,7 +60,7 @@ class SettingsFile {
  private:
   ReadKind KindOf(const SettingKey& row) const;
   template <typename T>
-  T Get(const SettingKey& row, std::string_view section, const std::string& key, T fallback);
+  T Get(const SettingKey& row, const std::string& key, T fallback);
   template <typename T>
   T Default(const SettingKey& row) const;
   template <typename T>
@@ -72,7 +72,15 @@ class SettingsFile {
 };
 
 // The text a value is written as.
-std::string SettingText(bool value);
-std::string SettingText(int value);
+template <typename T>
+std::string SettingText(const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return value ? "1" : "0";
+  } else {
+    return std::to_string(value);
+  }
+}
 
 }  // namespace runtime
