@@ -23,7 +23,6 @@ using runtime::kLogMain;
 using runtime::kLogTrace;
 using runtime::kLogWarning;
 
-constexpr int32_t kResultCsvFileNotCreated = 5000;
 constexpr int kImportOneByOne = 3;
 const std::string kIndent(24, ' ');
 
@@ -66,6 +65,7 @@ class TScaleClnt::Load {
   std::optional<ConfiguratorRun> configurator_;
   ScaleConnection link_;
   bool deleteAll_ = false;
+  bool wrongCsvFormat_ = false;
 };
 
 TScaleClnt::Modes TScaleClnt::DeriveModes(const ScaleLoadArguments& a) {
@@ -181,13 +181,18 @@ void TScaleClnt::Load::RunSteps() {
   }
   if (!TransmitLists()) return;
   LoadAfterLists();
+  // A line the scale never got must not pass for loaded: the file goes to Badfiles
+  // once everything else went, so the back office sees which file to mend.
+  if (wrongCsvFormat_ && link_.ReturnValue() == runtime::kResultOk) {
+    link_.SetReturnValue(runtime::kResultWrongCsvFormat);
+  }
 }
 
 bool TScaleClnt::Load::PrepareKeyFiles() {
   for (const auto& file : {files_.KeyFile(), files_.GroupFile()}) {
     if (!CsvFileSet::Create(file)) {
       runtime::Log("Не удалось создать файл " + file.string(), kLogError);
-      link_.SetReturnValue(kResultCsvFileNotCreated);
+      link_.SetReturnValue(runtime::kResultCsvFileNotCreated);
       return false;
     }
   }
@@ -238,6 +243,7 @@ bool TScaleClnt::Load::TransmitLists() {
     done = steps.TransmittPLUList() && steps.TransmitDeletedList() && steps.TransmitTime();
   }
   deleteAll_ = steps.DeleteAll();
+  wrongCsvFormat_ = steps.WrongCsvFormat();
   if (done) {
     if (!steps.Processed()) {
       link_.Log("HRes_FILEFORMAT - after trasmittPLUList", kLogTrace);
