@@ -27,7 +27,7 @@ bool CsvLoadFiles::PluLineRecord(const PluWorkRecord& record, std::string& hexRe
   return writer_.WriteCsvPluLine(record, hexRecord);
 }
 
-bool CsvLoadFiles::SendPluTexts(const PluWorkRecord& record) {
+StepResult CsvLoadFiles::SendPluTexts(const PluWorkRecord& record) {
   return writer_.WritePluTexts(record);
 }
 
@@ -35,22 +35,21 @@ bool CsvLoadFiles::WriteDeletion(std::string_view pluDigits) {
   return CsvFileSet::Append(files_.PluFile(), std::string(pluDigits) + ",1\r\n");
 }
 
-bool CsvLoadFiles::SendTime(const ScaleTime& time) {
+StepResult CsvLoadFiles::SendTime(const ScaleTime& time) {
   // Named by the scale's address: scales loaded at the same time each have their own.
   if (!CsvFileSet::Create(files_.TimeFile()) ||
       !CsvFileSet::Append(files_.TimeFile(), TimeText(time))) {
     link_.Logger().Raw("Sync. time filed for 5800:cannot write " + files_.TimeFile().string(),
                        runtime::kLogMain);
-    link_.SetReturnValue(runtime::kResultInternalError);
-    return false;
+    return StepResult::Failed(runtime::kResultInternalError);
   }
   std::vector<media::GroupPicture> noGroups;
   std::vector<std::string> noPictures;
   auto uploader =
       media::TFTPUploader::Create(media::UploadKind::kTimeFile, false, *link_.Traits().ftp, {}, {},
                                   link_.Address(), noGroups, noPictures, noPictures, upload_);
-  link_.SetReturnValue(uploader->WaitFor());
-  return true;
+  int32_t code = uploader->WaitFor();
+  return StepResult::Of(code, uploader->Reason());
 }
 
 }  // namespace scalelink

@@ -21,11 +21,10 @@ class CsvLoadFiles : public CsvListOutput {
   bool StartPluFiles() override;
   bool WritePlu(const PluWorkRecord& record) override;
   bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) override;
-  bool SendPluTexts(const PluWorkRecord& record) override;
+  StepResult SendPluTexts(const PluWorkRecord& record) override;
   bool WriteDeletion(std::string_view pluDigits) override;
-  // Writes the scale's own time file and uploads it; the uploader's result
-  // becomes the exit code.
-  bool SendTime(const ScaleTime& time) override;
+  // Writes the scale's own time file and uploads it; fails with the uploader's code.
+  StepResult SendTime(const ScaleTime& time) override;
 
  private:
   ScaleConnection& link_;

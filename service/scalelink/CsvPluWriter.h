@@ -30,18 +30,18 @@ class CsvPluWriter {
   // A PLU deletion line in the PLU file.
   bool WriteDeletion(int64_t pluNumber);
 
-  // The ingredient and message lines of the PLU. False: a line could not be
+  // The ingredient and message lines of the PLU. Failed: a line could not be
   // sent or written, and the PLU counts as not written.
-  bool WritePluTexts(const PluWorkRecord& record);
+  StepResult WritePluTexts(const PluWorkRecord& record);
 
   // One line; clearing lines when clear is set.
-  bool SendIngredient_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
-  bool SendMessages_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendIngredient_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendMessages_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
 
  private:
   // Into the file (FTP) or as a text record of the file number (TCP).
-  bool Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu, int lineNumber,
-               const std::string& line);
+  StepResult Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
+                     int lineNumber, const std::string& line);
 
   ScaleConnection& connection_;
   const CsvFileSet& files_;

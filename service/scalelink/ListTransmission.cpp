@@ -42,23 +42,25 @@ platform::LocalDateTime ListTransmitter::LocalNow() {
   return platform::ToLocal(std::chrono::system_clock::now());
 }
 
-bool ListTransmitter::CsvAvailable() {
-  if (csv_) return true;
+StepResult ListTransmitter::CsvAvailable() {
+  if (csv_) return StepResult::Done();
   link_.Log(" CSV files of the load are not available", kLogError);
-  link_.SetReturnValue(runtime::kResultInternalError);
-  return false;
+  return StepResult::Failed(runtime::kResultInternalError);
 }
 
-bool ListTransmitter::TransmittPLUList() {
+StepResult ListTransmitter::TransmittPLUList() {
   link_.Log(" TransmittPLUList started", kLogTrace);
-  link_.SetReturnValue(runtime::kResultOk);
+  rejectedLineCode_ = runtime::kResultOk;
   lineState_.WrongCsvFormat = false;
   const bool ftp = link_.FtpMode();
-  if (ftp && (!CsvAvailable() || !csv_->StartPluFiles())) return false;
+  if (ftp) {
+    if (StepResult available = CsvAvailable(); !available) return available;
+    if (!csv_->StartPluFiles()) return StepResult::Stopped();
+  }
   if (lists_.PluLines.empty()) {
     processed_ = true;
     link_.Log(" TransmittPLUList exit normaly - no PLUs", kLogTrace);
-    return true;
+    return StepResult::Done();
   }
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
@@ -66,7 +68,7 @@ bool ListTransmitter::TransmittPLUList() {
   for (size_t i = 0; i < lines.size(); ++i) {
     try {
       if (!builder.BuildPluRecord(lines[i], lineState_, lists_)) {
-        if (!RejectLine(builder, lines[i])) return false;
+        if (!RejectLine(builder, lines[i])) return StepResult::Failed(rejectedLineCode_);
         continue;
       }
       processed_ = true;
@@ -86,26 +88,36 @@ bool ListTransmitter::TransmittPLUList() {
                       " " + common::Cp1251ToUtf8(lines[i]),
                   kLogTrace);
       }
-      if (length != 0 && !SendPluPacket(link_.PacketBuffer().first(length))) return false;
-      if (csvLine && !csv_->SendPluTexts(builder.Record())) return false;
+      if (length != 0) {
+        if (StepResult sent = SendPluPacket(link_.PacketBuffer().first(length)); !sent) {
+          return sent;
+        }
+      }
+      if (csvLine) {
+        if (StepResult texts = csv_->SendPluTexts(builder.Record()); !texts) return texts;
+      }
     } catch (const std::exception& e) {
       link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
     }
   }
   link_.Log(" TransmittPLUList Loop finished", kLogTrace);
-  if (settings_.useThanksString && !ftp && !SendThanksText()) return false;
-  if (settings_.barcodeFormat == kFlexiBarcodeFormat && !ftp && !SendFlexiBarcode()) return false;
+  if (settings_.useThanksString && !ftp) {
+    if (StepResult thanks = SendThanksText(); !thanks) return thanks;
+  }
+  if (settings_.barcodeFormat == kFlexiBarcodeFormat && !ftp) {
+    if (StepResult flexi = SendFlexiBarcode(); !flexi) return flexi;
+  }
   link_.Log(" TransmittPLUList finished", kLogTrace);
   // A rejected line is logged and skipped; only the exchanges decide the step.
-  return true;
+  return StepResult::Done();
 }
 
 bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::string& line) {
-  if (builder.FailureCode() != 0) link_.SetReturnValue(builder.FailureCode());
-  if (lineState_.ResultCode != 0) link_.SetReturnValue(lineState_.ResultCode);
-  if (lineState_.WrongCsvFormat) link_.SetReturnValue(runtime::kResultWrongCsvFormat);
+  if (builder.FailureCode() != 0) rejectedLineCode_ = builder.FailureCode();
+  if (lineState_.ResultCode != 0) rejectedLineCode_ = lineState_.ResultCode;
+  if (lineState_.WrongCsvFormat) rejectedLineCode_ = runtime::kResultWrongCsvFormat;
   link_.Log(
-      "Ошибка  " + std::to_string(link_.ReturnValue()) + " Строка:" + common::Cp1251ToUtf8(line),
+      "Ошибка  " + std::to_string(rejectedLineCode_) + " Строка:" + common::Cp1251ToUtf8(line),
       kLogMain);
   // The two modes keep a database of the scale's PLUs: a gap would spoil it.
   return !settings_.twoGroupMode && !listSettings_.rangeMode;
@@ -113,67 +125,60 @@ bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::str
 
 // Sends a PLU packet and reads its answer; the bench model's closed connection
 // is reopened and the packet sent again.
-bool ListTransmitter::SendPluPacket(std::span<const uint8_t> packet) {
+StepResult ListTransmitter::SendPluPacket(std::span<const uint8_t> packet) {
   Reply reply;
   for (int attempt = 1;; ++attempt) {
     if (!link_.Send(packet)) {
       link_.Log(" TransmittPLUList socket error. exit", kLogMain);
       link_.LogSocketError("TransmittPLUList", kLogMain);
-      link_.SetReturnValue(runtime::kResultSocketError);
-      return false;
+      return link_.SocketFailure();
     }
     reply = link_.ReadReply(1);
     if (reply.count < 0) {
       link_.Log(" TransmittPLUList socket error. exit", kLogMain);
       link_.LogSocketError("TransmittPLUList(2)", kLogMain);
-      link_.SetReturnValue(runtime::kResultSocketError);
-      return false;
+      return link_.SocketFailure();
     }
     if (reply.count > 0 || !link_.Traits().reconnectWhenClosed || attempt == kPluSendAttempts) {
       break;
     }
     // This model closes the connection when it cannot take a record yet; reconnect and resend.
     link_.CloseConnection();
-    if (!link_.StartConnection()) {
+    if (StepResult connected = link_.StartConnection(); !connected) {
       link_.Log(" TransmittPLUList reconnection failed. exit", kLogMain);
-      return false;
+      return connected;
     }
   }
   if (reply.value == kReplyMemoryFull) {
     link_.Log(" TransmittPLUList SCALE_NO_MEMORY. exit", kLogMain);
-    link_.SetReturnValue(runtime::kResultScaleMemoryFull);
-    return false;
+    return StepResult::Failed(runtime::kResultScaleMemoryFull);
   }
   if (reply.value != kReplyAck) {
     link_.Log(" TransmittPLUList protocol error " + std::to_string(reply.value) + ", exit",
               kLogMain);
-    link_.SetReturnValue(runtime::kResultProtocolError);
-    return false;
+    return StepResult::Failed(runtime::kResultProtocolError);
   }
-  return true;
+  return StepResult::Done();
 }
 
-bool ListTransmitter::Exchange(std::span<const uint8_t> packet, const ExchangeTexts& texts) {
+StepResult ListTransmitter::Exchange(std::span<const uint8_t> packet, const ExchangeTexts& texts) {
   if (!link_.Send(packet)) {
     link_.Log(texts.sendLog, kLogTrace);
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError(texts.sendSocketError, kLogMain);
-    return false;
+    return link_.SocketFailure();
   }
   Reply reply = link_.ReadReply(1);
   if (reply.count < 0) {
     link_.Log(texts.readLog, kLogTrace);
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError(texts.readSocketError, kLogMain);
-    return false;
+    return link_.SocketFailure();
   }
-  if (reply.value == kReplyAck) return true;
+  if (reply.value == kReplyAck) return StepResult::Done();
   if (!texts.protocolLog.empty()) link_.Log(texts.protocolLog, kLogTrace);
-  link_.SetReturnValue(runtime::kResultProtocolError);
-  return false;
+  return StepResult::Failed(runtime::kResultProtocolError);
 }
 
-bool ListTransmitter::SendThanksText() {
+StepResult ListTransmitter::SendThanksText() {
   link_.Log(" TransmittPLUList Sending 3A (thak string)", kLogTrace);
   return Exchange(ThanksRecord(listSettings_.thanksString),
                   {" TransmittPLUList Sending 3A socket error", "TransmittPLUList(3)",
@@ -181,14 +186,13 @@ bool ListTransmitter::SendThanksText() {
                    " TransmittPLUList Sending 3A protocol error 2"});
 }
 
-bool ListTransmitter::SendFlexiBarcode() {
+StepResult ListTransmitter::SendFlexiBarcode() {
   link_.Log(" TransmittPLUList Sending 14 (flexibarcode)", kLogTrace);
-  if (!Exchange(FlexiBarcodeClear(), {" TransmittPLUList Sending 14 (flexibarcode) socket error 1",
-                                      "TransmittPLUList(5)",
-                                      " TransmittPLUList Sending 14 (flexibarcode) socket error 2",
-                                      "TransmittPLUList(6)", ""})) {
-    return false;
-  }
+  StepResult cleared = Exchange(
+      FlexiBarcodeClear(),
+      {" TransmittPLUList Sending 14 (flexibarcode) socket error 1", "TransmittPLUList(5)",
+       " TransmittPLUList Sending 14 (flexibarcode) socket error 2", "TransmittPLUList(6)", ""});
+  if (!cleared) return cleared;
   link_.Log(" TransmittPLUList Sending 14 (2)", kLogTrace);
   return Exchange(FlexiBarcodeDefinition(),
                   {" TransmittPLUList Sending 14 (2) socket error 1", "TransmittPLUList(7)",
@@ -196,15 +200,17 @@ bool ListTransmitter::SendFlexiBarcode() {
                    " TransmittPLUList Sending 14 (2) protocol error"});
 }
 
-bool ListTransmitter::TransmitDeletedList() {
+StepResult ListTransmitter::TransmitDeletedList() {
   link_.Log(" TransmitDeletedList", kLogTrace);
   if (lists_.DeletedList.empty()) {
     link_.Log(" TransmitDeletedList empty list. exit normally", kLogTrace);
     processed_ = true;
-    return true;
+    return StepResult::Done();
   }
   const bool files = link_.Traits().csvRecords;
-  if (files && !CsvAvailable()) return false;
+  if (files) {
+    if (StepResult available = CsvAvailable(); !available) return available;
+  }
   // Deletions go one by one (F3) until an "ALL" clears the file (F2), for itself
   // and every entry after it.
   uint8_t packet[6] = {kCommandDelete, kFilePlu};
@@ -234,57 +240,57 @@ bool ListTransmitter::TransmitDeletedList() {
       }
     }
     processed_ = true;
-    if (!files && !SendDeletion(std::span(packet, length))) return false;
+    if (!files) {
+      if (StepResult sent = SendDeletion(std::span(packet, length)); !sent) return sent;
+    }
   }
   link_.Log(" TransmitDeletedList. finished", kLogTrace);
-  return true;
+  return StepResult::Done();
 }
 
-bool ListTransmitter::SendDeletion(std::span<const uint8_t> packet) {
+StepResult ListTransmitter::SendDeletion(std::span<const uint8_t> packet) {
   if (!link_.Send(packet)) {
     link_.Log(" TransmitDeletedList . socket error 1", kLogTrace);
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError("TransmitDeletedList", kLogError);
-    return false;
+    return link_.SocketFailure();
   }
   link_.Pause(link_.Timeouts().replyPause);
   Reply reply = link_.ReadReply(1);
   if (reply.count < 0) {
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError("TransmitDeletedList(2)", kLogError);
-    return false;
+    return link_.SocketFailure();
   }
   if (reply.value != kReplyAck && reply.value != kReplyAccepted) {
     link_.Log(" TransmitDeletedList. socket error 2,error " + std::to_string(reply.count) +
                   " hres=" + std::to_string(reply.value),
               kLogTrace);
-    link_.SetReturnValue(runtime::kResultProtocolError);
-    return false;
+    return StepResult::Failed(runtime::kResultProtocolError);
   }
   link_.Pause(link_.Timeouts().replyPause);
-  return true;
+  return StepResult::Done();
 }
 
-bool ListTransmitter::TransmitTime() {
+StepResult ListTransmitter::TransmitTime() {
   link_.Log(" TransmitTime. Entered ", kLogTrace);
   std::vector<std::string> lines = lists_.TimeLines;
   if (listSettings_.syncTimeWhenLoading) lines.emplace_back();
   if (lines.empty()) {
     processed_ = true;
     link_.Log(" TransmitTime. no records. exit normally", kLogTrace);
-    return true;
+    return StepResult::Done();
   }
   auto time =
       DecodeTimeRecord(lines.front(), settings_.line.importType, settings_.line.separator, now_());
   const TimeRecordKind kind = link_.Traits().timeRecord;
   // A scale loaded by FTP has no connection: its clock is set by the time file.
   if (link_.FtpMode() || kind == TimeRecordKind::kCsvFile) {
-    if (!time || !CsvAvailable()) return false;
+    if (!time) return StepResult::Stopped();
+    if (StepResult available = CsvAvailable(); !available) return available;
     processed_ = true;
     return csv_->SendTime(*time);
   }
   if (kind == TimeRecordKind::kSm120Text) {
-    if (!time) return true;
+    if (!time) return StepResult::Done();
     processed_ = true;
     std::string text = TimeText(*time);
     char header[16];
@@ -295,29 +301,26 @@ bool ListTransmitter::TransmitTime() {
   if (!packet) {
     link_.Log(" TransmitTime. Decode failed ", kLogTrace);
     link_.Log(" TransmitTime. finished ", kLogTrace);
-    return false;
+    return StepResult::Stopped();
   }
   processed_ = true;
   if (!link_.Send(*packet)) {
     link_.Log(" TransmitTime. Socket error 1. exit ", kLogTrace);
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError("TransitTime", kLogError);
-    return false;
+    return link_.SocketFailure();
   }
   Reply reply = link_.ReadReply(1);
   if (reply.count < 0) {
     link_.Log(" TransmitTime. Socket error 2. exit ", kLogTrace);
-    link_.SetReturnValue(runtime::kResultSocketError);
     link_.LogSocketError("TransitTime(2)", kLogError);
-    return false;
+    return link_.SocketFailure();
   }
   if (reply.value == kReplyAck || reply.value == kReplyAccepted) {
     link_.Log(" TransmitTime. finished ", kLogTrace);
-    return true;
+    return StepResult::Done();
   }
   link_.Log(" TransmitTime. Protocol error. exit ", kLogTrace);
-  link_.SetReturnValue(runtime::kResultProtocolError);
-  return false;
+  return StepResult::Failed(runtime::kResultProtocolError);
 }
 
 }  // namespace scalelink

@@ -26,11 +26,11 @@ class CsvListOutput {
   // Over TCP: the PLU's CSV line as the hex record of its packet.
   virtual bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) = 0;
   // Over TCP, after the PLU's packet: its ingredient and message lines as text records.
-  virtual bool SendPluTexts(const PluWorkRecord& record) = 0;
+  virtual StepResult SendPluTexts(const PluWorkRecord& record) = 0;
   // A deletion of the PLU whose number is written with eight digits.
   virtual bool WriteDeletion(std::string_view pluDigits) = 0;
-  // Sends the date and time as the model's time file; sets the exit code on failure.
-  virtual bool SendTime(const ScaleTime& time) = 0;
+  // Sends the date and time as the model's time file.
+  virtual StepResult SendTime(const ScaleTime& time) = 0;
 };
 
 // What the list steps read besides the PLU settings.
@@ -42,9 +42,9 @@ struct ListSettings {
 };
 
 // The three list steps of a data load: the PLU list with the thanks text and
-// the flexi barcode, the deleted list and the time. Each returns false when the
-// load must end, with the exit code left on the connection. The steps keep
-// their own copy of the settings.
+// the flexi barcode, the deleted list and the time. Each returns how it ended;
+// a failed step stops the ones after it. The steps keep their own copy of the
+// settings.
 class ListTransmitter {
  public:
   using Clock = std::function<platform::LocalDateTime()>;
@@ -53,30 +53,32 @@ class ListTransmitter {
                   const ListSettings& listSettings, importfile::UploadRecords& lists,
                   CsvListOutput* csv = nullptr, Clock now = LocalNow);
 
-  bool TransmittPLUList();
-  bool TransmitDeletedList();
-  bool TransmitTime();
+  StepResult TransmittPLUList();
+  StepResult TransmitDeletedList();
+  StepResult TransmitTime();
 
   // Something was handled, or a list was found empty.
   bool Processed() const { return processed_; }
   // The deleted list was "ALL" on a scale that takes files.
   bool DeleteAll() const { return deleteAll_; }
   bool WrongCsvFormat() const { return lineState_.WrongCsvFormat; }
+  // The code the last rejected PLU line raised, 0 when none did.
+  int32_t RejectedLineCode() const { return rejectedLineCode_; }
 
   static platform::LocalDateTime LocalNow();
 
  private:
   bool RejectLine(const PluRecordBuilder& builder, const std::string& line);
-  bool SendPluPacket(std::span<const uint8_t> packet);
-  bool SendThanksText();
-  bool SendFlexiBarcode();
-  // One packet and its one-byte reply; false with exit code 1 or 3 and the step's log lines.
+  StepResult SendPluPacket(std::span<const uint8_t> packet);
+  StepResult SendThanksText();
+  StepResult SendFlexiBarcode();
+  // One packet and its one-byte reply; fails with code 1 or 3 and the step's log lines.
   struct ExchangeTexts {
     std::string_view sendLog, sendSocketError, readLog, readSocketError, protocolLog;
   };
-  bool Exchange(std::span<const uint8_t> packet, const ExchangeTexts& texts);
-  bool SendDeletion(std::span<const uint8_t> packet);
-  bool CsvAvailable();
+  StepResult Exchange(std::span<const uint8_t> packet, const ExchangeTexts& texts);
+  StepResult SendDeletion(std::span<const uint8_t> packet);
+  StepResult CsvAvailable();
 
   ScaleConnection& link_;
   const PluSettings settings_;
@@ -85,6 +87,7 @@ class ListTransmitter {
   CsvListOutput* csv_;
   Clock now_;
   importfile::PluLineState lineState_;
+  int32_t rejectedLineCode_ = 0;
   bool processed_ = false;
   bool deleteAll_ = false;
 };

@@ -49,8 +49,9 @@ TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
 
   ASSERT_TRUE(steps.TransmittPLUList());
   ASSERT_TRUE(steps.TransmitDeletedList());
-  ASSERT_TRUE(steps.TransmitTime());
-  EXPECT_EQ(link.ReturnValue(), 0);
+  StepResult result = steps.TransmitTime();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result.code, 0);
   // The time went at once, from the scale's own file, under the model's name.
   EXPECT_TRUE(fs::exists(dir / "temp/127.0.0.91DAT0UALL.CSV"));
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/DAT0UALL.CSV"), "255,,24,1,15,10,30\r\n");
@@ -87,13 +88,15 @@ TEST(CsvLoadFilesTest, AFailedTimeUploadIsTheLoadsResult) {
                        testing::AlwaysReachable, testing::ShortTimeouts());
   CsvFileSet files(dir.Path(), SimulatedScale::kAddress, *settings.Traits().ftp);
   CsvLoadFiles csv(link, files, settings, upload);
-  EXPECT_TRUE(csv.SendTime({24, 1, 15, 10, 30}));
-  EXPECT_EQ(link.ReturnValue(), runtime::kResultFtpSession);
+  StepResult sent = csv.SendTime({24, 1, 15, 10, 30});
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(sent.code, runtime::kResultFtpSession);
 
   CsvFileSet nowhere(dir / "missing", SimulatedScale::kAddress, *settings.Traits().ftp);
   CsvLoadFiles broken(link, nowhere, settings, upload);
-  EXPECT_FALSE(broken.SendTime({24, 1, 15, 10, 30}));
-  EXPECT_EQ(link.ReturnValue(), runtime::kResultInternalError);
+  StepResult unwritten = broken.SendTime({24, 1, 15, 10, 30});
+  EXPECT_FALSE(unwritten);
+  EXPECT_EQ(unwritten.code, runtime::kResultInternalError);
 }
 
 }  // namespace

@@ -109,17 +109,17 @@ class RecordingCsv : public CsvListOutput {
     hexRecord = std::string(header) + "4142";
     return true;
   }
-  bool SendPluTexts(const PluWorkRecord& record) override {
+  StepResult SendPluTexts(const PluWorkRecord& record) override {
     texts.push_back(record.pluNo);
-    return true;
+    return StepResult::Done();
   }
   bool WriteDeletion(std::string_view digits) override {
     deletions.emplace_back(digits);
     return true;
   }
-  bool SendTime(const ScaleTime& time) override {
+  StepResult SendTime(const ScaleTime& time) override {
     times.push_back(time);
-    return true;
+    return StepResult::Done();
   }
   bool started = false;
   std::vector<int> plus;
@@ -182,9 +182,10 @@ class ListTransmissionTest : public ::testing::Test {
 TEST_F(ListTransmissionTest, PluListArrivesInOrder) {
   AddPlus({5, 1, 999997, 42});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_TRUE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{5, 1, 999997, 42}));
-  EXPECT_EQ(link_->ReturnValue(), 0);
+  EXPECT_EQ(result.code, 0);
   EXPECT_TRUE(steps_->Processed());
   EXPECT_TRUE(Logged(" TransmittPLUList Loop finished"));
 }
@@ -202,8 +203,9 @@ TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
 TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
   AddPlus({1, 2, 3, 4, 5});
   Connect(Replying(ReplyMode::kE3, 2));
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 20);
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 20);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(Logged(" TransmittPLUList SCALE_NO_MEMORY. exit"));
 }
@@ -211,8 +213,9 @@ TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
 TEST_F(ListTransmissionTest, E2ToAPluRecordIsAProtocolError) {
   AddPlus({1, 2});
   Connect(Replying(ReplyMode::kE2));
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 226, exit"));
 }
 
@@ -221,8 +224,9 @@ TEST_F(ListTransmissionTest, ClosedConnectionIsAProtocolErrorOnAPlainScale) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 1;
   Connect(options);
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
   EXPECT_EQ(scale_->Connections(), 1);
 }
@@ -233,8 +237,9 @@ TEST_F(ListTransmissionTest, BenchReconnectsAndSendsTheRecordAgain) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 2;  // every connection takes two records and drops the third
   Connect(options);
-  EXPECT_TRUE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 0);
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(result.code, 0);
   std::vector<int> accepted;
   for (const auto& packet : scale_->Packets()) {
     if (packet.reply) accepted.push_back(RecordNumber(packet.bytes));
@@ -249,9 +254,10 @@ TEST_F(ListTransmissionTest, BenchSendsARecordAtMostThreeTimes) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 0;
   Connect(options);
-  EXPECT_FALSE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7, 7, 7}));
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
 }
 
@@ -269,8 +275,9 @@ TEST_F(ListTransmissionTest, BenchWhoseReconnectionFailsEndsWithAConnectionError
       testing::ShortTimeouts());
   ASSERT_TRUE(link_->StartConnection());
   ListTransmitter steps(*link_, settings_, listSettings_, lists_);
-  EXPECT_FALSE(steps.TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 2);
+  StepResult result = steps.TransmittPLUList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 2);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7}));
 }
 
@@ -278,9 +285,10 @@ TEST_F(ListTransmissionTest, SilentScaleEndsWithASocketErrorWithinTheTimeOut) {
   AddPlus({1});
   Connect(Replying(ReplyMode::kSilent));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(link_->ReturnValue(), 1);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(Logged(" TransmittPLUList socket error. exit"));
   EXPECT_TRUE(Logged(" SOCKETERROR in TransmittPLUList(2)"));
 }
@@ -309,8 +317,9 @@ TEST_F(ListTransmissionTest, TwoGroupModeStopsAtTheFirstRejectedLine) {
   settings_.pluRange = 1;  // frozen goods: 501 to 800
   AddPlus({501, 900, 502});
   Connect();
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 19);
+  StepResult result = steps_->TransmittPLUList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 19);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{501}));
   EXPECT_TRUE(
       log_.Contains("                        Ошибка. Режим двух групп. Plu 900. Для весов "
@@ -357,8 +366,9 @@ TEST_F(ListTransmissionTest, DeletedListPackets) {
 TEST_F(ListTransmissionTest, DeletedListRefusedIsAProtocolError) {
   lists_.DeletedList = {"5", "6"};
   Connect(Replying(ReplyMode::kE3));
-  EXPECT_FALSE(steps_->TransmitDeletedList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitDeletedList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_EQ(scale_->Packets().size(), 1u);
   EXPECT_TRUE(Logged(" TransmitDeletedList. socket error 2,error 1 hres=227"));
 }
@@ -392,8 +402,9 @@ TEST_F(ListTransmissionTest, TimePackets) {
     settings_.deviceType = c.deviceType;
     lists_.TimeLines = {"202401151030"};
     Connect(Replying(c.reply));
-    EXPECT_EQ(steps_->TransmitTime(), c.result) << c.deviceType;
-    EXPECT_EQ(link_->ReturnValue(), c.code);
+    StepResult result = steps_->TransmitTime();
+    EXPECT_EQ(result.done, c.result) << c.deviceType;
+    EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{c.packet});
   }
 }
@@ -436,8 +447,9 @@ TEST_F(ListTransmissionTest, Sm120TimeThatIsNotTakenFailsTheStep) {
   settings_.deviceType = 10;
   lists_.TimeLines = {""};
   Connect(Replying(ReplyMode::kE3));
-  EXPECT_FALSE(steps_->TransmitTime());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitTime();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
 }
 
 TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {

@@ -241,6 +241,27 @@ TEST_F(ScaleClientTest, UnreachableScaleEndsWithCode2AndOnlyTheFrameLines) {
                                       kPrefix + " start connection", kPrefix + " finished"}));
 }
 
+// The platform's reason stands beside the load's own lines, so that a scale that
+// is switched off can be told from a wrong address or port.
+TEST_F(ScaleClientTest, TheReasonOfAFailedExchangeIsLoggedAsAWarning) {
+  struct Case {
+    scalesim::ReplyMode reply;
+    int32_t code;
+    std::string reason;
+  };
+  const Case cases[] = {{scalesim::ReplyMode::kRefuse, 2, "connection refused"},
+                        {scalesim::ReplyMode::kSilent, 1, "timed out"}};
+  for (const auto& c : cases) {
+    scalesim::SimulatorOptions options;
+    options.reply = c.reply;
+    StartScale(options);
+    EXPECT_EQ(Run(Arguments(0)), c.code);
+    auto lines = log_.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "02 |" + kPrefix + " " + c.reason), lines.end())
+        << c.reason;
+  }
+}
+
 TEST_F(ScaleClientTest, DeleteFirstFlagClearsThePluFileFirst) {
   StartScale();
   ScaleLoadArguments a = Arguments(0);
