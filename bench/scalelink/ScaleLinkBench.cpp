@@ -81,7 +81,7 @@ double ServiceClient(uint16_t port, const PluSettings& settings, importfile::Upl
   if (!link.StartConnection()) return 0;
   ListTransmitter steps(link, settings, listSettings, lists);
   auto start = std::chrono::steady_clock::now();
-  if (!steps.TransmittPLUList()) return 0;
+  if (!steps.TransmitPluList()) return 0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -48,12 +48,12 @@ StepResult CsvPluWriter::Deliver(const std::filesystem::path& file, uint8_t file
   if (connection_.FtpMode()) {
     return CsvFileSet::Append(file, line) ? StepResult::Done() : StepResult::Stopped();
   }
-  return connection_.SendRecord_sm120(kCommandWrite, fileNumber,
-                                      Sm120TextRecord(plu, lineNumber, line));
+  return connection_.SendRecordSm120(kCommandWrite, fileNumber,
+                                     Sm120TextRecord(plu, lineNumber, line));
 }
 
-StepResult CsvPluWriter::SendIngredient_sm120(int32_t plu, int lineNumber, bool clear,
-                                              std::string_view text) {
+StepResult CsvPluWriter::SendIngredientSm120(int32_t plu, int lineNumber, bool clear,
+                                             std::string_view text) {
   std::string line = clear               ? IngredientClearLine(plu, connection_.Traits())
                      : IsBlankLine(text) ? EmptyIngredientLine(plu, lineNumber, ingredientFont_)
                                          : IngredientLine(plu, lineNumber, ingredientFont_, text);
@@ -68,8 +68,8 @@ StepResult CsvPluWriter::SendIngredient_sm120(int32_t plu, int lineNumber, bool 
   return delivered;
 }
 
-StepResult CsvPluWriter::SendMessages_sm120(int32_t plu, int lineNumber, bool clear,
-                                            std::string_view text) {
+StepResult CsvPluWriter::SendMessagesSm120(int32_t plu, int lineNumber, bool clear,
+                                           std::string_view text) {
   std::string line =
       clear ? MessageClearLine(plu) : MessageLine(plu, lineNumber, messageFont_, text);
   StepResult delivered =
@@ -85,22 +85,22 @@ StepResult CsvPluWriter::SendMessages_sm120(int32_t plu, int lineNumber, bool cl
 
 StepResult CsvPluWriter::WritePluTexts(const PluWorkRecord& record) {
   const int32_t plu = record.pluNo;
-  if (StepResult sent = SendIngredient_sm120(plu, 1, true, {}); !sent) return sent;
+  if (StepResult sent = SendIngredientSm120(plu, 1, true, {}); !sent) return sent;
   if (record.hasIngredients) {
     size_t count = std::min(record.ingredientLineCount, record.ingredientLines.size());
     for (size_t n = 1; n <= count; ++n) {
       const std::string& text = record.ingredientLines[n - 1];
-      if (StepResult sent = SendIngredient_sm120(plu, static_cast<int>(n), false, text); !sent) {
+      if (StepResult sent = SendIngredientSm120(plu, static_cast<int>(n), false, text); !sent) {
         return sent;
       }
       if (IsBlankLine(text) && connection_.Traits().emptyIngredientEnds) break;
     }
   }
-  if (StepResult sent = SendMessages_sm120(plu, 1, true, {}); !sent) return sent;
+  if (StepResult sent = SendMessagesSm120(plu, 1, true, {}); !sent) return sent;
   for (size_t n = 1; n <= record.messageLines.size(); ++n) {
     const std::string& text = record.messageLines[n - 1];
     if (IsBlankLine(text)) continue;
-    if (StepResult sent = SendMessages_sm120(plu, static_cast<int>(n), false, text); !sent) {
+    if (StepResult sent = SendMessagesSm120(plu, static_cast<int>(n), false, text); !sent) {
       return sent;
     }
   }

@@ -35,8 +35,8 @@ class CsvPluWriter {
   StepResult WritePluTexts(const PluWorkRecord& record);
 
   // One line; clearing lines when clear is set.
-  StepResult SendIngredient_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
-  StepResult SendMessages_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendIngredientSm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendMessagesSm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
 
  private:
   // Into the file (FTP) or as a text record of the file number (TCP).

@@ -172,7 +172,7 @@ bool KeyListTransmitter::ParseKey(const std::vector<std::string_view>& fields,
   return true;
 }
 
-StepResult KeyListTransmitter::TransmitKEYList(const std::vector<std::string>& keyLines) {
+StepResult KeyListTransmitter::TransmitKeyList(const std::vector<std::string>& keyLines) {
   const std::string& address = link_.Address();
   LogLine("TransmitKEYList started " + address, kLogTrace);
   LogLine("TransmitKEYList 1 " + address, kLogTrace);

@@ -46,7 +46,7 @@ class KeyListTransmitter {
                      const CsvFileSet* files);
 
   // Failed with a code when the load must end.
-  StepResult TransmitKEYList(const std::vector<std::string>& keyLines);
+  StepResult TransmitKeyList(const std::vector<std::string>& keyLines);
 
   // Parses one key line into the group or the key list; false when malformed.
   bool CreateKeyUploadRecord(std::string_view line);

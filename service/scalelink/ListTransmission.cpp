@@ -48,7 +48,7 @@ StepResult ListTransmitter::CsvAvailable() {
   return StepResult::Failed(runtime::kResultInternalError);
 }
 
-StepResult ListTransmitter::TransmittPLUList() {
+StepResult ListTransmitter::TransmitPluList() {
   link_.Log(" TransmittPLUList started", kLogTrace);
   rejectedLineCode_ = runtime::kResultOk;
   lineState_.WrongCsvFormat = false;
@@ -295,7 +295,7 @@ StepResult ListTransmitter::TransmitTime() {
     std::string text = TimeText(*time);
     char header[16];
     std::snprintf(header, sizeof header, "%8.8d%4.4x", 1, static_cast<unsigned>(text.size() + 6));
-    return link_.SendRecord_sm120(kCommandWrite, kFileDateTime, header + text);
+    return link_.SendRecordSm120(kCommandWrite, kFileDateTime, header + text);
   }
   auto packet = time ? TimePacket(*time, kind) : std::nullopt;
   if (!packet) {

@@ -53,7 +53,7 @@ class ListTransmitter {
                   const ListSettings& listSettings, importfile::UploadRecords& lists,
                   CsvListOutput* csv = nullptr, Clock now = LocalNow);
 
-  StepResult TransmittPLUList();
+  StepResult TransmitPluList();
   StepResult TransmitDeletedList();
   StepResult TransmitTime();
 

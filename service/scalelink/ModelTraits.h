@@ -13,7 +13,7 @@ namespace scalelink {
 enum class TimeRecordKind {
   kBcd,            // 14-byte packet of file 4E
   kBcdWithLength,  // 16-byte packet of file 4E with a record length
-  kSm120Text,      // text record of file 4E sent with SendRecord_sm120
+  kSm120Text,      // text record of file 4E sent with SendRecordSm120
   kCsvFile,        // DAT0UALL.CSV uploaded by FTP
 };
 

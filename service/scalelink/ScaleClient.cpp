@@ -46,7 +46,7 @@ class TScaleClnt::Load {
   bool UploadOnlyLabels();
   bool TransmitLists();
   void LoadAfterLists();
-  bool TransmitKEYList();
+  bool TransmitKeyList();
   void UploadCsvFiles();
   void SkipModeStep(std::string_view step) const;
 
@@ -204,7 +204,7 @@ bool TScaleClnt::Load::PrepareKeyFiles() {
   }
   if (lists_.KeyLines.empty()) return true;
   KeyListTransmitter keys(link_, keys_, &files_);
-  StepResult sent = keys.TransmitKEYList(lists_.KeyLines);
+  StepResult sent = keys.TransmitKeyList(lists_.KeyLines);
   plu_.pluGroups = keys.PluGroups();
   return !Ends(sent);
 }
@@ -239,7 +239,7 @@ bool TScaleClnt::Load::TransmitLists() {
   CsvLoadFiles csv(link_, files_, plu_, ftp_);
   ListTransmitter steps(link_, plu_, settings, lists_, &csv, a_.clock);
   using Step = StepResult (ListTransmitter::*)();
-  std::array<Step, 3> order{&ListTransmitter::TransmittPLUList,
+  std::array<Step, 3> order{&ListTransmitter::TransmitPluList,
                             &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
   // The two-group database, which can also ask for a fresh PLU file, comes later.
   if (modes_.rangeMode || a_.engine.deleteFirstFlag) std::swap(order[0], order[1]);
@@ -297,7 +297,7 @@ void TScaleClnt::Load::LoadAfterLists() {
       loadLabels && !modes_.ftpMode && !lists_.KeyLines.empty()) {
     link_.Log(" TransmitKEYList ... ", kLogTrace);
     KeyListTransmitter keys(link_, keys_, &files_);
-    if (Ends(keys.TransmitKEYList(lists_.KeyLines))) {
+    if (Ends(keys.TransmitKeyList(lists_.KeyLines))) {
       link_.Log(" failed ", kLogTrace);
       return;
     }

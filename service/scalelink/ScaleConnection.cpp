@@ -95,7 +95,7 @@ StepResult ScaleConnection::SendScaleRecord(std::span<const uint8_t> record) {
   return StepResult::Failed(runtime::kResultProtocolError);
 }
 
-StepResult ScaleConnection::SendPacket_sm120(size_t length) {
+StepResult ScaleConnection::SendPacketSm120(size_t length) {
   if (length == 0) return StepResult::Done();
   int retriesLeft = kSm120Retries;
   for (;;) {
@@ -116,7 +116,7 @@ StepResult ScaleConnection::SendPacket_sm120(size_t length) {
   }
 }
 
-StepResult ScaleConnection::SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text) {
+StepResult ScaleConnection::SendRecordSm120(uint8_t command, uint8_t file, std::string_view text) {
   constexpr size_t kHeaderDigits = 12;
   if (text.size() < kHeaderDigits || text.size() - kHeaderDigits + 8 > packetBuffer_.size()) {
     return StepResult::Stopped();
@@ -128,7 +128,7 @@ StepResult ScaleConnection::SendRecord_sm120(uint8_t command, uint8_t file, std:
   packetBuffer_[1] = file;
   HexToBytes(text.substr(0, kHeaderDigits), std::span(packetBuffer_).subspan(2, 6));
   std::copy(raw.begin(), raw.end(), packetBuffer_.begin() + 8);
-  return SendPacket_sm120(length);
+  return SendPacketSm120(length);
 }
 
 StepResult ScaleConnection::DeleteScaleFile(uint8_t file) {

@@ -36,7 +36,7 @@ struct LinkTimeouts {
   std::chrono::milliseconds connect{15000};
   std::chrono::milliseconds send{15000};
   std::chrono::milliseconds receive{15000};
-  std::chrono::milliseconds retryPause{300};  // between SendPacket_sm120 attempts
+  std::chrono::milliseconds retryPause{300};  // between SendPacketSm120 attempts
   std::chrono::milliseconds replyPause{100};  // before and after a deleted-list reply
 };
 
@@ -57,7 +57,7 @@ struct Reply {
 class ScaleConnection {
  public:
   static constexpr size_t kPacketBufferSize = 128000;
-  // Attempts of SendPacket_sm120 after the first send.
+  // Attempts of SendPacketSm120 after the first send.
   static constexpr int kSm120Retries = 3;
   static constexpr int kClearFileAttempts = 6;
 
@@ -76,9 +76,9 @@ class ScaleConnection {
   // A record that already holds command and file number; done only for 06.
   StepResult SendScaleRecord(std::span<const uint8_t> record);
   // Sends length bytes of the packet buffer, retrying a failed exchange.
-  StepResult SendPacket_sm120(size_t length);
+  StepResult SendPacketSm120(size_t length);
   // A packet from a text of 12 hex digits (record number, length) and raw data.
-  StepResult SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text);
+  StepResult SendRecordSm120(uint8_t command, uint8_t file, std::string_view text);
   // Clears a whole file of the scale.
   StepResult DeleteScaleFile(uint8_t file);
   // Builds the PLU packet (F1 25) from the hex record; its length, 0 when the

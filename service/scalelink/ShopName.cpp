@@ -136,8 +136,8 @@ StepResult LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& file
   for (size_t n = 0; n < records.size(); ++n) {
     // The first record and line 1 both carry line number 1.
     int line = n == 0 ? 1 : static_cast<int>(n);
-    StepResult sent = connection.SendRecord_sm120(kCommandWrite, kFileShopName,
-                                                  Sm120TextRecord(1, line, records[n]));
+    StepResult sent = connection.SendRecordSm120(kCommandWrite, kFileShopName,
+                                                 Sm120TextRecord(1, line, records[n]));
     // A failure with a code outweighs one without.
     if (!sent && (sent.code != 0 || result.done)) result = std::move(sent);
   }

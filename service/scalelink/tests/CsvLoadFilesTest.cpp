@@ -47,7 +47,7 @@ TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
   ListTransmitter steps(link, settings, listSettings, lists, &csv,
                         [] { return platform::LocalDateTime{2024, 1, 15, 10, 30, 0, 0}; });
 
-  ASSERT_TRUE(steps.TransmittPLUList());
+  ASSERT_TRUE(steps.TransmitPluList());
   ASSERT_TRUE(steps.TransmitDeletedList());
   StepResult result = steps.TransmitTime();
   ASSERT_TRUE(result);

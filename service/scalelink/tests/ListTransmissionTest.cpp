@@ -182,7 +182,7 @@ class ListTransmissionTest : public ::testing::Test {
 TEST_F(ListTransmissionTest, PluListArrivesInOrder) {
   AddPlus({5, 1, 999997, 42});
   Connect();
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_TRUE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{5, 1, 999997, 42}));
   EXPECT_EQ(result.code, 0);
@@ -192,7 +192,7 @@ TEST_F(ListTransmissionTest, PluListArrivesInOrder) {
 
 TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_TRUE(steps_->TransmitDeletedList());
   EXPECT_TRUE(steps_->TransmitTime());
   EXPECT_TRUE(steps_->Processed());
@@ -203,7 +203,7 @@ TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
 TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
   AddPlus({1, 2, 3, 4, 5});
   Connect(Replying(ReplyMode::kE3, 2));
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 20);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 2, 3}));
@@ -213,7 +213,7 @@ TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
 TEST_F(ListTransmissionTest, E2ToAPluRecordIsAProtocolError) {
   AddPlus({1, 2});
   Connect(Replying(ReplyMode::kE2));
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 226, exit"));
@@ -224,7 +224,7 @@ TEST_F(ListTransmissionTest, ClosedConnectionIsAProtocolErrorOnAPlainScale) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 1;
   Connect(options);
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
@@ -237,7 +237,7 @@ TEST_F(ListTransmissionTest, BenchReconnectsAndSendsTheRecordAgain) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 2;  // every connection takes two records and drops the third
   Connect(options);
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_TRUE(result);
   EXPECT_EQ(result.code, 0);
   std::vector<int> accepted;
@@ -254,7 +254,7 @@ TEST_F(ListTransmissionTest, BenchSendsARecordAtMostThreeTimes) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 0;
   Connect(options);
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7, 7, 7}));
   EXPECT_EQ(result.code, 3);
@@ -275,7 +275,7 @@ TEST_F(ListTransmissionTest, BenchWhoseReconnectionFailsEndsWithAConnectionError
       testing::ShortTimeouts());
   ASSERT_TRUE(link_->StartConnection());
   ListTransmitter steps(*link_, settings_, listSettings_, lists_);
-  StepResult result = steps.TransmittPLUList();
+  StepResult result = steps.TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 2);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7}));
@@ -285,7 +285,7 @@ TEST_F(ListTransmissionTest, SilentScaleEndsWithASocketErrorWithinTheTimeOut) {
   AddPlus({1});
   Connect(Replying(ReplyMode::kSilent));
   auto start = std::chrono::steady_clock::now();
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(result.code, 1);
@@ -300,7 +300,7 @@ TEST_F(ListTransmissionTest, RejectedLinesAreLoggedAndSkipped) {
   AddPlus({4});
   lists_.PluLines.push_back(";999998;2012345;1;0;0;3;x");  // PLU out of range, last line
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList()) << "a rejected last line does not fail the step";
+  EXPECT_TRUE(steps_->TransmitPluList()) << "a rejected last line does not fail the step";
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 4}));
   EXPECT_TRUE(steps_->WrongCsvFormat());
   EXPECT_TRUE(Logged(" Ошибка  10 Строка:;3;1;1;1;1;1;1;1;1;1;1;1;1;1;1"));
@@ -317,7 +317,7 @@ TEST_F(ListTransmissionTest, TwoGroupModeStopsAtTheFirstRejectedLine) {
   settings_.pluRange = 1;  // frozen goods: 501 to 800
   AddPlus({501, 900, 502});
   Connect();
-  StepResult result = steps_->TransmittPLUList();
+  StepResult result = steps_->TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 19);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{501}));
@@ -332,7 +332,7 @@ TEST_F(ListTransmissionTest, ThanksTextAndFlexiBarcodeFollowThePlus) {
   listSettings_.thanksString = W("Спасибо");
   AddPlus({1});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   scale_->WaitForPackets(5);
   auto bytes = scale_->Bytes();
   ASSERT_EQ(bytes.size(), 5u);
@@ -456,7 +456,7 @@ TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {
   settings_.deviceType = 12;
   AddPlus({3, 4});
   Connect({}, true);
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_TRUE(csv_.started);
   EXPECT_EQ(csv_.plus, (std::vector<int>{3, 4}));
   EXPECT_TRUE(scale_->Packets().empty());
@@ -466,7 +466,7 @@ TEST_F(ListTransmissionTest, Sm120OverTcpTakesItsCsvLinesAsRecordsAndThenTheirTe
   settings_.deviceType = 10;
   AddPlus({3, 4});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{3, 4}));
   EXPECT_EQ(csv_.texts, (std::vector<int>{3, 4}));
   EXPECT_TRUE(csv_.plus.empty());

@@ -141,18 +141,18 @@ TEST_F(ScaleConnectionTest, Sm120RecordIsHexHeaderAndRawText) {
   SimulatedScale scale;
   auto link = Connected(scale);
   // Record 1 of file 4E, length 6 + 3 characters; the text after the 12 digits goes as it is.
-  EXPECT_TRUE(link->SendRecord_sm120(0xF1, 0x4E,
-                                     "000000010009"
-                                     "2,\r"));
+  EXPECT_TRUE(link->SendRecordSm120(0xF1, 0x4E,
+                                    "000000010009"
+                                    "2,\r"));
   EXPECT_EQ(scale.Bytes(), std::vector<Bytes>{Hex("F1 4E 00 00 00 01 00 09 32 2C 0D")});
 }
 
 TEST_F(ScaleConnectionTest, Sm120PacketIsRetriedThreeTimesThenAProtocolError) {
   SimulatedScale scale(Replying(ReplyMode::kE2));
   auto link = Connected(scale);
-  StepResult result = link->SendRecord_sm120(0xF1, 0x3A,
-                                             "000000010007"
-                                             "A");
+  StepResult result = link->SendRecordSm120(0xF1, 0x3A,
+                                            "000000010007"
+                                            "A");
   EXPECT_FALSE(result);
   EXPECT_EQ(scale.Packets().size(), 1u + ScaleConnection::kSm120Retries);
   EXPECT_EQ(result.code, 3);
@@ -164,9 +164,9 @@ TEST_F(ScaleConnectionTest, Sm120PacketToAClosedScaleEndsWithTheSendError) {
   options.closeAfter = 0;  // the first connection drops the packet
   SimulatedScale scale(options);
   auto link = Connected(scale);
-  StepResult result = link->SendRecord_sm120(0xF1, 0x3A,
-                                             "000000010007"
-                                             "A");
+  StepResult result = link->SendRecordSm120(0xF1, 0x3A,
+                                            "000000010007"
+                                            "A");
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 1) << "every retry meets the closed connection";
   EXPECT_TRUE(
@@ -177,7 +177,7 @@ TEST_F(ScaleConnectionTest, Sm120PacketToAClosedScaleEndsWithTheSendError) {
 TEST_F(ScaleConnectionTest, ZeroLengthSm120PacketSendsNothing) {
   SimulatedScale scale;
   auto link = Connected(scale);
-  EXPECT_TRUE(link->SendPacket_sm120(0));
+  EXPECT_TRUE(link->SendPacketSm120(0));
   EXPECT_TRUE(scale.Packets().empty());
 }
 
