@@ -91,5 +91,7 @@ struct ModelTraits {
 
 // The row of a device type; unknown codes get the row of the plain scale.
 const ModelTraits& TraitsOf(int deviceType);
+// Whether the table has a row of its own for the device type.
+bool IsKnownDeviceType(int deviceType);
 
 }  // namespace scalelink

@@ -10,10 +10,10 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
-#include "service/scalelink/CsvLoadFiles.h"
 #include "service/scalelink/KeyList.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluSettings.h"
+#include "service/scalelink/ScaleTransport.h"
 #include "service/scalelink/ShopName.h"
 
 namespace scalelink {
@@ -47,7 +47,6 @@ class TScaleClnt::Load {
   bool TransmitLists();
   void LoadAfterLists();
   bool TransmitKeyList();
-  void UploadCsvFiles();
   void SkipModeStep(std::string_view step) const;
 
   const ScaleLoadArguments& a_;
@@ -61,6 +60,7 @@ class TScaleClnt::Load {
   CsvFileSet files_;
   std::optional<ConfiguratorRun> configurator_;
   ScaleConnection link_;
+  std::unique_ptr<ScaleTransport> transport_;
   bool deleteAll_ = false;
   bool wrongCsvFormat_ = false;
   int32_t code_ = runtime::kResultOk;
@@ -113,6 +113,7 @@ TScaleClnt::Load::Load(const ScaleLoadArguments& arguments,
            .rangeMode = modes_.rangeMode,
            .exportDir = batch.exportDir,
            .ftp = ftp_};
+  transport_ = MakeScaleTransport(modes_.ftpMode, link_, files_, plu_, ftp_);
 }
 
 int32_t TScaleClnt::Load::Execute() {
@@ -134,6 +135,11 @@ int32_t TScaleClnt::Load::Execute() {
   }
   if (modes_.csvMode) files_.DeleteOldFiles();
   log_.Raw(kIndent + "ScaleThread started " + address, kLogTrace);
+  if (!IsKnownDeviceType(a_.device.type)) {
+    link_.Log(
+        " Неизвестный тип весов " + std::to_string(a_.device.type) + ": загрузка как для типа 0",
+        kLogWarning);
+  }
   bool normal = true;
   try {
     RunSteps();
@@ -236,8 +242,7 @@ bool TScaleClnt::Load::UploadOnlyLabels() {
 
 bool TScaleClnt::Load::TransmitLists() {
   ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode};
-  CsvLoadFiles csv(link_, files_, plu_, ftp_);
-  ListTransmitter steps(link_, plu_, settings, lists_, &csv, a_.clock);
+  ListTransmitter steps(link_, *transport_, plu_, settings, lists_, a_.clock);
   using Step = StepResult (ListTransmitter::*)();
   std::array<Step, 3> order{&ListTransmitter::TransmitPluList,
                             &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
@@ -278,15 +283,7 @@ void TScaleClnt::Load::LoadAfterLists() {
   if (a_.engine.loadShopName) {
     ShopNameSettings shop{a_.engine.fieldSeparator, a_.engine.shopNameFonts,
                           a_.engine.shopNameAlignment};
-    StepResult loaded;
-    if (modes_.csvMode) {
-      link_.Log(" Loading shop name ... (sm120)", kLogTrace);
-      loaded = LoadShopNameSm120(link_, files_, lists_.ShopLine, shop);
-    } else {
-      link_.Log(" Loading shop name ... ", kLogTrace);
-      loaded = LoadShopName(link_, lists_.ShopLine, shop);
-    }
-    if (Ends(loaded)) {
+    if (Ends(transport_->LoadShopName(lists_.ShopLine, shop))) {
       link_.Log(" Loading shop name failed. Exit", kLogTrace);
       return;
     }
@@ -302,21 +299,7 @@ void TScaleClnt::Load::LoadAfterLists() {
       return;
     }
   }
-  if (modes_.ftpMode) UploadCsvFiles();
-}
-
-void TScaleClnt::Load::UploadCsvFiles() {
-  try {
-    const std::vector<media::GroupPicture> noGroups;
-    const std::vector<std::string> noPictures;
-    auto uploader =
-        media::TFTPUploader::Create(media::UploadKind::kCsvFiles, deleteAll_, *link_.Traits().ftp,
-                                    {}, {}, a_.address, noGroups, noPictures, noPictures, ftp_);
-    int32_t code = uploader->WaitFor();
-    Ends(StepResult::Of(code, uploader->Reason()));
-  } catch (const std::exception& e) {
-    link_.Log(std::string(" CSV upload, Error:") + e.what(), kLogError);
-  }
+  Ends(transport_->Finish(deleteAll_));
 }
 
 TScaleClnt::TScaleClnt(ScaleLoadArguments arguments) : arguments_(std::move(arguments)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/Cp1251.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
@@ -14,6 +15,7 @@ using scalesim::ReplyMode;
 using testing::Hex;
 using testing::SimulatedScale;
 using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
 
 std::string W(std::string_view utf8) {
   return common::Utf8ToCp1251(utf8);
@@ -91,39 +93,35 @@ TEST(ListRecordsTest, FlexiBarcodePackets) {
             Hex("F1 14 00 00 00 01 00 10 01 06 08 00 00 00 00 00 03 00 00"));
 }
 
-// The CSV side, as the Linux-scale code provides it, reduced to what it was given.
-class RecordingCsv : public CsvListOutput {
+// A transport that keeps what the list steps handed it.
+class RecordingTransport : public ScaleTransport {
  public:
-  bool StartPluFiles() override {
+  StepResult StartPlus() override {
     started = true;
-    return true;
-  }
-  bool WritePlu(const PluWorkRecord& record) override {
-    plus.push_back(record.pluNo);
-    return true;
-  }
-  bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) override {
-    // Record number = the PLU; length 6 + two bytes "AB".
-    char header[16];
-    std::snprintf(header, sizeof header, "%8.8d%4.4x", record.pluNo, 8);
-    hexRecord = std::string(header) + "4142";
-    return true;
-  }
-  StepResult SendPluTexts(const PluWorkRecord& record) override {
-    texts.push_back(record.pluNo);
     return StepResult::Done();
   }
-  bool WriteDeletion(std::string_view digits) override {
+  StepResult SendPlu(const PluRecordBuilder& builder, size_t, std::string_view) override {
+    plus.push_back(builder.Record().pluNo);
+    return StepResult::Done();
+  }
+  StepResult EndPlus(const std::optional<std::string>&, bool) override {
+    return StepResult::Done();
+  }
+  StepResult DeletePlu(std::string_view digits) override {
     deletions.emplace_back(digits);
-    return true;
-  }
-  StepResult SendTime(const ScaleTime& time) override {
-    times.push_back(time);
     return StepResult::Done();
   }
+  StepResult DeleteAll() override { return StepResult::Done(); }
+  StepResult SendTime(const std::optional<ScaleTime>& time) override {
+    if (time) times.push_back(*time);
+    return StepResult::Done();
+  }
+  StepResult LoadShopName(std::string_view, const ShopNameSettings&) override {
+    return StepResult::Done();
+  }
+  StepResult Finish(bool) override { return StepResult::Done(); }
   bool started = false;
   std::vector<int> plus;
-  std::vector<int> texts;
   std::vector<std::string> deletions;
   std::vector<ScaleTime> times;
 };
@@ -141,9 +139,16 @@ class ListTransmissionTest : public ::testing::Test {
                                               settings_.Traits(), ftpMode, testing::AlwaysReachable,
                                               testing::ShortTimeouts());
     ASSERT_TRUE(link_->StartConnection());
-    steps_ = std::make_unique<ListTransmitter>(*link_, settings_, listSettings_, lists_, &csv_, [] {
-      return platform::LocalDateTime{2026, 12, 13, 1, 2, 3, 4};
-    });
+    files_ = std::make_unique<CsvFileSet>(dir_.Path(), SimulatedScale::kAddress,
+                                          *settings_.Traits().ftp);
+    transport_ = MakeScaleTransport(ftpMode, *link_, *files_, settings_, {});
+    StepsOver(*transport_);
+  }
+  // The list steps over the given transport.
+  void StepsOver(ScaleTransport& transport) {
+    steps_ = std::make_unique<ListTransmitter>(
+        *link_, transport, settings_, listSettings_, lists_,
+        [] { return platform::LocalDateTime{2026, 12, 13, 1, 2, 3, 4}; });
   }
   static scalesim::SimulatorOptions Replying(ReplyMode mode, int ackFirst = 0) {
     scalesim::SimulatorOptions options;
@@ -169,13 +174,17 @@ class ListTransmissionTest : public ::testing::Test {
     return log_.Contains("                        ScaleThread 127.0.0.91" + text);
   }
 
+  // The log lies in the same test folder: the folder comes first.
+  testsupport::TempDir dir_;
   testing::LogCapture log_;
   PluSettings settings_;
   ListSettings listSettings_;
   importfile::UploadRecords lists_;
-  RecordingCsv csv_;
+  RecordingTransport recording_;
   std::unique_ptr<SimulatedScale> scale_;
   std::unique_ptr<ScaleConnection> link_;
+  std::unique_ptr<CsvFileSet> files_;
+  std::unique_ptr<ScaleTransport> transport_;
   std::unique_ptr<ListTransmitter> steps_;
 };
 
@@ -274,7 +283,8 @@ TEST_F(ListTransmissionTest, BenchWhoseReconnectionFailsEndsWithAConnectionError
       [&first](const std::string&) { return std::exchange(first, false); },
       testing::ShortTimeouts());
   ASSERT_TRUE(link_->StartConnection());
-  ListTransmitter steps(*link_, settings_, listSettings_, lists_);
+  transport_ = MakeScaleTransport(false, *link_, *files_, settings_, {});
+  ListTransmitter steps(*link_, *transport_, settings_, listSettings_, lists_);
   StepResult result = steps.TransmitPluList();
   EXPECT_FALSE(result);
   EXPECT_EQ(result.code, 2);
@@ -378,7 +388,7 @@ TEST_F(ListTransmissionTest, FileScalesWriteDeletionLines) {
   lists_.DeletedList = {"5", "ALL"};
   Connect();
   EXPECT_TRUE(steps_->TransmitDeletedList());
-  EXPECT_EQ(csv_.deletions, std::vector<std::string>{"00000005"});
+  EXPECT_EQ(testsupport::ReadFileBytes(files_->PluFile()), "00000005,1\r\n");
   EXPECT_TRUE(steps_->DeleteAll());
   EXPECT_TRUE(scale_->Packets().empty());
 }
@@ -437,10 +447,12 @@ TEST_F(ListTransmissionTest, Sm120TakesTheTimeAsTextOverTcpAndAsAFileByFtp) {
   EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{expected});
 
   Connect({}, true);
+  EXPECT_NE(dynamic_cast<CsvFileTransport*>(transport_.get()), nullptr);
+  StepsOver(recording_);
   EXPECT_TRUE(steps_->TransmitTime());
   EXPECT_TRUE(scale_->Packets().empty()) << "no connection in FTP mode";
-  ASSERT_EQ(csv_.times.size(), 1u);
-  EXPECT_EQ(csv_.times[0].minute, 30);
+  ASSERT_EQ(recording_.times.size(), 1u);
+  EXPECT_EQ(recording_.times[0].minute, 30);
 }
 
 TEST_F(ListTransmissionTest, Sm120TimeThatIsNotTakenFailsTheStep) {
@@ -456,9 +468,10 @@ TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {
   settings_.deviceType = 12;
   AddPlus({3, 4});
   Connect({}, true);
+  StepsOver(recording_);
   EXPECT_TRUE(steps_->TransmitPluList());
-  EXPECT_TRUE(csv_.started);
-  EXPECT_EQ(csv_.plus, (std::vector<int>{3, 4}));
+  EXPECT_TRUE(recording_.started);
+  EXPECT_EQ(recording_.plus, (std::vector<int>{3, 4}));
   EXPECT_TRUE(scale_->Packets().empty());
 }
 
@@ -468,8 +481,12 @@ TEST_F(ListTransmissionTest, Sm120OverTcpTakesItsCsvLinesAsRecordsAndThenTheirTe
   Connect();
   EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{3, 4}));
-  EXPECT_EQ(csv_.texts, (std::vector<int>{3, 4}));
-  EXPECT_TRUE(csv_.plus.empty());
+  // Each PLU's line, then the clearing records of its ingredient and message texts.
+  std::vector<Bytes> heads;
+  for (const Bytes& packet : scale_->Bytes()) heads.push_back({packet[0], packet[1]});
+  EXPECT_EQ(heads, (std::vector<Bytes>{Hex("F1 25"), Hex("F1 3A"), Hex("F1 3B"), Hex("F1 25"),
+                                       Hex("F1 3A"), Hex("F1 3B")}));
+  EXPECT_FALSE(fs::exists(files_->PluFile())) << "over TCP no PLU goes into a file";
 }
 
 }  // namespace

@@ -262,6 +262,16 @@ TEST_F(ScaleClientTest, TheReasonOfAFailedExchangeIsLoggedAsAWarning) {
   }
 }
 
+TEST_F(ScaleClientTest, AnUnknownDeviceTypeIsLoadedAsThePlainScaleAndSaidOnce) {
+  StartScale();
+  EXPECT_EQ(Run(Arguments(14)), 0);
+  EXPECT_EQ(Heads(scale_->Bytes()), Heads("F1 25 F3 25 F1 4E"));
+  auto lines = log_.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "02 |" + kPrefix + " Неизвестный тип весов 14: загрузка как для типа 0"),
+            1);
+}
+
 TEST_F(ScaleClientTest, DeleteFirstFlagClearsThePluFileFirst) {
   StartScale();
   ScaleLoadArguments a = Arguments(0);
