@@ -221,6 +221,11 @@ TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
   EXPECT_EQ(Run(std::move(a)), runtime::kResultFtpSession);
   EXPECT_TRUE(
       Logged(kPrefix + " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit"));
+  // What the FTP side said stands beside it.
+  auto lines = log_.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("02 |" + kPrefix + " ", 0) == 0 && line.find("connect") != std::string::npos;
+  }));
 }
 
 TEST_F(ScaleClientTest, KeyCsvFileThatCannotBeCreatedEndsWithCode5000) {
