@@ -18,10 +18,11 @@ std::string ForLog(const std::string& line) {
 
 }  // namespace
 
-CsvPluWriter::CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files,
+CsvPluWriter::CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, Output output,
                            bool showNullSellByDate, int ingredientFont, int messageFont)
     : connection_(connection),
       files_(files),
+      output_(output),
       showNullSellByDate_(showNullSellByDate),
       ingredientFont_(ingredientFont),
       messageFont_(messageFont) {}
@@ -34,7 +35,7 @@ bool CsvPluWriter::CreateFiles() {
 bool CsvPluWriter::WriteCsvPluLine(const PluWorkRecord& record, std::string& hexRecord) {
   std::string line = CsvPluLine(record, connection_.Traits(), showNullSellByDate_);
   hexRecord.clear();
-  if (connection_.FtpMode()) return CsvFileSet::Append(files_.PluFile(), line);
+  if (output_ == Output::kFiles) return CsvFileSet::Append(files_.PluFile(), line);
   hexRecord = CsvPluHeader(record.pluNo, line.size()) + StrToHex(line);
   return true;
 }
@@ -45,7 +46,7 @@ bool CsvPluWriter::WriteDeletion(int64_t pluNumber) {
 
 StepResult CsvPluWriter::Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
                                  int lineNumber, const std::string& line) {
-  if (connection_.FtpMode()) {
+  if (output_ == Output::kFiles) {
     return CsvFileSet::Append(file, line) ? StepResult::Done() : StepResult::Stopped();
   }
   return connection_.SendRecordSm120(kCommandWrite, fileNumber,

@@ -16,8 +16,11 @@ namespace scalelink {
 // record of file 3A or 3B.
 class CsvPluWriter {
  public:
-  CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, bool showNullSellByDate,
-               int ingredientFont, int messageFont);
+  // Where the lines go: into the load's CSV files, or as records over the connection.
+  enum class Output { kFiles, kRecords };
+
+  CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, Output output,
+               bool showNullSellByDate, int ingredientFont, int messageFont);
 
   // FTP mode: starts the PLU, ingredient and message files empty. False when
   // one of them cannot be created.
@@ -45,6 +48,7 @@ class CsvPluWriter {
 
   ScaleConnection& connection_;
   const CsvFileSet& files_;
+  Output output_;
   bool showNullSellByDate_;
   int ingredientFont_;
   int messageFont_;

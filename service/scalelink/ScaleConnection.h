@@ -101,7 +101,6 @@ class ScaleConnection {
 
   const std::string& Address() const { return ipAddress_; }
   const ModelTraits& Traits() const { return traits_; }
-  bool FtpMode() const { return ftpMode_; }
   const LinkTimeouts& Timeouts() const { return timeouts_; }
 
  private:

@@ -37,16 +37,12 @@ StepResult UploadTimeFile(ScaleConnection& link, const CsvFileSet& files, const 
   return StepResult::Of(code, uploader->Reason());
 }
 
-// The shop name as the model takes it: text records or the shop name file of
-// the models that take CSV text, else one record of file 3D.
-StepResult LoadShopNameOfModel(ScaleConnection& link, const CsvFileSet& files,
-                               std::string_view shopLine, const ShopNameSettings& settings) {
-  if (link.Traits().csvRecords) {
-    link.Log(" Loading shop name ... (sm120)", kLogTrace);
-    return LoadShopNameSm120(link, files, shopLine, settings);
-  }
-  link.Log(" Loading shop name ... ", kLogTrace);
-  return LoadShopName(link, shopLine, settings);
+// The models that take CSV text take the shop name as text records or as their
+// shop name file; the others take one record of file 3D.
+bool LogShopNameStart(const ScaleConnection& link) {
+  const bool csvText = link.Traits().csvRecords;
+  link.Log(csvText ? " Loading shop name ... (sm120)" : " Loading shop name ... ", kLogTrace);
+  return csvText;
 }
 
 }  // namespace
@@ -55,8 +51,8 @@ TcpRecordTransport::TcpRecordTransport(ScaleConnection& link, const CsvFileSet& 
                                        const PluSettings& settings, media::FtpUploadSettings upload)
     : link_(link),
       files_(files),
-      writer_(link, files, settings.showNullSellByDate, settings.ingrFontSize,
-              settings.messFontSize),
+      writer_(link, files, CsvPluWriter::Output::kRecords, settings.showNullSellByDate,
+              settings.ingrFontSize, settings.messFontSize),
       upload_(std::move(upload)) {}
 
 StepResult TcpRecordTransport::StartPlus() {
@@ -243,7 +239,8 @@ StepResult TcpRecordTransport::SendTime(const std::optional<ScaleTime>& time) {
 
 StepResult TcpRecordTransport::LoadShopName(std::string_view shopLine,
                                             const ShopNameSettings& settings) {
-  return LoadShopNameOfModel(link_, files_, shopLine, settings);
+  if (LogShopNameStart(link_)) return SendShopNameTextRecords(link_, shopLine, settings);
+  return scalelink::LoadShopName(link_, shopLine, settings);
 }
 
 StepResult TcpRecordTransport::Finish(bool) {
@@ -254,8 +251,8 @@ CsvFileTransport::CsvFileTransport(ScaleConnection& link, const CsvFileSet& file
                                    const PluSettings& settings, media::FtpUploadSettings upload)
     : link_(link),
       files_(files),
-      writer_(link, files, settings.showNullSellByDate, settings.ingrFontSize,
-              settings.messFontSize),
+      writer_(link, files, CsvPluWriter::Output::kFiles, settings.showNullSellByDate,
+              settings.ingrFontSize, settings.messFontSize),
       upload_(upload),
       records_(link, files, settings, std::move(upload)) {}
 
@@ -289,7 +286,8 @@ StepResult CsvFileTransport::SendTime(const std::optional<ScaleTime>& time) {
 
 StepResult CsvFileTransport::LoadShopName(std::string_view shopLine,
                                           const ShopNameSettings& settings) {
-  return LoadShopNameOfModel(link_, files_, shopLine, settings);
+  if (LogShopNameStart(link_)) return WriteShopNameFile(files_, shopLine, settings);
+  return scalelink::LoadShopName(link_, shopLine, settings);
 }
 
 StepResult CsvFileTransport::Finish(bool deleteAll) {

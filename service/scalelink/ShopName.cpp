@@ -120,18 +120,22 @@ std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
   return records;
 }
 
-StepResult LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
-                             std::string_view shopLine, const ShopNameSettings& settings) {
+StepResult WriteShopNameFile(const CsvFileSet& files, std::string_view shopLine,
+                             const ShopNameSettings& settings) {
+  ShopNameLines lines;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return StepResult::Stopped();
+  std::string file;
+  for (const std::string& record : ShopNameTextRecords(lines, settings)) file += record;
+  bool written =
+      CsvFileSet::Create(files.ShopNameFile()) && CsvFileSet::Append(files.ShopNameFile(), file);
+  return written ? StepResult::Done() : StepResult::Stopped();
+}
+
+StepResult SendShopNameTextRecords(ScaleConnection& connection, std::string_view shopLine,
+                                   const ShopNameSettings& settings) {
   ShopNameLines lines;
   if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return StepResult::Stopped();
   std::vector<std::string> records = ShopNameTextRecords(lines, settings);
-  if (connection.FtpMode()) {
-    std::string file;
-    for (const std::string& record : records) file += record;
-    bool written =
-        CsvFileSet::Create(files.ShopNameFile()) && CsvFileSet::Append(files.ShopNameFile(), file);
-    return written ? StepResult::Done() : StepResult::Stopped();
-  }
   StepResult result;
   for (size_t n = 0; n < records.size(); ++n) {
     // The first record and line 1 both carry line number 1.

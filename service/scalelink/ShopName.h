@@ -47,10 +47,12 @@ StepResult LoadShopName(ScaleConnection& connection, std::string_view shopLine,
 std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
                                              const ShopNameSettings& settings);
 
-// The SM 120 and RM-5800: into the shop name CSV file in FTP mode, else as
-// text records of file 3D, all of them even after one failed; the last failure
-// is the result.
-StepResult LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
-                             std::string_view shopLine, const ShopNameSettings& settings);
+// The SM 120 and RM-5800 loaded by FTP: the text records into the shop name CSV file.
+StepResult WriteShopNameFile(const CsvFileSet& files, std::string_view shopLine,
+                             const ShopNameSettings& settings);
+// The SM 120 and RM-5800 over TCP: the text records of file 3D, all of them even
+// after one failed; the last failure is the result.
+StepResult SendShopNameTextRecords(ScaleConnection& connection, std::string_view shopLine,
+                                   const ShopNameSettings& settings);
 
 }  // namespace scalelink

@@ -179,16 +179,13 @@ TEST_F(ShopNameSendTest, Sm120TextRecordsInTheFileOrOverTcp) {
   testsupport::TempDir dir;
   SimulatedScale scale;
   {
-    auto link =
-        std::make_unique<ScaleConnection>(SimulatedScale::kAddress, scale.Port(), TraitsOf(12),
-                                          true, testing::AlwaysReachable, testing::ShortTimeouts());
     CsvFileSet files(dir.Path(), "127.0.0.91", *TraitsOf(12).ftp);
-    ASSERT_TRUE(LoadShopNameSm120(*link, files, shopLine, settings));
+    ASSERT_TRUE(WriteShopNameFile(files, shopLine, settings));
     EXPECT_EQ(testsupport::ReadFileBytes(dir / "127.0.0.91SHP0UALL.CSV"), expected);
+    EXPECT_TRUE(scale.Packets().empty());
   }
   auto link = Connected(scale, 10);
-  CsvFileSet files(dir.Path(), "127.0.0.91", *TraitsOf(10).ftp);
-  ASSERT_TRUE(LoadShopNameSm120(*link, files, shopLine, settings));
+  ASSERT_TRUE(SendShopNameTextRecords(*link, shopLine, settings));
   scale.WaitForPackets(9);
   auto packets = scale.Bytes();
   ASSERT_EQ(packets.size(), 9u);
