@@ -46,7 +46,6 @@ class TScaleClnt::Load {
   bool UploadOnlyLabels();
   bool TransmitLists();
   void LoadAfterLists();
-  bool TransmitKeyList();
   void SkipModeStep(std::string_view step) const;
 
   const ScaleLoadArguments& a_;
