@@ -37,7 +37,8 @@ struct TThrEngine::DataFile {
   fs::file_time_type time;
   bool forAll = false;
   bool labelFormat = false;
-  bool ok = false;  // done: may be deleted
+  // What the cleanup does with it; a file that no device loaded stays unloaded.
+  runtime::FileFate fate = runtime::FileFate::kKeptForRetry;
   std::vector<DeviceRun> runs;
   // Devices of a file for all devices that already had a thread in this batch.
   std::vector<const DeviceEntry*> leftOut;
@@ -191,6 +192,7 @@ void TThrEngine::ListExportFiles() {
         file.key = importfile::DeviceKeyOf(name, settings_.mask.prefix, settings_.usePrefix);
         file.forAll = file.key.key == importfile::kAllDevices;
         file.labelFormat = kind == importfile::ExportFileKind::kLabelFormat;
+        file.fate = runtime::UnloadedFate(FateRules());
         dataFiles_.push_back(std::move(file));
       }
     }
@@ -448,7 +450,8 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
     RecordResult(codes[i], file, file.runs[i].target.address, file.runs[i].device->key);
     file.runs[i].load.reset();
   }
-  file.ok = true;
+  // Each failed device has its copy: the file itself is done.
+  file.fate = runtime::FileFate::kDeleted;
 }
 
 void TThrEngine::LeaveCopyForDevice(const DataFile& file, const DeviceEntry& device) {
@@ -464,18 +467,19 @@ void TThrEngine::LeaveCopyForDevice(const DataFile& file, const DeviceEntry& dev
 
 void TThrEngine::RecordResult(int32_t code, DataFile& file, const std::string& address,
                               const std::string& deviceKey) {
-  file.ok = code == runtime::kResultOk;
-  bool toBadFiles = code == 6 || code == 10 || code == 18 || code == 19 || code == 21 ||
-                    (code != runtime::kResultOk && settings_.allUnloadedToBad);
-  if (toBadFiles) MoveAside(file.path, "Badfiles");
-  if (code == runtime::kResultNoSuchDevice || code == runtime::kResultScaleMemoryFull) {
-    MoveAside(file.path, "unsent");
-  }
+  file.fate = runtime::FileFateOf(code, FateRules());
+  if (file.fate == runtime::FileFate::kBadfiles) MoveAside(file.path, "Badfiles");
+  if (file.fate == runtime::FileFate::kUnsent) MoveAside(file.path, "unsent");
   if (!NamesAKeptFile(file.name) || settings_.secondLoadText) {
     WriteResultLine(code == runtime::kResultFileReadError ? std::string() : address, code,
                     file.name);
   }
   if (!deviceKey.empty()) StoreDeviceResult(deviceKey, code == runtime::kResultOk);
+}
+
+runtime::FateSettings TThrEngine::FateRules() const {
+  return {.allUnloadedToBad = settings_.allUnloadedToBad,
+          .delUnloadedFiles = settings_.delUnloadedFiles};
 }
 
 void TThrEngine::WriteResultLine(const std::string& address, int32_t code,
@@ -519,12 +523,13 @@ void TThrEngine::CleanUpFiles() {
       // Kept under their own names, so that the next batch still knows them as label files.
       auto group = labelGroups_.find("f38" + file.name.substr(3));
       bool loaded = group != labelGroups_.end() && group->second;
-      if (loaded || settings_.delUnloadedFiles) fs::remove(file.path, error);
+      auto fate = loaded ? runtime::FileFate::kDeleted : runtime::UnloadedFate(FateRules());
+      if (fate == runtime::FileFate::kDeleted) fs::remove(file.path, error);
       continue;
     }
-    if (file.ok || settings_.delUnloadedFiles) {
+    if (file.fate == runtime::FileFate::kDeleted) {
       fs::remove(file.path, error);
-    } else {
+    } else if (file.fate == runtime::FileFate::kKeptForRetry) {
       KeepForRetry(file.path);
     }
   }

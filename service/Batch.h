@@ -12,6 +12,7 @@
 
 #include "service/import/UploadRecords.h"
 #include "service/runtime/Engine.h"
+#include "service/runtime/ResultCode.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/ModelTraits.h"
 
@@ -97,6 +98,7 @@ class TThrEngine : public runtime::Batch {
   std::string AddressOfKey(const std::string& key, const std::string& address) const;
   void RecordResult(int32_t code, DataFile& file, const std::string& address,
                     const std::string& deviceKey);
+  runtime::FateSettings FateRules() const;
   void WriteResultLine(const std::string& address, int32_t code, const std::string& name);
   void StoreDeviceResult(const std::string& key, bool success);
   void MoveAside(const std::filesystem::path& file, std::string_view folder);

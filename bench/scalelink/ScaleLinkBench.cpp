@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "common/Cp1251.h"
 #include "platform/Socket.h"
@@ -79,9 +80,11 @@ double ServiceClient(uint16_t port, const PluSettings& settings, importfile::Upl
   ScaleConnection link(kAddress, port, settings.Traits(), false,
                        [](const std::string&) { return true; });
   if (!link.StartConnection()) return 0;
-  ListTransmitter steps(link, settings, listSettings, lists);
+  CsvFileSet files(std::filesystem::temp_directory_path(), kAddress, *settings.Traits().ftp);
+  TcpRecordTransport transport(link, files, settings, {});
+  ListTransmitter steps(link, transport, settings, listSettings, lists);
   auto start = std::chrono::steady_clock::now();
-  if (!steps.TransmittPLUList()) return 0;
+  if (!steps.TransmitPluList()) return 0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

@@ -133,7 +133,9 @@ void TFTPUploader::Execute() {
 }
 
 void TFTPUploader::Fail(int32_t code) {
-  if (errorCode_ == 0) errorCode_ = code;
+  if (errorCode_ != 0) return;
+  errorCode_ = code;
+  if (session_) reason_ = session_->LastError();
 }
 
 bool TFTPUploader::OpenInternet() {

@@ -83,6 +83,8 @@ class TFTPUploader {
   // Waits for the end of the operation and gives its result code.
   int32_t WaitFor();
   int32_t ErrorCode() const { return errorCode_; }
+  // What the FTP session said when the first failure came; read after WaitFor.
+  const std::string& Reason() const { return reason_; }
 
  private:
   TFTPUploader(UploadKind kind, const FtpFacts& facts, std::string host,
@@ -127,6 +129,7 @@ class TFTPUploader {
   std::unique_ptr<platform::FtpSession> session_;
   bool sessionOpen_ = false;
   int32_t errorCode_ = 0;
+  std::string reason_;
   std::thread thread_;
 };
 

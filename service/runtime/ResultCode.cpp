@@ -1,52 +1,141 @@
 #include "service/runtime/ResultCode.h"
 
-#include <utility>
+#include <iterator>
 
 namespace runtime {
+namespace {
+
+using enum FileFate;
+
+constexpr ResultCodeRow kRows[] = {
+    {.code = kResultOk, .name = "Ok", .text = "Успешная загрузка", .fate = kDeleted},
+    {.code = kResultSocketError, .name = "SocketError", .text = "Ошибка сокета"},
+    {.code = kResultConnectionError, .name = "ConnectionError", .text = "Ошибка соединения"},
+    {.code = kResultProtocolError, .name = "ProtocolError", .text = "Ошибка протокола"},
+    {.code = kResultInternalError, .name = "InternalError", .text = "Внутренняя ошибка"},
+    {.code = kResultTerminated, .name = "Terminated", .text = "TERMINATE"},
+    {.code = kResultFileReadError,
+     .name = "FileReadError",
+     .text = "Ошибка чтения файла",
+     .fate = kBadfiles},
+    {.code = kResultNoSuchDevice,
+     .name = "NoSuchDevice",
+     .text = "Весов с таким номером нет",
+     .fate = kUnsent},
+    {.code = kResultFtpError, .name = "FtpError", .text = "Ошибка ftp"},
+    {.code = kResultBmpNotFound, .name = "BmpNotFound", .text = "BMP не найдена"},
+    {.code = kResultWrongCsvFormat,
+     .name = "WrongCsvFormat",
+     .text = "Неверно выбран csv формат",
+     .fate = kBadfiles},
+    {.code = kResultPluOutside1To420,
+     .name = "PluOutside1To420",
+     .text = " Выход plu за диапазон  1...420 ",
+     .fate = kBadfiles},
+    {.code = kResultPluOutside501To800,
+     .name = "PluOutside501To800",
+     .text = " Выход plu за диапазон  501...800 ",
+     .fate = kBadfiles},
+    {.code = kResultScaleMemoryFull,
+     .name = "ScaleMemoryFull",
+     .text = "Импорт завершен не полностью: недостаточно памяти на весах",
+     .fate = kUnsent},
+    {.code = kResultPluOutside1000To1200,
+     .name = "PluOutside1000To1200",
+     .text = " Выход plu  за диапазон  1000...1200 ",
+     .fate = kBadfiles},
+    {.code = kResultConfiguratorMissing,
+     .name = "ConfiguratorMissing",
+     .text = "Отсуствует конфигуратор в папке сервиса CZevraSimple.exe (необходим в режиме "
+             "UseConfigurator) "},
+    {.code = kResultPluOutsideCandyRange,
+     .name = "PluOutsideCandyRange",
+     .text = " Выход plu за диапазон  1000...1480 "},
+    {.code = kResultPluOutsideBakeryRange,
+     .name = "PluOutsideBakeryRange",
+     .text = " Выход plu за диапазон  1501...1750 "},
+    {.code = kResultPluOutsideRangeMode,
+     .name = "PluOutsideRangeMode",
+     .text = " Выход plu  за диапазон в режиме 'Режим1'"},
+    {.code = kResultFtpConnect, .name = "FtpConnect", .text = "Ошибка ftp.Открытие соединения"},
+    {.code = kResultFtpSession, .name = "FtpSession", .text = "Ошибка ftp.Открытие сессии"},
+    {.code = kResultFtpCloseSession,
+     .name = "FtpCloseSession",
+     .text = "Ошибка ftp.Закрытие сессии"},
+    {.code = kResultFtpTransfer, .name = "FtpTransfer", .text = "Ошибка ftp.Передача файла"},
+    {.code = kResultFtpFolderGroups,
+     .name = "FtpFolderGroups",
+     .text = "Ошибка ftp.Не удается открыть папку на весах (картинки,группы,5800)"},
+    {.code = kResultFtpFolderPlu5800,
+     .name = "FtpFolderPlu5800",
+     .text = "Ошибка ftp.Не удается открыть папку на весах (картинки,plu,5800)"},
+    {.code = kResultFtpFolderPlu,
+     .name = "FtpFolderPlu",
+     .text = "Ошибка ftp.Не удается открыть папку на весах (картинки,plu)"},
+    {.code = kResultLabelFileMissing,
+     .name = "LabelFileMissing",
+     .text = "Ошибка. отсутствует файл этикетки"},
+    {.code = kResultLabelFileName, .name = "LabelFileName", .text = "HRES_LABELOAD_ERRFILENAME"},
+    {.code = kResultLabelFormat34,
+     .name = "LabelFormat34",
+     .text = "Ошибочный файл 34 формата этикетки"},
+    {.code = kResultLabelFormat38,
+     .name = "LabelFormat38",
+     .text = "Ошибочный файл 38 формата этикетки"},
+    {.code = kResultPictureError, .name = "PictureError", .text = "Ошибка обработки картинки"},
+    {.code = kResultPictureDeviceNumber,
+     .name = "PictureDeviceNumber",
+     .text = "Ошибка обработки картинки. Ошибочный номер весов в названии файла"},
+    {.code = kResultPictureNumber,
+     .name = "PictureNumber",
+     .text = "Ошибка обработки картинки. Ошибочный номер картинки"},
+    {.code = kResultCsvFileNotCreated,
+     .name = "CsvFileNotCreated",
+     .text = "Ошибка создания csv файла"},
+    {.code = kResultConfiguratorFirst,
+     .lastCode = kResultConfiguratorLast,
+     .name = "Configurator",
+     .text = "Ошибка загрузки данных программой CZevraSimple.exe. "},
+};
+
+static_assert(std::size(kRows) == 35);
+
+constexpr bool InCodeOrder() {
+  for (size_t i = 1; i < std::size(kRows); ++i) {
+    if (kRows[i].code <= kRows[i - 1].code || kRows[i].code <= kRows[i - 1].lastCode) return false;
+  }
+  return true;
+}
+static_assert(InCodeOrder(), "rows are in code order and never overlap");
+
+}  // namespace
+
+std::span<const ResultCodeRow> ResultCodes() {
+  return kRows;
+}
+
+const ResultCodeRow* ResultRowOf(int32_t code) {
+  for (const auto& row : kRows) {
+    if (code == row.code || (code > row.code && code <= row.lastCode)) return &row;
+  }
+  return nullptr;
+}
 
 std::string ResultText(int32_t code) {
-  if (code >= kResultConfiguratorFirst && code <= kResultConfiguratorLast) {
-    return "Ошибка загрузки данных программой CZevraSimple.exe. ";
-  }
-  static const std::pair<int32_t, const char*> kTexts[] = {
-      {0, "Успешная загрузка"},
-      {1, "Ошибка сокета"},
-      {2, "Ошибка соединения"},
-      {3, "Ошибка протокола"},
-      {4, "Внутренняя ошибка"},
-      {5, "TERMINATE"},
-      {6, "Ошибка чтения файла"},
-      {7, "Весов с таким номером нет"},
-      {8, "Ошибка ftp"},
-      {9, "BMP не найдена"},
-      {10, "Неверно выбран csv формат"},
-      {18, " Выход plu за диапазон  1...420 "},
-      {19, " Выход plu за диапазон  501...800 "},
-      {20, "Импорт завершен не полностью: недостаточно памяти на весах"},
-      {21, " Выход plu  за диапазон  1000...1200 "},
-      {22,
-       "Отсуствует конфигуратор в папке сервиса CZevraSimple.exe (необходим в режиме "
-       "UseConfigurator) "},
-      {25, " Выход plu  за диапазон в режиме 'Режим1'"},
-      {1008, "Ошибка ftp.Открытие соединения"},
-      {1009, "Ошибка ftp.Открытие сессии"},
-      {1010, "Ошибка ftp.Закрытие сессии"},
-      {1011, "Ошибка ftp.Передача файла"},
-      {1013, "Ошибка ftp.Не удается открыть папку на весах (картинки,группы,5800)"},
-      {1014, "Ошибка ftp.Не удается открыть папку на весах (картинки,plu,5800)"},
-      {1015, "Ошибка ftp.Не удается открыть папку на весах (картинки,plu)"},
-      {2001, "Ошибка. отсутствует файл этикетки"},
-      {2002, "HRES_LABELOAD_ERRFILENAME"},
-      {2003, "Ошибочный файл 34 формата этикетки"},
-      {2004, "Ошибочный файл 38 формата этикетки"},
-      {3001, "Ошибка обработки картинки"},
-      {3002, "Ошибка обработки картинки. Ошибочный номер весов в названии файла"},
-      {3003, "Ошибка обработки картинки. Ошибочный номер картинки"},
-  };
-  for (const auto& [known, text] : kTexts) {
-    if (known == code) return text;
-  }
-  return {};
+  const ResultCodeRow* row = ResultRowOf(code);
+  return row ? std::string(row->text) : std::string();
+}
+
+FileFate FileFateOf(int32_t code, FateSettings settings) {
+  const ResultCodeRow* row = ResultRowOf(code);
+  FileFate fate = row ? row->fate : FileFate::kKeptForRetry;
+  if (fate == FileFate::kDeleted) return fate;
+  if (settings.allUnloadedToBad) return FileFate::kBadfiles;
+  return fate == FileFate::kKeptForRetry ? UnloadedFate(settings) : fate;
+}
+
+FileFate UnloadedFate(FateSettings settings) {
+  return settings.delUnloadedFiles ? FileFate::kDeleted : FileFate::kKeptForRetry;
 }
 
 }  // namespace runtime

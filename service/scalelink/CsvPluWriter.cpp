@@ -18,10 +18,11 @@ std::string ForLog(const std::string& line) {
 
 }  // namespace
 
-CsvPluWriter::CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files,
+CsvPluWriter::CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, Output output,
                            bool showNullSellByDate, int ingredientFont, int messageFont)
     : connection_(connection),
       files_(files),
+      output_(output),
       showNullSellByDate_(showNullSellByDate),
       ingredientFont_(ingredientFont),
       messageFont_(messageFont) {}
@@ -34,7 +35,7 @@ bool CsvPluWriter::CreateFiles() {
 bool CsvPluWriter::WriteCsvPluLine(const PluWorkRecord& record, std::string& hexRecord) {
   std::string line = CsvPluLine(record, connection_.Traits(), showNullSellByDate_);
   hexRecord.clear();
-  if (connection_.FtpMode()) return CsvFileSet::Append(files_.PluFile(), line);
+  if (output_ == Output::kFiles) return CsvFileSet::Append(files_.PluFile(), line);
   hexRecord = CsvPluHeader(record.pluNo, line.size()) + StrToHex(line);
   return true;
 }
@@ -43,58 +44,68 @@ bool CsvPluWriter::WriteDeletion(int64_t pluNumber) {
   return CsvFileSet::Append(files_.PluFile(), CsvPluDeletionLine(pluNumber));
 }
 
-bool CsvPluWriter::Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
-                           int lineNumber, const std::string& line) {
-  if (connection_.FtpMode()) return CsvFileSet::Append(file, line);
-  return connection_.SendRecord_sm120(kCommandWrite, fileNumber,
-                                      Sm120TextRecord(plu, lineNumber, line));
+StepResult CsvPluWriter::Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
+                                 int lineNumber, const std::string& line) {
+  if (output_ == Output::kFiles) {
+    return CsvFileSet::Append(file, line) ? StepResult::Done() : StepResult::Stopped();
+  }
+  return connection_.SendRecordSm120(kCommandWrite, fileNumber,
+                                     Sm120TextRecord(plu, lineNumber, line));
 }
 
-bool CsvPluWriter::SendIngredient_sm120(int32_t plu, int lineNumber, bool clear,
-                                        std::string_view text) {
+StepResult CsvPluWriter::SendIngredientSm120(int32_t plu, int lineNumber, bool clear,
+                                             std::string_view text) {
   std::string line = clear               ? IngredientClearLine(plu, connection_.Traits())
                      : IsBlankLine(text) ? EmptyIngredientLine(plu, lineNumber, ingredientFont_)
                                          : IngredientLine(plu, lineNumber, ingredientFont_, text);
-  if (Deliver(files_.IngredientFile(), kFileText, plu, clear ? 1 : lineNumber, line)) return true;
+  StepResult delivered =
+      Deliver(files_.IngredientFile(), kFileText, plu, clear ? 1 : lineNumber, line);
+  if (delivered) return delivered;
   connection_.Logger().Raw(
       std::string(clear ? "                        SendIngredient_sm120 (clear) failed.Data:"
                         : "                        SendIngredient_sm120 failed.Data:") +
           ForLog(line),
       runtime::kLogError);
-  return false;
+  return delivered;
 }
 
-bool CsvPluWriter::SendMessages_sm120(int32_t plu, int lineNumber, bool clear,
-                                      std::string_view text) {
+StepResult CsvPluWriter::SendMessagesSm120(int32_t plu, int lineNumber, bool clear,
+                                           std::string_view text) {
   std::string line =
       clear ? MessageClearLine(plu) : MessageLine(plu, lineNumber, messageFont_, text);
-  if (Deliver(files_.MessageFile(), kFileMessages, plu, clear ? 1 : lineNumber, line)) return true;
+  StepResult delivered =
+      Deliver(files_.MessageFile(), kFileMessages, plu, clear ? 1 : lineNumber, line);
+  if (delivered) return delivered;
   connection_.Logger().Raw(
       std::string(clear ? "                        SendMessages_sm120(clear) failed.Data:"
                         : "                        SendMessages_sm120 failed.Data:") +
           ForLog(line),
       runtime::kLogError);
-  return false;
+  return delivered;
 }
 
-bool CsvPluWriter::WritePluTexts(const PluWorkRecord& record) {
+StepResult CsvPluWriter::WritePluTexts(const PluWorkRecord& record) {
   const int32_t plu = record.pluNo;
-  if (!SendIngredient_sm120(plu, 1, true, {})) return false;
+  if (StepResult sent = SendIngredientSm120(plu, 1, true, {}); !sent) return sent;
   if (record.hasIngredients) {
     size_t count = std::min(record.ingredientLineCount, record.ingredientLines.size());
     for (size_t n = 1; n <= count; ++n) {
       const std::string& text = record.ingredientLines[n - 1];
-      if (!SendIngredient_sm120(plu, static_cast<int>(n), false, text)) return false;
+      if (StepResult sent = SendIngredientSm120(plu, static_cast<int>(n), false, text); !sent) {
+        return sent;
+      }
       if (IsBlankLine(text) && connection_.Traits().emptyIngredientEnds) break;
     }
   }
-  if (!SendMessages_sm120(plu, 1, true, {})) return false;
+  if (StepResult sent = SendMessagesSm120(plu, 1, true, {}); !sent) return sent;
   for (size_t n = 1; n <= record.messageLines.size(); ++n) {
     const std::string& text = record.messageLines[n - 1];
     if (IsBlankLine(text)) continue;
-    if (!SendMessages_sm120(plu, static_cast<int>(n), false, text)) return false;
+    if (StepResult sent = SendMessagesSm120(plu, static_cast<int>(n), false, text); !sent) {
+      return sent;
+    }
   }
-  return true;
+  return StepResult::Done();
 }
 
 }  // namespace scalelink

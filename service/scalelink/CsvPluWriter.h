@@ -16,8 +16,11 @@ namespace scalelink {
 // record of file 3A or 3B.
 class CsvPluWriter {
  public:
-  CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, bool showNullSellByDate,
-               int ingredientFont, int messageFont);
+  // Where the lines go: into the load's CSV files, or as records over the connection.
+  enum class Output { kFiles, kRecords };
+
+  CsvPluWriter(ScaleConnection& connection, const CsvFileSet& files, Output output,
+               bool showNullSellByDate, int ingredientFont, int messageFont);
 
   // FTP mode: starts the PLU, ingredient and message files empty. False when
   // one of them cannot be created.
@@ -30,21 +33,22 @@ class CsvPluWriter {
   // A PLU deletion line in the PLU file.
   bool WriteDeletion(int64_t pluNumber);
 
-  // The ingredient and message lines of the PLU. False: a line could not be
+  // The ingredient and message lines of the PLU. Failed: a line could not be
   // sent or written, and the PLU counts as not written.
-  bool WritePluTexts(const PluWorkRecord& record);
+  StepResult WritePluTexts(const PluWorkRecord& record);
 
   // One line; clearing lines when clear is set.
-  bool SendIngredient_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
-  bool SendMessages_sm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendIngredientSm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
+  StepResult SendMessagesSm120(int32_t plu, int lineNumber, bool clear, std::string_view text);
 
  private:
   // Into the file (FTP) or as a text record of the file number (TCP).
-  bool Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu, int lineNumber,
-               const std::string& line);
+  StepResult Deliver(const std::filesystem::path& file, uint8_t fileNumber, int32_t plu,
+                     int lineNumber, const std::string& line);
 
   ScaleConnection& connection_;
   const CsvFileSet& files_;
+  Output output_;
   bool showNullSellByDate_;
   int ingredientFont_;
   int messageFont_;

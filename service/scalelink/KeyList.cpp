@@ -172,44 +172,41 @@ bool KeyListTransmitter::ParseKey(const std::vector<std::string_view>& fields,
   return true;
 }
 
-bool KeyListTransmitter::TransmitKEYList(const std::vector<std::string>& keyLines) {
+StepResult KeyListTransmitter::TransmitKeyList(const std::vector<std::string>& keyLines) {
   const std::string& address = link_.Address();
   LogLine("TransmitKEYList started " + address, kLogTrace);
   LogLine("TransmitKEYList 1 " + address, kLogTrace);
   const bool tcp = !settings_.ftpMode;
-  if (tcp && !keyLines.empty() && !settings_.twoGroupMode && !settings_.rangeMode &&
-      !ClearKeyFiles()) {
-    return false;
+  if (tcp && !keyLines.empty() && !settings_.twoGroupMode && !settings_.rangeMode) {
+    if (StepResult cleared = ClearKeyFiles(); !cleared) return cleared;
   }
   LogLine("TransmitKEYList 2 " + address, kLogTrace);
   for (const std::string& line : keyLines) {
     if (!CreateKeyUploadRecord(line)) {
-      link_.SetReturnValue(runtime::kResultFileReadError);
       link_.Log("HRes_FILEFORMAT - after CreateKeyUploadRecord", kLogTrace);
-      return false;
+      return StepResult::Failed(runtime::kResultFileReadError);
     }
   }
   RenumberGroups();
-  if (!SendGroups()) return false;
+  if (StepResult sent = SendGroups(); !sent) return sent;
   if (settings_.ftpMode && settings_.searchGroup5800 == 1) {
-    if (!WriteLine(files_->GroupFile(),
-                   std::to_string(kSearchGroup) + ",,97,0," + common::Utf8ToCp1251("ПОИСК"))) {
-      return false;
-    }
+    StepResult written = WriteLine(files_->GroupFile(), std::to_string(kSearchGroup) + ",,97,0," +
+                                                            common::Utf8ToCp1251("ПОИСК"));
+    if (!written) return written;
   } else if (settings_.sortAlpha) {
     SortKeys();
   }
-  if (!SendKeys()) return false;
-  if (!UploadPictures()) return false;
+  if (StepResult sent = SendKeys(); !sent) return sent;
+  if (StepResult uploaded = UploadPictures(); !uploaded) return uploaded;
   LogLine("TransmitKEYList finished " + address, kLogTrace);
-  return true;
+  return StepResult::Done();
 }
 
-bool KeyListTransmitter::ClearKeyFiles() {
+StepResult KeyListTransmitter::ClearKeyFiles() {
   for (uint8_t file : {kFileKeys, kFileKeyPictures, kFileKeyPlus, kFileKeyLinks}) {
-    if (!link_.DeleteScaleFile(file)) return false;
+    if (StepResult cleared = link_.DeleteScaleFile(file); !cleared) return cleared;
   }
-  return true;
+  return StepResult::Done();
 }
 
 void KeyListTransmitter::RenumberGroups() {
@@ -233,40 +230,38 @@ void KeyListTransmitter::RenumberGroups() {
   }
 }
 
-bool KeyListTransmitter::WriteLine(const std::filesystem::path& file, std::string line) {
+StepResult KeyListTransmitter::WriteLine(const std::filesystem::path& file, std::string line) {
   if (settings_.textToOem) line = common::AnsiToOem(WithoutYo(std::move(line)));
-  if (CsvFileSet::Append(file, line + "\r\n")) return true;
+  if (CsvFileSet::Append(file, line + "\r\n")) return StepResult::Done();
   link_.Logger().Raw("Не удалось записать файл " + file.string(), kLogError);
-  link_.SetReturnValue(runtime::kResultFileReadError);
-  return false;
+  return StepResult::Failed(runtime::kResultFileReadError);
 }
 
-bool KeyListTransmitter::SendGroups() {
+StepResult KeyListTransmitter::SendGroups() {
   for (const TGroupInfo& group : groups_) {
     if (settings_.ftpMode) {
       // The name is already in the file's code page once TextToOEM is off.
-      if (!WriteLine(files_->GroupFile(), std::to_string(group.Number) + ",,97,0," + group.Name)) {
-        return false;
-      }
+      StepResult written =
+          WriteLine(files_->GroupFile(), std::to_string(group.Number) + ",,97,0," + group.Name);
+      if (!written) return written;
       continue;
     }
     if (!records_.MakeGroupRecord(group, 0)) {
       link_.Log(" Группа " + std::to_string(group.Number) + " не помещается в запись", kLogError);
       continue;
     }
-    if (!SendRecord("TransmitKEYList(1)")) return false;
+    if (StepResult sent = SendRecord("TransmitKEYList(1)"); !sent) return sent;
   }
-  return true;
+  return StepResult::Done();
 }
 
-bool KeyListTransmitter::SendRecord(std::string_view step) {
-  if (link_.SendScaleRecord(records_.RecordBytes())) return true;
+StepResult KeyListTransmitter::SendRecord(std::string_view step) {
+  StepResult sent = link_.SendScaleRecord(records_.RecordBytes());
+  if (sent) return sent;
   // A refusing scale keeps its protocol error; anything else is the socket's.
-  if (link_.ReturnValue() != runtime::kResultProtocolError) {
-    link_.SetReturnValue(runtime::kResultSocketError);
-  }
+  if (sent.code != runtime::kResultProtocolError) sent.code = runtime::kResultSocketError;
   link_.LogSocketError(step, kLogError);
-  return false;
+  return sent;
 }
 
 void KeyListTransmitter::SortKeys() {
@@ -274,7 +269,7 @@ void KeyListTransmitter::SortKeys() {
   sorted_ = true;
 }
 
-bool KeyListTransmitter::SendKeys() {
+StepResult KeyListTransmitter::SendKeys() {
   for (size_t i = 0; i < keys_.size(); ++i) {
     TPluInfo& key = keys_[i];
     const int32_t oldGroup = key.GroupNumber;
@@ -289,12 +284,12 @@ bool KeyListTransmitter::SendKeys() {
     }
     if (sorted_) key.Position = static_cast<int32_t>(i + 1);
     key.Position += subGroups_[oldGroup];
-    if (!SendKey(key)) return false;
+    if (StepResult sent = SendKey(key); !sent) return sent;
   }
-  return true;
+  return StepResult::Done();
 }
 
-bool KeyListTransmitter::SendKey(const TPluInfo& key) {
+StepResult KeyListTransmitter::SendKey(const TPluInfo& key) {
   if (settings_.ftpMode) {
     pluGroups_.Set(std::to_string(key.PluNumber), std::to_string(key.GroupNumber));
     std::string shortName = PlcShortName(key.Name, settings_.plcShortNameLength);
@@ -305,17 +300,17 @@ bool KeyListTransmitter::SendKey(const TPluInfo& key) {
   if (!records_.MakeKeyRecord(key) || !records_.MakeKeyLink(key.PluNumber, key.ButtonNumber)) {
     link_.Log(" Клавиша PLU " + std::to_string(key.PluNumber) + " не помещается в запись",
               kLogError);
-    return true;
+    return StepResult::Done();
   }
   records_.MakeKeyRecord(key);
-  if (!SendRecord("TransmitKEYList(2)")) return false;
+  if (StepResult sent = SendRecord("TransmitKEYList(2)"); !sent) return sent;
   records_.MakeKeyPluRecord(key);
-  if (!SendRecord("TransmitKEYList(3)")) return false;
+  if (StepResult sent = SendRecord("TransmitKEYList(3)"); !sent) return sent;
   records_.MakeKeyLink(key.PluNumber, key.ButtonNumber);
   return SendRecord("TransmitKEYList(3)");
 }
 
-bool KeyListTransmitter::UploadPictures() {
+StepResult KeyListTransmitter::UploadPictures() {
   std::vector<media::GroupPicture> groups;
   for (const TGroupInfo& group : groups_) {
     if (group.PictureIndex == 0 || group.PictureFile.empty()) continue;
@@ -328,8 +323,8 @@ bool KeyListTransmitter::UploadPictures() {
   auto uploader = media::TFTPUploader::Create(
       media::UploadKind::kPictures, false, *link_.Traits().ftp, picturesDir / "Common" / "",
       picturesDir / "", link_.Address(), groups, pictures, buttons, settings_.ftp);
-  link_.SetReturnValue(uploader->WaitFor());
-  return link_.ReturnValue() == runtime::kResultOk;
+  int32_t code = uploader->WaitFor();
+  return StepResult::Of(code, uploader->Reason());
 }
 
 }  // namespace scalelink

@@ -45,8 +45,8 @@ class KeyListTransmitter {
   KeyListTransmitter(ScaleConnection& link, const KeyListSettings& settings,
                      const CsvFileSet* files);
 
-  // False when the load must end, with the exit code left on the connection.
-  bool TransmitKEYList(const std::vector<std::string>& keyLines);
+  // Failed with a code when the load must end.
+  StepResult TransmitKeyList(const std::vector<std::string>& keyLines);
 
   // Parses one key line into the group or the key list; false when malformed.
   bool CreateKeyUploadRecord(std::string_view line);
@@ -63,16 +63,16 @@ class KeyListTransmitter {
   std::string NameText(std::string_view text) const;
   std::string PictureName(std::string_view field, std::string_view line) const;
   void LogLine(std::string_view text, int level) const;
-  bool ClearKeyFiles();
+  StepResult ClearKeyFiles();
   void RenumberGroups();
-  bool SendGroups();
+  StepResult SendGroups();
   void SortKeys();
-  bool SendKeys();
-  bool SendKey(const TPluInfo& key);
-  // Sends the record last made; false with the exit code and the step's socket line.
-  bool SendRecord(std::string_view step);
-  bool WriteLine(const std::filesystem::path& file, std::string line);
-  bool UploadPictures();
+  StepResult SendKeys();
+  StepResult SendKey(const TPluInfo& key);
+  // Sends the record last made; a failure logs the step's socket line.
+  StepResult SendRecord(std::string_view step);
+  StepResult WriteLine(const std::filesystem::path& file, std::string line);
+  StepResult UploadPictures();
 
   ScaleConnection& link_;
   const KeyListSettings& settings_;

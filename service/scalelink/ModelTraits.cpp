@@ -75,6 +75,13 @@ static_assert(std::size(kTraits) == 14);
 
 }  // namespace
 
+bool IsKnownDeviceType(int deviceType) {
+  for (const auto& row : kTraits) {
+    if (row.deviceType == deviceType) return true;
+  }
+  return false;
+}
+
 const ModelTraits& TraitsOf(int deviceType) {
   for (const auto& row : kTraits) {
     if (row.deviceType == deviceType) return row;

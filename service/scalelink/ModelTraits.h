@@ -13,7 +13,7 @@ namespace scalelink {
 enum class TimeRecordKind {
   kBcd,            // 14-byte packet of file 4E
   kBcdWithLength,  // 16-byte packet of file 4E with a record length
-  kSm120Text,      // text record of file 4E sent with SendRecord_sm120
+  kSm120Text,      // text record of file 4E sent with SendRecordSm120
   kCsvFile,        // DAT0UALL.CSV uploaded by FTP
 };
 
@@ -91,5 +91,7 @@ struct ModelTraits {
 
 // The row of a device type; unknown codes get the row of the plain scale.
 const ModelTraits& TraitsOf(int deviceType);
+// Whether the table has a row of its own for the device type.
+bool IsKnownDeviceType(int deviceType);
 
 }  // namespace scalelink

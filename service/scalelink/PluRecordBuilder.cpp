@@ -19,9 +19,6 @@ using importfile::ReadInteger;
 using importfile::Trim;
 
 constexpr int32_t kMaxPluNo = 999997;
-// Two-group mode: PLU numbers outside the ranges of the candy and the bakery scales.
-constexpr int32_t kResultPluOutsideCandyRange = 23;
-constexpr int32_t kResultPluOutsideBakeryRange = 24;
 constexpr uint16_t kTcpGroupCode = 2455;
 constexpr int64_t kMaxCents = 99999999;  // eight BCD digits
 constexpr size_t kBarcodeDigits = 14;
@@ -161,9 +158,9 @@ bool PluRecordBuilder::InTwoGroupRange() {
       {1, 420, runtime::kResultPluOutside1To420, ". Максимально допустимое значение 420!"},
       {501, 800, runtime::kResultPluOutside501To800,
        ". Для весов с заморозкой номера plu должны быть от 500 до 800"},
-      {1000, 1480, kResultPluOutsideCandyRange,
+      {1000, 1480, runtime::kResultPluOutsideCandyRange,
        ". Для весов с конфетами номера plu должны быть от 1000 до 1480"},
-      {1501, 1750, kResultPluOutsideBakeryRange,
+      {1501, 1750, runtime::kResultPluOutsideBakeryRange,
        ". Для весов с выпечкой номера plu должны быть от 1501 до 1750"},
   };
   const Range& range =

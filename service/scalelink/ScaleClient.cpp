@@ -1,5 +1,6 @@
 #include "service/scalelink/ScaleClient.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 
@@ -9,10 +10,10 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
-#include "service/scalelink/CsvLoadFiles.h"
 #include "service/scalelink/KeyList.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluSettings.h"
+#include "service/scalelink/ScaleTransport.h"
 #include "service/scalelink/ShopName.h"
 
 namespace scalelink {
@@ -23,35 +24,28 @@ using runtime::kLogMain;
 using runtime::kLogTrace;
 using runtime::kLogWarning;
 
-constexpr int32_t kResultCsvFileNotCreated = 5000;
 constexpr int kImportOneByOne = 3;
 const std::string kIndent(24, ' ');
 
-// Codes that the end of the list steps keeps although every step returned true.
-// The FTP codes come from the time file upload: a failed upload is no success.
-bool KeptAfterLists(int32_t code) {
-  return code == runtime::kResultSocketError || code == runtime::kResultProtocolError ||
-         code == runtime::kResultScaleMemoryFull ||
-         (code >= runtime::kResultFtpConnect && code <= runtime::kResultFtpFolderPlu);
-}
-
 }  // namespace
 
-// One run of Execute: the steps and what they share.
+// One run of Execute: the steps, what they share and the load's result code,
+// which only Ends sets.
 class TScaleClnt::Load {
  public:
   Load(const ScaleLoadArguments& arguments, const std::vector<std::string>& imageFiles);
   int32_t Execute();
 
  private:
+  // Takes the result of a step: a failure with a code becomes the load's code
+  // and ends the load; the platform's reason goes to the log beside the step's lines.
+  bool Ends(const StepResult& result);
   void RunSteps();
   bool PrepareKeyFiles();
   bool UploadOnlyImages();
   bool UploadOnlyLabels();
   bool TransmitLists();
   void LoadAfterLists();
-  bool TransmitKEYList();
-  void UploadCsvFiles();
   void SkipModeStep(std::string_view step) const;
 
   const ScaleLoadArguments& a_;
@@ -65,7 +59,10 @@ class TScaleClnt::Load {
   CsvFileSet files_;
   std::optional<ConfiguratorRun> configurator_;
   ScaleConnection link_;
+  std::unique_ptr<ScaleTransport> transport_;
   bool deleteAll_ = false;
+  bool wrongCsvFormat_ = false;
+  int32_t code_ = runtime::kResultOk;
 };
 
 TScaleClnt::Modes TScaleClnt::DeriveModes(const ScaleLoadArguments& a) {
@@ -115,6 +112,7 @@ TScaleClnt::Load::Load(const ScaleLoadArguments& arguments,
            .rangeMode = modes_.rangeMode,
            .exportDir = batch.exportDir,
            .ftp = ftp_};
+  transport_ = MakeScaleTransport(modes_.ftpMode, link_, files_, plu_, ftp_);
 }
 
 int32_t TScaleClnt::Load::Execute() {
@@ -124,11 +122,11 @@ int32_t TScaleClnt::Load::Execute() {
     configurator_.emplace(ConfiguratorSettings{a_.home, a_.temporaryDirectory, a_.configuratorWait,
                                                a_.configuratorPoll},
                           address, log_);
-    if (int32_t code = configurator_->RunConfigurator(); code != runtime::kResultOk) {
+    if (Ends(StepResult::Of(configurator_->RunConfigurator()))) {
       log_.Raw(
           "Uploading of market's name, label, pictures by configurator  failed on device" + address,
           kLogMain);
-      return code;
+      return code_;
     }
     log_.Raw("Market name, label, pictures were uploded  by configurator succesfully on device " +
                  address,
@@ -136,20 +134,30 @@ int32_t TScaleClnt::Load::Execute() {
   }
   if (modes_.csvMode) files_.DeleteOldFiles();
   log_.Raw(kIndent + "ScaleThread started " + address, kLogTrace);
+  if (!IsKnownDeviceType(a_.device.type)) {
+    link_.Log(
+        " Неизвестный тип весов " + std::to_string(a_.device.type) + ": загрузка как для типа 0",
+        kLogWarning);
+  }
   bool normal = true;
   try {
     RunSteps();
   } catch (const std::exception& e) {
     link_.Log(std::string(" Error:") + e.what(), kLogError);
-    if (link_.ReturnValue() == runtime::kResultOk) {
-      link_.SetReturnValue(runtime::kResultInternalError);
-    }
+    if (code_ == runtime::kResultOk) Ends(StepResult::Failed(runtime::kResultInternalError));
     normal = false;
   }
   // The CSV files are closed after every line; only the connection stays open.
   link_.CloseConnection();
   if (normal) link_.Log(" finished", kLogTrace);
-  return link_.ReturnValue();
+  return code_;
+}
+
+bool TScaleClnt::Load::Ends(const StepResult& result) {
+  if (!result.done && !result.reason.empty()) link_.Log(" " + result.reason, kLogWarning);
+  if (result.code == runtime::kResultOk) return false;
+  code_ = result.code;
+  return true;
 }
 
 void TScaleClnt::Load::SkipModeStep(std::string_view step) const {
@@ -169,7 +177,10 @@ void TScaleClnt::Load::RunSteps() {
   }
   if (modes_.ftpMode && !PrepareKeyFiles()) return;
   link_.Log(" start connection", kLogTrace);
-  if (!link_.StartConnection()) return;
+  if (StepResult connected = link_.StartConnection(); !connected) {
+    Ends(connected);
+    return;
+  }
   link_.Log(" start connected", kLogTrace);
   if (!imageFiles_.empty()) {
     UploadOnlyImages();
@@ -181,28 +192,33 @@ void TScaleClnt::Load::RunSteps() {
   }
   if (!TransmitLists()) return;
   LoadAfterLists();
+  // A line the scale never got must not pass for loaded: the file goes to Badfiles
+  // once everything else went, so the back office sees which file to mend.
+  if (wrongCsvFormat_ && code_ == runtime::kResultOk) {
+    Ends(StepResult::Failed(runtime::kResultWrongCsvFormat));
+  }
 }
 
 bool TScaleClnt::Load::PrepareKeyFiles() {
   for (const auto& file : {files_.KeyFile(), files_.GroupFile()}) {
     if (!CsvFileSet::Create(file)) {
       runtime::Log("Не удалось создать файл " + file.string(), kLogError);
-      link_.SetReturnValue(kResultCsvFileNotCreated);
+      Ends(StepResult::Failed(runtime::kResultCsvFileNotCreated));
       return false;
     }
   }
   if (lists_.KeyLines.empty()) return true;
   KeyListTransmitter keys(link_, keys_, &files_);
-  keys.TransmitKEYList(lists_.KeyLines);
+  StepResult sent = keys.TransmitKeyList(lists_.KeyLines);
   plu_.pluGroups = keys.PluGroups();
-  return link_.ReturnValue() == runtime::kResultOk;
+  return !Ends(sent);
 }
 
 bool TScaleClnt::Load::UploadOnlyImages() {
   link_.Log(" uploading images 1 ...", kLogTrace);
   // Pictures over TCP come with the image helper of a later version.
   link_.Log(" uploading images over TCP is not supported by this version", kLogError);
-  link_.SetReturnValue(runtime::kResultPictureError);
+  Ends(StepResult::Failed(runtime::kResultPictureError));
   link_.Log(" uploading images 1 ... finished and exit - we upload only images", kLogTrace);
   return false;
 }
@@ -218,35 +234,36 @@ bool TScaleClnt::Load::UploadOnlyLabels() {
     // Label formats over TCP come with the label helper of a later version.
     link_.Log(" uploading labels over TCP is not supported by this version", kLogError);
   }
-  link_.SetReturnValue(runtime::kResultLabelFileMissing);
+  Ends(StepResult::Failed(runtime::kResultLabelFileMissing));
   link_.Log(" uploading labels finished and exit - we upload only labels", kLogTrace);
   return false;
 }
 
 bool TScaleClnt::Load::TransmitLists() {
   ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode};
-  CsvLoadFiles csv(link_, files_, plu_, ftp_);
-  ListTransmitter steps(link_, plu_, settings, lists_, &csv, a_.clock);
-  bool done;
+  ListTransmitter steps(link_, *transport_, plu_, settings, lists_, a_.clock);
+  using Step = StepResult (ListTransmitter::*)();
+  std::array<Step, 3> order{&ListTransmitter::TransmitPluList,
+                            &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
   // The two-group database, which can also ask for a fresh PLU file, comes later.
-  if (modes_.rangeMode) {
-    done = steps.TransmitDeletedList() && steps.TransmittPLUList() && steps.TransmitTime();
-  } else if (a_.engine.deleteFirstFlag) {
-    lists_.DeletedList = {"ALL"};
-    done = steps.TransmitDeletedList() && steps.TransmittPLUList() && steps.TransmitTime();
-  } else {
-    done = steps.TransmittPLUList() && steps.TransmitDeletedList() && steps.TransmitTime();
+  if (modes_.rangeMode || a_.engine.deleteFirstFlag) std::swap(order[0], order[1]);
+  if (!modes_.rangeMode && a_.engine.deleteFirstFlag) lists_.DeletedList = {"ALL"};
+  StepResult lists;
+  for (Step step : order) {
+    lists = (steps.*step)();
+    if (!lists) break;
   }
   deleteAll_ = steps.DeleteAll();
-  if (done) {
-    if (!steps.Processed()) {
-      link_.Log("HRes_FILEFORMAT - after trasmittPLUList", kLogTrace);
-      link_.SetReturnValue(runtime::kResultFileReadError);
-    } else if (!KeptAfterLists(link_.ReturnValue())) {
-      link_.SetReturnValue(runtime::kResultOk);
-    }
+  wrongCsvFormat_ = steps.WrongCsvFormat();
+  if (lists && !steps.Processed()) {
+    link_.Log("HRes_FILEFORMAT - after trasmittPLUList", kLogTrace);
+    Ends(StepResult::Failed(runtime::kResultFileReadError));
+  } else if (!lists) {
+    // A step that stopped without a code leaves the code of the last rejected
+    // PLU line, if any; with none the load goes on.
+    Ends(lists.code != runtime::kResultOk ? lists : StepResult::Of(steps.RejectedLineCode()));
   }
-  if (link_.ReturnValue() == runtime::kResultOk) return true;
+  if (code_ == runtime::kResultOk) return true;
   log_.Raw(kIndent + "ScaleThread " + a_.address +
                " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit",
            kLogTrace);
@@ -265,14 +282,7 @@ void TScaleClnt::Load::LoadAfterLists() {
   if (a_.engine.loadShopName) {
     ShopNameSettings shop{a_.engine.fieldSeparator, a_.engine.shopNameFonts,
                           a_.engine.shopNameAlignment};
-    if (modes_.csvMode) {
-      link_.Log(" Loading shop name ... (sm120)", kLogTrace);
-      LoadShopNameSm120(link_, files_, lists_.ShopLine, shop);
-    } else {
-      link_.Log(" Loading shop name ... ", kLogTrace);
-      LoadShopName(link_, lists_.ShopLine, shop);
-    }
-    if (link_.ReturnValue() != runtime::kResultOk) {
+    if (Ends(transport_->LoadShopName(lists_.ShopLine, shop))) {
       link_.Log(" Loading shop name failed. Exit", kLogTrace);
       return;
     }
@@ -283,26 +293,12 @@ void TScaleClnt::Load::LoadAfterLists() {
       loadLabels && !modes_.ftpMode && !lists_.KeyLines.empty()) {
     link_.Log(" TransmitKEYList ... ", kLogTrace);
     KeyListTransmitter keys(link_, keys_, &files_);
-    keys.TransmitKEYList(lists_.KeyLines);
-    if (link_.ReturnValue() != runtime::kResultOk) {
+    if (Ends(keys.TransmitKeyList(lists_.KeyLines))) {
       link_.Log(" failed ", kLogTrace);
       return;
     }
   }
-  if (modes_.ftpMode) UploadCsvFiles();
-}
-
-void TScaleClnt::Load::UploadCsvFiles() {
-  try {
-    const std::vector<media::GroupPicture> noGroups;
-    const std::vector<std::string> noPictures;
-    auto uploader =
-        media::TFTPUploader::Create(media::UploadKind::kCsvFiles, deleteAll_, *link_.Traits().ftp,
-                                    {}, {}, a_.address, noGroups, noPictures, noPictures, ftp_);
-    link_.SetReturnValue(uploader->WaitFor());
-  } catch (const std::exception& e) {
-    link_.Log(std::string(" CSV upload, Error:") + e.what(), kLogError);
-  }
+  Ends(transport_->Finish(deleteAll_));
 }
 
 TScaleClnt::TScaleClnt(ScaleLoadArguments arguments) : arguments_(std::move(arguments)) {

@@ -28,19 +28,15 @@ ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const Mod
 
 ScaleConnection::~ScaleConnection() = default;
 
-bool ScaleConnection::StartConnection() {
+StepResult ScaleConnection::StartConnection() {
   if (!reachable_ || !reachable_(ipAddress_)) {
-    returnValue_ = runtime::kResultConnectionError;
-    return false;
+    return StepResult::Failed(runtime::kResultConnectionError);
   }
-  if (ftpMode_) return true;
+  if (ftpMode_) return StepResult::Done();
   std::string error;
   connection_ = platform::TcpConnection::Connect(ipAddress_, port_, timeouts_.connect, error);
-  if (!connection_) {
-    returnValue_ = runtime::kResultConnectionError;
-    return false;
-  }
-  return true;
+  if (!connection_) return StepResult::Failed(runtime::kResultConnectionError, error);
+  return StepResult::Done();
 }
 
 bool ScaleConnection::CloseConnection() {
@@ -50,18 +46,26 @@ bool ScaleConnection::CloseConnection() {
 }
 
 bool ScaleConnection::Send(std::span<const uint8_t> bytes) {
-  return connection_ && connection_->SendAll(bytes, timeouts_.send);
+  if (!connection_) {
+    lastError_ = "not connected";
+    return false;
+  }
+  if (connection_->SendAll(bytes, timeouts_.send)) return true;
+  lastError_ = connection_->LastError();
+  return false;
 }
 
 Reply ScaleConnection::ReadReply(size_t maxBytes) {
   Reply reply;
   if (!connection_) {
+    lastError_ = "not connected";
     reply.count = -1;
     return reply;
   }
   std::array<uint8_t, 4> bytes{};
   reply.count = connection_->Receive(std::span(bytes).first(std::min<size_t>(maxBytes, 4)),
                                      timeouts_.receive);
+  if (reply.count < 0) lastError_ = connection_->LastError();
   for (long i = reply.count - 1; i >= 0; --i) reply.value = reply.value << 8 | bytes[i];
   return reply;
 }
@@ -74,23 +78,25 @@ void ScaleConnection::LogSocketError(std::string_view step, int level) const {
   Log("SOCKETERROR in " + std::string(step), level);
 }
 
-bool ScaleConnection::SocketError(std::string_view step) {
-  LogSocketError(step, runtime::kLogError);
-  returnValue_ = runtime::kResultSocketError;
-  return false;
+StepResult ScaleConnection::SocketFailure() const {
+  return StepResult::Failed(runtime::kResultSocketError, lastError_);
 }
 
-bool ScaleConnection::SendScaleRecord(std::span<const uint8_t> record) {
+StepResult ScaleConnection::SocketError(std::string_view step) {
+  LogSocketError(step, runtime::kLogError);
+  return SocketFailure();
+}
+
+StepResult ScaleConnection::SendScaleRecord(std::span<const uint8_t> record) {
   if (!Send(record)) return SocketError("SendScaleRecord");
   Reply reply = ReadReply(1);
   if (reply.count < 0) return SocketError("SendScaleRecord(2)");
-  if (reply.value == kReplyAck) return true;
-  returnValue_ = runtime::kResultProtocolError;
-  return false;
+  if (reply.value == kReplyAck) return StepResult::Done();
+  return StepResult::Failed(runtime::kResultProtocolError);
 }
 
-bool ScaleConnection::SendPacket_sm120(size_t length) {
-  if (length == 0) return true;
+StepResult ScaleConnection::SendPacketSm120(size_t length) {
+  if (length == 0) return StepResult::Done();
   int retriesLeft = kSm120Retries;
   for (;;) {
     std::string_view failedStep;
@@ -98,7 +104,7 @@ bool ScaleConnection::SendPacket_sm120(size_t length) {
       failedStep = "SendPacket_sm120";
     } else {
       Reply reply = ReadReply(4);
-      if (reply.count >= 0 && reply.value == kReplyAck) return true;
+      if (reply.count >= 0 && reply.value == kReplyAck) return StepResult::Done();
       if (reply.count < 0) failedStep = "SendPacket_sm120(2)";
     }
     if (retriesLeft-- > 0) {
@@ -106,15 +112,14 @@ bool ScaleConnection::SendPacket_sm120(size_t length) {
       continue;
     }
     if (!failedStep.empty()) return SocketError(failedStep);
-    returnValue_ = runtime::kResultProtocolError;
-    return false;
+    return StepResult::Failed(runtime::kResultProtocolError);
   }
 }
 
-bool ScaleConnection::SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text) {
+StepResult ScaleConnection::SendRecordSm120(uint8_t command, uint8_t file, std::string_view text) {
   constexpr size_t kHeaderDigits = 12;
   if (text.size() < kHeaderDigits || text.size() - kHeaderDigits + 8 > packetBuffer_.size()) {
-    return false;
+    return StepResult::Stopped();
   }
   std::string_view raw = text.substr(kHeaderDigits);
   size_t length = 8 + raw.size();
@@ -123,17 +128,17 @@ bool ScaleConnection::SendRecord_sm120(uint8_t command, uint8_t file, std::strin
   packetBuffer_[1] = file;
   HexToBytes(text.substr(0, kHeaderDigits), std::span(packetBuffer_).subspan(2, 6));
   std::copy(raw.begin(), raw.end(), packetBuffer_.begin() + 8);
-  return SendPacket_sm120(length);
+  return SendPacketSm120(length);
 }
 
-bool ScaleConnection::DeleteScaleFile(uint8_t file) {
+StepResult ScaleConnection::DeleteScaleFile(uint8_t file) {
   const uint8_t packet[] = {kCommandClear, file};
   Reply reply;
   for (int attempt = 0; attempt < kClearFileAttempts; ++attempt) {
     if (!Send(packet)) return SocketError("DeleteScaleFile(1)");
     reply = ReadReply(4);
     if (reply.count < 0) return SocketError("DeleteScaleFile(2)");
-    if (reply.value == kReplyAck || reply.value == kReplyAccepted) return true;
+    if (reply.value == kReplyAck || reply.value == kReplyAccepted) return StepResult::Done();
   }
   // Some models never confirm a clear; the load goes on, but the log says so.
   char text[96];
@@ -141,7 +146,7 @@ bool ScaleConnection::DeleteScaleFile(uint8_t file) {
                 " DeleteScaleFile %02X not confirmed after %d attempts, reply %02X", file,
                 kClearFileAttempts, reply.value);
   Log(text, runtime::kLogWarning);
-  return true;
+  return StepResult::Done();
 }
 
 size_t ScaleConnection::PreparePluPacket(std::string_view hexRecord) {

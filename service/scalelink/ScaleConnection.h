@@ -13,6 +13,7 @@
 #include "platform/Socket.h"
 #include "service/scalelink/ModelTraits.h"
 #include "service/scalelink/ScaleLog.h"
+#include "service/scalelink/StepResult.h"
 
 namespace scalelink {
 
@@ -35,7 +36,7 @@ struct LinkTimeouts {
   std::chrono::milliseconds connect{15000};
   std::chrono::milliseconds send{15000};
   std::chrono::milliseconds receive{15000};
-  std::chrono::milliseconds retryPause{300};  // between SendPacket_sm120 attempts
+  std::chrono::milliseconds retryPause{300};  // between SendPacketSm120 attempts
   std::chrono::milliseconds replyPause{100};  // before and after a deleted-list reply
 };
 
@@ -51,12 +52,12 @@ struct Reply {
   uint32_t value = 0;
 };
 
-// The TCP connection to one scale during one load, the packet buffer and the
-// load's exit code, which every step of the load sets on failure.
+// The TCP connection to one scale during one load and its packet buffer. Each
+// exchange returns how it ended; the load keeps the code.
 class ScaleConnection {
  public:
   static constexpr size_t kPacketBufferSize = 128000;
-  // Attempts of SendPacket_sm120 after the first send.
+  // Attempts of SendPacketSm120 after the first send.
   static constexpr int kSm120Retries = 3;
   static constexpr int kClearFileAttempts = 6;
 
@@ -66,20 +67,20 @@ class ScaleConnection {
   ScaleConnection(const ScaleConnection&) = delete;
   ScaleConnection& operator=(const ScaleConnection&) = delete;
 
-  // Pings the scale and, unless in FTP mode, connects. Sets exit code 2 when the
-  // scale does not answer or refuses.
-  bool StartConnection();
+  // Pings the scale and, unless in FTP mode, connects. Fails with code 2 when
+  // the scale does not answer or refuses.
+  StepResult StartConnection();
   bool CloseConnection();
   bool Connected() const { return connection_ != nullptr; }
 
-  // A record that already holds command and file number; true only for 06.
-  bool SendScaleRecord(std::span<const uint8_t> record);
+  // A record that already holds command and file number; done only for 06.
+  StepResult SendScaleRecord(std::span<const uint8_t> record);
   // Sends length bytes of the packet buffer, retrying a failed exchange.
-  bool SendPacket_sm120(size_t length);
+  StepResult SendPacketSm120(size_t length);
   // A packet from a text of 12 hex digits (record number, length) and raw data.
-  bool SendRecord_sm120(uint8_t command, uint8_t file, std::string_view text);
+  StepResult SendRecordSm120(uint8_t command, uint8_t file, std::string_view text);
   // Clears a whole file of the scale.
-  bool DeleteScaleFile(uint8_t file);
+  StepResult DeleteScaleFile(uint8_t file);
   // Builds the PLU packet (F1 25) from the hex record; its length, 0 when the
   // record cannot be read.
   size_t PreparePluPacket(std::string_view hexRecord);
@@ -94,18 +95,17 @@ class ScaleConnection {
   // A log line of this load: the scale prefix, then text.
   void Log(std::string_view text, int level) const { log_(text, level); }
   void LogSocketError(std::string_view step, int level) const;
+  // The socket error of a step: code 1 with the reason of the last exchange.
+  StepResult SocketFailure() const;
   const ScaleLog& Logger() const { return log_; }
 
-  int32_t ReturnValue() const { return returnValue_; }
-  void SetReturnValue(int32_t code) { returnValue_ = code; }
   const std::string& Address() const { return ipAddress_; }
   const ModelTraits& Traits() const { return traits_; }
-  bool FtpMode() const { return ftpMode_; }
   const LinkTimeouts& Timeouts() const { return timeouts_; }
 
  private:
-  // Fails the step with exit code 1 and the socket error line.
-  bool SocketError(std::string_view step);
+  // Fails the step with code 1 and the socket error line.
+  StepResult SocketError(std::string_view step);
 
   std::string ipAddress_;
   uint16_t port_;
@@ -116,7 +116,8 @@ class ScaleConnection {
   std::unique_ptr<platform::TcpConnection> connection_;
   std::vector<uint8_t> packetBuffer_;
   ScaleLog log_;
-  int32_t returnValue_ = 0;
+  // Why the last exchange failed, as the platform said.
+  std::string lastError_;
 };
 
 }  // namespace scalelink

@@ -82,32 +82,31 @@ std::string BuildShopNameRecord(const ShopNameLines& source, const ShopNameSetti
   return record.Str();
 }
 
-bool SendF52(ScaleConnection& connection, std::string_view hexRecord) {
+StepResult SendF52(ScaleConnection& connection, std::string_view hexRecord) {
   std::span<uint8_t> packet = connection.PacketBuffer();
   packet[0] = kCommandWrite;
   packet[1] = kFileShopName;
   size_t length = 2 + HexToBytes(hexRecord, packet.subspan(2));
   if (!connection.Send(packet.first(length))) {
-    connection.SetReturnValue(runtime::kResultSocketError);
     connection.LogSocketError("SendF52", runtime::kLogError);
-    return false;
+    return connection.SocketFailure();
   }
   connection.Pause(std::chrono::milliseconds(100));
   Reply reply = connection.ReadReply(1);
   if (reply.count < 0) {
-    connection.SetReturnValue(runtime::kResultSocketError);
     connection.LogSocketError("SendF52(2)", runtime::kLogError);
-    return false;
+    return connection.SocketFailure();
   }
-  if (reply.count > 0 && (reply.value == kReplyAck || reply.value == kReplyAccepted)) return true;
-  connection.SetReturnValue(runtime::kResultProtocolError);
-  return false;
+  if (reply.count > 0 && (reply.value == kReplyAck || reply.value == kReplyAccepted)) {
+    return StepResult::Done();
+  }
+  return StepResult::Failed(runtime::kResultProtocolError);
 }
 
-bool LoadShopName(ScaleConnection& connection, std::string_view shopLine,
-                  const ShopNameSettings& settings) {
+StepResult LoadShopName(ScaleConnection& connection, std::string_view shopLine,
+                        const ShopNameSettings& settings) {
   ShopNameLines lines;
-  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return false;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return StepResult::Stopped();
   return SendF52(connection, BuildShopNameRecord(lines, settings, connection.Traits()));
 }
 
@@ -121,25 +120,32 @@ std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
   return records;
 }
 
-bool LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
-                       std::string_view shopLine, const ShopNameSettings& settings) {
+StepResult WriteShopNameFile(const CsvFileSet& files, std::string_view shopLine,
+                             const ShopNameSettings& settings) {
   ShopNameLines lines;
-  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return false;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return StepResult::Stopped();
+  std::string file;
+  for (const std::string& record : ShopNameTextRecords(lines, settings)) file += record;
+  bool written =
+      CsvFileSet::Create(files.ShopNameFile()) && CsvFileSet::Append(files.ShopNameFile(), file);
+  return written ? StepResult::Done() : StepResult::Stopped();
+}
+
+StepResult SendShopNameTextRecords(ScaleConnection& connection, std::string_view shopLine,
+                                   const ShopNameSettings& settings) {
+  ShopNameLines lines;
+  if (!ParseShopLine(shopLine, settings.fieldSeparator, lines)) return StepResult::Stopped();
   std::vector<std::string> records = ShopNameTextRecords(lines, settings);
-  if (connection.FtpMode()) {
-    std::string file;
-    for (const std::string& record : records) file += record;
-    return CsvFileSet::Create(files.ShopNameFile()) &&
-           CsvFileSet::Append(files.ShopNameFile(), file);
-  }
-  bool sent = true;
+  StepResult result;
   for (size_t n = 0; n < records.size(); ++n) {
     // The first record and line 1 both carry line number 1.
     int line = n == 0 ? 1 : static_cast<int>(n);
-    sent = connection.SendRecord_sm120(kCommandWrite, kFileShopName,
-                                       Sm120TextRecord(1, line, records[n]));
+    StepResult sent = connection.SendRecordSm120(kCommandWrite, kFileShopName,
+                                                 Sm120TextRecord(1, line, records[n]));
+    // A failure with a code outweighs one without.
+    if (!sent && (sent.code != 0 || result.done)) result = std::move(sent);
   }
-  return sent;
+  return result;
 }
 
 }  // namespace scalelink

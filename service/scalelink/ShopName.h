@@ -34,21 +34,25 @@ std::string BuildShopNameRecord(const ShopNameLines& lines, const ShopNameSettin
                                 const ModelTraits& traits);
 
 // Sends the record as one packet of file 3D; 06 or E2 is success. A socket
-// failure sets exit code 1, another reply exit code 3.
-bool SendF52(ScaleConnection& connection, std::string_view hexRecord);
+// failure fails with code 1, another reply with code 3.
+StepResult SendF52(ScaleConnection& connection, std::string_view hexRecord);
 
-// The scales that take data-file records: parse, build, send.
-bool LoadShopName(ScaleConnection& connection, std::string_view shopLine,
-                  const ShopNameSettings& settings);
+// The scales that take data-file records: parse, build, send. An empty shop
+// line stops without a code.
+StepResult LoadShopName(ScaleConnection& connection, std::string_view shopLine,
+                        const ShopNameSettings& settings);
 
 // The nine text records of the SM 120 and RM-5800: a first record, then one
 // per line, each line between double quotes and in cp866.
 std::vector<std::string> ShopNameTextRecords(const ShopNameLines& lines,
                                              const ShopNameSettings& settings);
 
-// The SM 120 and RM-5800: into the shop name CSV file in FTP mode, else as
-// text records of file 3D.
-bool LoadShopNameSm120(ScaleConnection& connection, const CsvFileSet& files,
-                       std::string_view shopLine, const ShopNameSettings& settings);
+// The SM 120 and RM-5800 loaded by FTP: the text records into the shop name CSV file.
+StepResult WriteShopNameFile(const CsvFileSet& files, std::string_view shopLine,
+                             const ShopNameSettings& settings);
+// The SM 120 and RM-5800 over TCP: the text records of file 3D, all of them even
+// after one failed; the last failure is the result.
+StepResult SendShopNameTextRecords(ScaleConnection& connection, std::string_view shopLine,
+                                   const ShopNameSettings& settings);
 
 }  // namespace scalelink

@@ -10,6 +10,8 @@
 #include "common/Cp1251.h"
 #include "platform/IniFile.h"
 #include "service/runtime/ResultCode.h"
+#include "service/scalelink/ScaleClient.h"
+#include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace service {
@@ -54,22 +56,22 @@ class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteSettings(""); }
 
-  void WriteSettings(const std::string& extraCommon, const std::string& importType = "1") {
+  void WriteSettings(const std::string& extraCommon, const std::string& importType = "1",
+                     int socketPort = 2000) {
     WriteFileBytes(home_ / "ZEVRASMD.ini",
                    "[COMMON]\r\nIPAdress=127.0.0.\r\nImportType=" + importType +
                        "\r\nExportDir=" + exportDir_.string() +
                        "\r\nLogoDir=" + home_.Path().string() + "\r\n" + extraCommon +
-                       "[SERVER_PARAMETERS]\r\nSocketPort=2000\r\n"
+                       "[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort) +
+                       "\r\n"
                        "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\nLoadLables=1;1\r\n"
                        "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=9\r\n"
                        "[DeviceConstBC]\r\nTotalNumber=2\r\n");
     fs::create_directories(exportDir_);
   }
 
-  // Runs one batch to its end.
+  // Runs one batch to its end; the devices end with the codes the test gave them.
   void RunBatch() {
-    runtime::TEngine engine(runtime::ServicePaths{home_.Path()}, {}, "1.0.0");
-    ASSERT_TRUE(engine.Running()) << engine.Failure();
     BatchLoaders loaders;
     loaders.data = [this](DataLoadOrder order) {
       std::lock_guard guard(scales_.lock);
@@ -82,7 +84,13 @@ class BatchTest : public ::testing::Test {
       scales_.pictureOrders.push_back(std::move(order));
       return std::make_unique<FakeLoad>(code);
     };
-    TThrEngine batch(engine, loaders);
+    RunBatchWith(std::move(loaders));
+  }
+
+  void RunBatchWith(BatchLoaders loaders) {
+    runtime::TEngine engine(runtime::ServicePaths{home_.Path()}, {}, "1.0.0");
+    ASSERT_TRUE(engine.Running()) << engine.Failure();
+    TThrEngine batch(engine, std::move(loaders));
     batch.WaitUntilFinished();
     EXPECT_TRUE(engine.EndOfBatchEvent().IsSet());
   }
@@ -166,6 +174,200 @@ TEST_F(BatchTest, EveryResultCodeGivesItsFileFate) {
     EXPECT_EQ(ResultLines(), std::vector<std::string>{"127.0.0.91," + std::to_string(c.code) +
                                                       ",plu091.dat," + text});
     EXPECT_EQ(DeviceResult("91", c.code != 0), c.code == 0);
+  }
+}
+
+TEST_F(BatchTest, TheBatchGivesEveryFileTheFateOfItsCodesRow) {
+  const std::map<runtime::FileFate, std::string> places = {
+      {runtime::FileFate::kDeleted, "deleted"},
+      {runtime::FileFate::kKeptForRetry, "kept"},
+      {runtime::FileFate::kBadfiles, "Badfiles"},
+      {runtime::FileFate::kUnsent, "unsent"}};
+  for (const auto& row : runtime::ResultCodes()) {
+    SCOPED_TRACE(std::string(row.name));
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("");
+    scales_.codes["127.0.0.91"] = row.code;
+    Drop("plu091.dat");
+    RunBatch();
+    EXPECT_EQ(FateOf("plu091.dat"), places.at(row.fate));
+    // An unreadable file names no device.
+    std::string address = row.code == runtime::kResultFileReadError ? "" : "127.0.0.91";
+    EXPECT_EQ(ResultLines(), std::vector<std::string>{address + "," + std::to_string(row.code) +
+                                                      ",plu091.dat," + std::string(row.text)});
+  }
+}
+
+// A data load of the real scale thread, on a scale that answers without a ping.
+class ScaleThreadLoad : public ScaleLoad {
+ public:
+  explicit ScaleThreadLoad(scalelink::ScaleLoadArguments arguments) : load_(std::move(arguments)) {}
+  int32_t WaitForResult() override { return load_.WaitFor(); }
+
+ private:
+  scalelink::TScaleClnt load_;
+};
+
+// What a simulated scale took: PLU records and deletions by PLU number, and a time.
+struct Received {
+  std::vector<int> plus;
+  std::vector<int> deletions;
+  bool time = false;
+};
+
+int BcdNumber(const std::vector<uint8_t>& packet) {
+  int number = 0;
+  for (size_t i = 2; i < 6; ++i) number = number * 100 + (packet[i] >> 4) * 10 + (packet[i] & 15);
+  return number;
+}
+
+Received ReceivedBy(const scalesim::ScaleSimulator& scale) {
+  Received received;
+  for (const auto& packet : scale.Packets()) {
+    const auto& b = packet.bytes;
+    if (b.size() > 6 && b[0] == 0xF1 && b[1] == 0x25) received.plus.push_back(BcdNumber(b));
+    if (b.size() == 6 && b[0] == 0xF3 && b[1] == 0x25) received.deletions.push_back(BcdNumber(b));
+    if (b.size() > 2 && b[0] == 0xF1 && b[1] == 0x4E) received.time = true;
+  }
+  return received;
+}
+
+TEST_F(BatchTest, AWrongFormatLineAnywhereSendsTheFileToBadfilesAfterTheGoodLinesWent) {
+  constexpr int kSocketPort = 32000;  // far from the shop's 2000 and from the other tests
+  // ImportType 2 takes no time lines; every type takes the deletion.
+  const std::string time = "D;9\r\nT;2026;12;13;10;00\r\n";
+  const std::string type1 = "A;1;2012345;12.50;0;0;5;Колбаса\r\n";
+  const std::string type1Second = "A;2;2012346;13.50;0;0;5;Сыр\r\n";
+  const std::string type1Wrong = "A;3;1;1;1;1;1;1;1;1;1;1;1;1;1\r\n";  // 14 separators
+  const std::string type1PriceTooHigh = "A;4;2012347;1000000.00;0;0;5;Дорого\r\n";
+  const std::string type2 = "A;2012345;1;;;0;0;12.50;5;0;;0;Колбаса;Состав\r\n";
+  const std::string type2Second = "A;2012346;2;;;0;0;13.50;5;0;;0;Сыр;Состав\r\n";
+  const std::string type2Wrong = "A;2012347;3;;;0;0;12.50\r\n";  // 7 separators of the 10 needed
+  const std::string type3 = "A;1;2012345;12.50;0;0;5;0;0;Колбаса\r\n";
+  const std::string type3Second = "A;2;2012346;13.50;0;0;5;0;0;Сыр\r\n";
+  const std::string deletion = "D;9\r\n";
+  const std::string type3Short =
+      "A;3;2012347;12.50\r\n";  // no shelf life: refused, no format check
+  struct Case {
+    std::string name;
+    std::string importType;
+    std::string content;
+    int32_t code;
+    std::string fate;
+    std::vector<int> plus;
+    bool time;
+  };
+  const Case cases[] = {
+      {"type 1, wrong line first",
+       "1",
+       type1Wrong + type1 + type1Second + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       true},
+      {"type 1, wrong line in the middle",
+       "1",
+       type1 + type1Wrong + type1Second + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       true},
+      {"type 1, wrong line last",
+       "1",
+       type1 + type1Second + type1Wrong + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       true},
+      {"type 2, wrong line first",
+       "2",
+       type2Wrong + type2 + type2Second + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       false},
+      {"type 2, wrong line in the middle",
+       "2",
+       type2 + type2Wrong + type2Second + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       false},
+      {"type 2, wrong line last",
+       "2",
+       type2 + type2Second + type2Wrong + time,
+       10,
+       "Badfiles",
+       {1, 2},
+       false},
+      {"type 2, every line of type 1", "2", type1 + type1Second + time, 10, "Badfiles", {}, false},
+      {"type 3, short line first",
+       "3",
+       type3Short + type3 + type3Second + deletion,
+       0,
+       "deleted",
+       {1, 2},
+       false},
+      {"type 3, short line last",
+       "3",
+       type3 + type3Second + type3Short + deletion,
+       0,
+       "deleted",
+       {1, 2},
+       false},
+      {"type 1, refused price",
+       "1",
+       type1 + type1PriceTooHigh + type1Second + time,
+       0,
+       "deleted",
+       {1, 2},
+       true},
+      {"type 1, refused price last",
+       "1",
+       type1 + type1Second + type1PriceTooHigh + time,
+       0,
+       "deleted",
+       {1, 2},
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("", c.importType, kSocketPort);
+    scalesim::SimulatorOptions options;
+    options.port = kSocketPort + 91;
+    scalesim::ScaleSimulator scale(options);
+    std::string error;
+    ASSERT_TRUE(scale.Start(error)) << error;
+    Drop("plu091.dat", c.content);
+
+    BatchLoaders loaders;
+    loaders.data = [this](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+      scalelink::ScaleLoadArguments arguments;
+      arguments.engine = std::move(order.engine);
+      arguments.batch = std::move(order.batch);
+      arguments.device = std::move(order.target.device);
+      arguments.address = std::move(order.target.address);
+      arguments.port = static_cast<uint16_t>(order.target.port);
+      arguments.lists = std::move(order.lists);
+      arguments.home = home_.Path();
+      arguments.temporaryDirectory = home_ / "tmp";
+      arguments.reachable = [](const std::string&) { return true; };
+      arguments.timeouts = {.connect = 2s, .send = 2s, .receive = 2s, .replyPause = 1ms};
+      return std::make_unique<ScaleThreadLoad>(std::move(arguments));
+    };
+    RunBatchWith(std::move(loaders));
+
+    EXPECT_EQ(ResultLines(),
+              std::vector<std::string>{"127.0.0.91," + std::to_string(c.code) + ",plu091.dat," +
+                                       runtime::ResultText(c.code)});
+    EXPECT_EQ(FateOf("plu091.dat", c.content), c.fate);
+    Received received = ReceivedBy(scale);
+    EXPECT_EQ(received.plus, c.plus);
+    EXPECT_EQ(received.deletions, std::vector<int>{9});
+    EXPECT_EQ(received.time, c.time);
   }
 }
 

@@ -97,6 +97,22 @@ class ServiceLoadTest : public ::testing::Test {
     return false;
   }
 
+  // Waits until count batches have ended: a batch writes its result lines before
+  // it deletes or renames its files.
+  bool WaitForBatches(size_t count, std::chrono::seconds limit = 60s) {
+    const std::string end = "Thread (TThrEngine) for process list of files finished";
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string log;
+      if (fs::exists(home_ / "zevrasmd.log")) log = ReadFileBytes(home_ / "zevrasmd.log");
+      size_t ended = 0;
+      for (size_t at = log.find(end); at != std::string::npos; at = log.find(end, at + 1)) ++ended;
+      if (ended >= count) return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
   // The files of a folder, with a GUID in front of a name shown as "{guid}".
   std::multiset<std::string> FilesIn(const fs::path& folder) {
     std::multiset<std::string> names;
@@ -131,6 +147,7 @@ TEST_F(ServiceLoadTest, ADroppedFileIsLoadedIntoItsScaleAndDeleted) {
   StartService();
   WriteFileBytes(exportDir_ / "plu091.dat", PluFile(20));
   ASSERT_TRUE(WaitForResultLines(1));
+  ASSERT_TRUE(WaitForBatches(1));
   EXPECT_EQ(ResultLines()[0], "127.0.0.91,0,plu091.dat,Успешная загрузка");
   EXPECT_TRUE(FilesIn(exportDir_).empty());
   EXPECT_TRUE(DeviceResult("91"));
@@ -143,6 +160,7 @@ TEST_F(ServiceLoadTest, AFailedLoadKeepsTheFileUnchangedForTheNextBatch) {
   auto content = PluFile(5);
   WriteFileBytes(exportDir_ / "plu091.dat", content);
   ASSERT_TRUE(WaitForResultLines(1));
+  ASSERT_TRUE(WaitForBatches(1));
   EXPECT_THAT(ResultLines()[0], StartsWith("127.0.0.91,2,plu091.dat,"));
   EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}plu091.dat"});
   EXPECT_EQ(OnlyFileIn(exportDir_), content);
@@ -162,6 +180,7 @@ TEST_F(ServiceLoadTest, AScaleThatClosesMidListKeepsTheFile) {
   StartService();
   WriteFileBytes(exportDir_ / "plu091.dat", PluFile(30));
   ASSERT_TRUE(WaitForResultLines(1));
+  ASSERT_TRUE(WaitForBatches(1));
   EXPECT_THAT(ResultLines()[0], Not(StartsWith("127.0.0.91,0,")));
   EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}plu091.dat"});
   EXPECT_EQ(OnlyFileIn(exportDir_), PluFile(30));
@@ -187,6 +206,7 @@ TEST_F(ServiceLoadTest, AFileForAllDevicesLeavesACopyForTheDeviceThatFailed) {
   EXPECT_THAT(lines[1], StartsWith("127.0.0.92,2,plu_all.dat,"));
   // The next batch tries the copy for device 92 alone and keeps it again.
   ASSERT_TRUE(WaitForResultLines(3));
+  ASSERT_TRUE(WaitForBatches(2));
   EXPECT_THAT(ResultLines()[2], StartsWith("127.0.0.92,2,92.txt,"));
   EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"{guid}92.txt"});
   EXPECT_EQ(OnlyFileIn(exportDir_), PluFile(5));
@@ -208,6 +228,7 @@ TEST_F(ServiceLoadTest, AServiceKilledDuringABatchLoadsTheFileAfterItsRestart) {
   auto scale = Scale("127.0.0.91");
   StartService();
   ASSERT_TRUE(WaitForResultLines(1));
+  ASSERT_TRUE(WaitForBatches(1));
   EXPECT_EQ(ResultLines()[0], "127.0.0.91,0,plu091.dat,Успешная загрузка");
   EXPECT_TRUE(FilesIn(exportDir_).empty());
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "common/Cp1251.h"
@@ -34,6 +35,46 @@ TEST(ResultTextTest, CodesGiveTheirFixedTexts) {
       {-1, ""},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(ResultText(code), text) << code;
+}
+
+TEST(ResultTextTest, EveryRowHasATextAndCoversOnlyItsOwnCodes) {
+  for (const auto& row : ResultCodes()) {
+    SCOPED_TRACE(std::string(row.name));
+    EXPECT_FALSE(row.text.empty());
+    EXPECT_EQ(ResultRowOf(row.code), &row);
+    if (row.lastCode != 0) {
+      EXPECT_EQ(ResultRowOf(row.lastCode), &row);
+    }
+    EXPECT_NE(ResultRowOf(std::max(row.code, row.lastCode) + 1), &row);
+  }
+  // The codes that once had no text.
+  for (int32_t code : {23, 24, 5000}) EXPECT_FALSE(ResultText(code).empty()) << code;
+}
+
+TEST(FileFateTest, SettingsTurnTheFateOfFailedFilesOnly) {
+  using enum FileFate;
+  struct Case {
+    int32_t code;
+    FateSettings settings;
+    FileFate fate;
+  };
+  const Case cases[] = {
+      {0, {}, kDeleted},
+      {0, {.allUnloadedToBad = true, .delUnloadedFiles = true}, kDeleted},
+      {3, {}, kKeptForRetry},
+      {11, {}, kKeptForRetry},  // no row
+      {3, {.delUnloadedFiles = true}, kDeleted},
+      {3, {.allUnloadedToBad = true}, kBadfiles},
+      {10, {}, kBadfiles},
+      {10, {.delUnloadedFiles = true}, kBadfiles},
+      {7, {}, kUnsent},
+      {20, {.delUnloadedFiles = true}, kUnsent},
+      {20, {.allUnloadedToBad = true}, kBadfiles},
+      {20003, {}, kKeptForRetry},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileFateOf(c.code, c.settings), c.fate) << c.code;
+  EXPECT_EQ(UnloadedFate({}), kKeptForRetry);
+  EXPECT_EQ(UnloadedFate({.delUnloadedFiles = true}), kDeleted);
 }
 
 TEST(ResultLogTest, LinesAreWindows1251WithTheCodeAsUnsigned16Bits) {

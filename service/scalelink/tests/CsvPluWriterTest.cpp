@@ -51,7 +51,7 @@ TEST_F(CsvPluWriterTest, Rm5800LoadFromImportLinesToTheFtpServersDisk) {
   ScaleConnection link("127.0.0.91", 2091, settings_.Traits(), true, {});
   CsvFileSet files(dir_ / "temp", "127.0.0.91", *settings_.Traits().ftp);
   files.DeleteOldFiles();
-  CsvPluWriter writer(link, files, false, 1, 2);
+  CsvPluWriter writer(link, files, CsvPluWriter::Output::kFiles, false, 1, 2);
   ASSERT_TRUE(writer.CreateFiles());
   std::string hex;
   for (const PluWorkRecord& record : {bread, salt}) {
@@ -115,7 +115,7 @@ TEST_F(CsvPluWriterTest, EmptyIngredientLinesAndBlankMessages) {
   for (int type : {10, 12}) {
     ScaleConnection link("127.0.0.91", 2091, TraitsOf(type), true, {});
     CsvFileSet files(dir_ / "temp", std::to_string(type), *TraitsOf(type).ftp);
-    CsvPluWriter writer(link, files, false, 1, 2);
+    CsvPluWriter writer(link, files, CsvPluWriter::Output::kFiles, false, 1, 2);
     ASSERT_TRUE(writer.CreateFiles());
     ASSERT_TRUE(writer.WritePluTexts(record));
     // The RM-5800 stops at the first empty line; message line 1 of spaces is left out.
@@ -128,7 +128,7 @@ TEST_F(CsvPluWriterTest, EmptyIngredientLinesAndBlankMessages) {
   // A file that cannot be written fails the PLU and is logged.
   ScaleConnection link("127.0.0.91", 2091, TraitsOf(12), true, {});
   CsvFileSet missing(dir_ / "no-such-folder", "127.0.0.91", *TraitsOf(12).ftp);
-  CsvPluWriter writer(link, missing, false, 1, 2);
+  CsvPluWriter writer(link, missing, CsvPluWriter::Output::kFiles, false, 1, 2);
   EXPECT_FALSE(writer.WritePluTexts(record));
   EXPECT_TRUE(
       log_.Contains("                        SendIngredient_sm120 (clear) failed.Data:5,1,2"));
@@ -140,7 +140,7 @@ TEST_F(CsvPluWriterTest, Sm120OverTcpSendsTheLineAsFile25AndTextsAs3AAnd3B) {
                        testing::AlwaysReachable, testing::ShortTimeouts());
   ASSERT_TRUE(link.StartConnection());
   CsvFileSet files(dir_.Path(), "127.0.0.91", *TraitsOf(10).ftp);
-  CsvPluWriter writer(link, files, false, 1, 2);
+  CsvPluWriter writer(link, files, CsvPluWriter::Output::kRecords, false, 1, 2);
   PluWorkRecord record;
   record.pluNo = 42;
   record.barcodeData = "20123450000001";

@@ -152,8 +152,9 @@ TEST_F(KeyListTest, MalformedLineFailsTheWholeListWithCode6) {
     ScaleConnection link(SimulatedScale::kAddress, 1, TraitsOf(12), true);
     CsvFileSet files(dir_ / "temp", SimulatedScale::kAddress, *TraitsOf(12).ftp);
     KeyListTransmitter keys(link, settings_, &files);
-    EXPECT_FALSE(keys.TransmitKEYList({";0;5;0;Group", c.line, ";124;5;2;Salt;"})) << c.line;
-    EXPECT_EQ(link.ReturnValue(), 6) << c.line;
+    StepResult result = keys.TransmitKeyList({";0;5;0;Group", c.line, ";124;5;2;Salt;"});
+    EXPECT_FALSE(result) << c.line;
+    EXPECT_EQ(result.code, 6) << c.line;
     EXPECT_TRUE(Logged(c.logged)) << c.logged;
     EXPECT_TRUE(keys.Keys().empty());
   }
@@ -173,11 +174,12 @@ TEST_F(KeyListTest, TcpScaleGetsRenumberedGroupsKeysAndPictures) {
                        testing::AlwaysReachable, testing::ShortTimeouts());
   ASSERT_TRUE(link.StartConnection());
   KeyListTransmitter keys(link, settings_, nullptr);
-  ASSERT_TRUE(
-      keys.TransmitKEYList({W(";0;5;0;Овощи"), W(";0;7;0;Фрукты"), W(";0;12;5;Яблоки;apple.bmp"),
+  StepResult result =
+      keys.TransmitKeyList({W(";0;5;0;Овощи"), W(";0;7;0;Фрукты"), W(";0;12;5;Яблоки;apple.bmp"),
                             W(";123;7;1;Банан;banana.bmp"), W(";124;12;2;Антоновка;../secret.bmp"),
-                            W(";-5;7;3;Минус;minus.bmp")}));
-  EXPECT_EQ(link.ReturnValue(), 0);
+                            W(";-5;7;3;Минус;minus.bmp")});
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result.code, 0);
 
   std::vector<Bytes> heads;
   for (const Bytes& packet : scale.Bytes()) {
@@ -227,7 +229,7 @@ TEST_F(KeyListTest, FtpScaleWritesGroupAndKeyFiles) {
   CsvFileSet files(dir_ / "temp", SimulatedScale::kAddress, *TraitsOf(12).ftp);
   ASSERT_TRUE(CsvFileSet::Create(files.GroupFile()) && CsvFileSet::Create(files.KeyFile()));
   KeyListTransmitter keys(link, settings_, &files);
-  ASSERT_TRUE(keys.TransmitKEYList(lines));
+  ASSERT_TRUE(keys.TransmitKeyList(lines));
 
   // Twelve groups: 1 to 10, then 31 and 32 on the scale.
   std::string groups;
@@ -270,7 +272,7 @@ TEST_F(KeyListTest, GroupNamesInTheFilesCodePage) {
     CsvFileSet files(dir_ / "temp", SimulatedScale::kAddress, *TraitsOf(12).ftp);
     ASSERT_TRUE(CsvFileSet::Create(files.GroupFile()) && CsvFileSet::Create(files.KeyFile()));
     KeyListTransmitter keys(link, settings_, &files);
-    ASSERT_TRUE(keys.TransmitKEYList({c.line, ";0;6;0;B;b.bmp"}));
+    ASSERT_TRUE(keys.TransmitKeyList({c.line, ";0;6;0;B;b.bmp"}));
     EXPECT_EQ(testsupport::ReadFileBytes(files.GroupFile()), c.groupFile);
     ASSERT_EQ(keys.Groups().size(), 2u);
     EXPECT_EQ(keys.Groups()[0].PictureIndex, 11);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "common/Cp1251.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
@@ -14,6 +15,7 @@ using scalesim::ReplyMode;
 using testing::Hex;
 using testing::SimulatedScale;
 using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
 
 std::string W(std::string_view utf8) {
   return common::Utf8ToCp1251(utf8);
@@ -91,39 +93,35 @@ TEST(ListRecordsTest, FlexiBarcodePackets) {
             Hex("F1 14 00 00 00 01 00 10 01 06 08 00 00 00 00 00 03 00 00"));
 }
 
-// The CSV side, as the Linux-scale code provides it, reduced to what it was given.
-class RecordingCsv : public CsvListOutput {
+// A transport that keeps what the list steps handed it.
+class RecordingTransport : public ScaleTransport {
  public:
-  bool StartPluFiles() override {
+  StepResult StartPlus() override {
     started = true;
-    return true;
+    return StepResult::Done();
   }
-  bool WritePlu(const PluWorkRecord& record) override {
-    plus.push_back(record.pluNo);
-    return true;
+  StepResult SendPlu(const PluRecordBuilder& builder, size_t, std::string_view) override {
+    plus.push_back(builder.Record().pluNo);
+    return StepResult::Done();
   }
-  bool PluLineRecord(const PluWorkRecord& record, std::string& hexRecord) override {
-    // Record number = the PLU; length 6 + two bytes "AB".
-    char header[16];
-    std::snprintf(header, sizeof header, "%8.8d%4.4x", record.pluNo, 8);
-    hexRecord = std::string(header) + "4142";
-    return true;
+  StepResult EndPlus(const std::optional<std::string>&, bool) override {
+    return StepResult::Done();
   }
-  bool SendPluTexts(const PluWorkRecord& record) override {
-    texts.push_back(record.pluNo);
-    return true;
-  }
-  bool WriteDeletion(std::string_view digits) override {
+  StepResult DeletePlu(std::string_view digits) override {
     deletions.emplace_back(digits);
-    return true;
+    return StepResult::Done();
   }
-  bool SendTime(const ScaleTime& time) override {
-    times.push_back(time);
-    return true;
+  StepResult DeleteAll() override { return StepResult::Done(); }
+  StepResult SendTime(const std::optional<ScaleTime>& time) override {
+    if (time) times.push_back(*time);
+    return StepResult::Done();
   }
+  StepResult LoadShopName(std::string_view, const ShopNameSettings&) override {
+    return StepResult::Done();
+  }
+  StepResult Finish(bool) override { return StepResult::Done(); }
   bool started = false;
   std::vector<int> plus;
-  std::vector<int> texts;
   std::vector<std::string> deletions;
   std::vector<ScaleTime> times;
 };
@@ -141,9 +139,16 @@ class ListTransmissionTest : public ::testing::Test {
                                               settings_.Traits(), ftpMode, testing::AlwaysReachable,
                                               testing::ShortTimeouts());
     ASSERT_TRUE(link_->StartConnection());
-    steps_ = std::make_unique<ListTransmitter>(*link_, settings_, listSettings_, lists_, &csv_, [] {
-      return platform::LocalDateTime{2026, 12, 13, 1, 2, 3, 4};
-    });
+    files_ = std::make_unique<CsvFileSet>(dir_.Path(), SimulatedScale::kAddress,
+                                          *settings_.Traits().ftp);
+    transport_ = MakeScaleTransport(ftpMode, *link_, *files_, settings_, {});
+    StepsOver(*transport_);
+  }
+  // The list steps over the given transport.
+  void StepsOver(ScaleTransport& transport) {
+    steps_ = std::make_unique<ListTransmitter>(
+        *link_, transport, settings_, listSettings_, lists_,
+        [] { return platform::LocalDateTime{2026, 12, 13, 1, 2, 3, 4}; });
   }
   static scalesim::SimulatorOptions Replying(ReplyMode mode, int ackFirst = 0) {
     scalesim::SimulatorOptions options;
@@ -169,29 +174,34 @@ class ListTransmissionTest : public ::testing::Test {
     return log_.Contains("                        ScaleThread 127.0.0.91" + text);
   }
 
+  // The log lies in the same test folder: the folder comes first.
+  testsupport::TempDir dir_;
   testing::LogCapture log_;
   PluSettings settings_;
   ListSettings listSettings_;
   importfile::UploadRecords lists_;
-  RecordingCsv csv_;
+  RecordingTransport recording_;
   std::unique_ptr<SimulatedScale> scale_;
   std::unique_ptr<ScaleConnection> link_;
+  std::unique_ptr<CsvFileSet> files_;
+  std::unique_ptr<ScaleTransport> transport_;
   std::unique_ptr<ListTransmitter> steps_;
 };
 
 TEST_F(ListTransmissionTest, PluListArrivesInOrder) {
   AddPlus({5, 1, 999997, 42});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_TRUE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{5, 1, 999997, 42}));
-  EXPECT_EQ(link_->ReturnValue(), 0);
+  EXPECT_EQ(result.code, 0);
   EXPECT_TRUE(steps_->Processed());
   EXPECT_TRUE(Logged(" TransmittPLUList Loop finished"));
 }
 
 TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_TRUE(steps_->TransmitDeletedList());
   EXPECT_TRUE(steps_->TransmitTime());
   EXPECT_TRUE(steps_->Processed());
@@ -202,8 +212,9 @@ TEST_F(ListTransmissionTest, EmptyListsAreProcessed) {
 TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
   AddPlus({1, 2, 3, 4, 5});
   Connect(Replying(ReplyMode::kE3, 2));
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 20);
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 20);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(Logged(" TransmittPLUList SCALE_NO_MEMORY. exit"));
 }
@@ -211,8 +222,9 @@ TEST_F(ListTransmissionTest, MemoryFullEndsTheListWithCode20) {
 TEST_F(ListTransmissionTest, E2ToAPluRecordIsAProtocolError) {
   AddPlus({1, 2});
   Connect(Replying(ReplyMode::kE2));
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 226, exit"));
 }
 
@@ -221,8 +233,9 @@ TEST_F(ListTransmissionTest, ClosedConnectionIsAProtocolErrorOnAPlainScale) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 1;
   Connect(options);
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
   EXPECT_EQ(scale_->Connections(), 1);
 }
@@ -233,8 +246,9 @@ TEST_F(ListTransmissionTest, BenchReconnectsAndSendsTheRecordAgain) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 2;  // every connection takes two records and drops the third
   Connect(options);
-  EXPECT_TRUE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 0);
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(result.code, 0);
   std::vector<int> accepted;
   for (const auto& packet : scale_->Packets()) {
     if (packet.reply) accepted.push_back(RecordNumber(packet.bytes));
@@ -249,9 +263,10 @@ TEST_F(ListTransmissionTest, BenchSendsARecordAtMostThreeTimes) {
   scalesim::SimulatorOptions options;
   options.closeAfter = 0;
   Connect(options);
-  EXPECT_FALSE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7, 7, 7}));
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(Logged(" TransmittPLUList protocol error 0, exit"));
 }
 
@@ -268,9 +283,11 @@ TEST_F(ListTransmissionTest, BenchWhoseReconnectionFailsEndsWithAConnectionError
       [&first](const std::string&) { return std::exchange(first, false); },
       testing::ShortTimeouts());
   ASSERT_TRUE(link_->StartConnection());
-  ListTransmitter steps(*link_, settings_, listSettings_, lists_);
-  EXPECT_FALSE(steps.TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 2);
+  transport_ = MakeScaleTransport(false, *link_, *files_, settings_, {});
+  ListTransmitter steps(*link_, *transport_, settings_, listSettings_, lists_);
+  StepResult result = steps.TransmitPluList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 2);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{7}));
 }
 
@@ -278,9 +295,10 @@ TEST_F(ListTransmissionTest, SilentScaleEndsWithASocketErrorWithinTheTimeOut) {
   AddPlus({1});
   Connect(Replying(ReplyMode::kSilent));
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(steps_->TransmittPLUList());
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(link_->ReturnValue(), 1);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(Logged(" TransmittPLUList socket error. exit"));
   EXPECT_TRUE(Logged(" SOCKETERROR in TransmittPLUList(2)"));
 }
@@ -292,7 +310,7 @@ TEST_F(ListTransmissionTest, RejectedLinesAreLoggedAndSkipped) {
   AddPlus({4});
   lists_.PluLines.push_back(";999998;2012345;1;0;0;3;x");  // PLU out of range, last line
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList()) << "a rejected last line does not fail the step";
+  EXPECT_TRUE(steps_->TransmitPluList()) << "a rejected last line does not fail the step";
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 4}));
   EXPECT_TRUE(steps_->WrongCsvFormat());
   EXPECT_TRUE(Logged(" Ошибка  10 Строка:;3;1;1;1;1;1;1;1;1;1;1;1;1;1;1"));
@@ -309,8 +327,9 @@ TEST_F(ListTransmissionTest, TwoGroupModeStopsAtTheFirstRejectedLine) {
   settings_.pluRange = 1;  // frozen goods: 501 to 800
   AddPlus({501, 900, 502});
   Connect();
-  EXPECT_FALSE(steps_->TransmittPLUList());
-  EXPECT_EQ(link_->ReturnValue(), 19);
+  StepResult result = steps_->TransmitPluList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 19);
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{501}));
   EXPECT_TRUE(
       log_.Contains("                        Ошибка. Режим двух групп. Plu 900. Для весов "
@@ -323,7 +342,7 @@ TEST_F(ListTransmissionTest, ThanksTextAndFlexiBarcodeFollowThePlus) {
   listSettings_.thanksString = W("Спасибо");
   AddPlus({1});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   scale_->WaitForPackets(5);
   auto bytes = scale_->Bytes();
   ASSERT_EQ(bytes.size(), 5u);
@@ -357,8 +376,9 @@ TEST_F(ListTransmissionTest, DeletedListPackets) {
 TEST_F(ListTransmissionTest, DeletedListRefusedIsAProtocolError) {
   lists_.DeletedList = {"5", "6"};
   Connect(Replying(ReplyMode::kE3));
-  EXPECT_FALSE(steps_->TransmitDeletedList());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitDeletedList();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
   EXPECT_EQ(scale_->Packets().size(), 1u);
   EXPECT_TRUE(Logged(" TransmitDeletedList. socket error 2,error 1 hres=227"));
 }
@@ -368,7 +388,7 @@ TEST_F(ListTransmissionTest, FileScalesWriteDeletionLines) {
   lists_.DeletedList = {"5", "ALL"};
   Connect();
   EXPECT_TRUE(steps_->TransmitDeletedList());
-  EXPECT_EQ(csv_.deletions, std::vector<std::string>{"00000005"});
+  EXPECT_EQ(testsupport::ReadFileBytes(files_->PluFile()), "00000005,1\r\n");
   EXPECT_TRUE(steps_->DeleteAll());
   EXPECT_TRUE(scale_->Packets().empty());
 }
@@ -392,8 +412,9 @@ TEST_F(ListTransmissionTest, TimePackets) {
     settings_.deviceType = c.deviceType;
     lists_.TimeLines = {"202401151030"};
     Connect(Replying(c.reply));
-    EXPECT_EQ(steps_->TransmitTime(), c.result) << c.deviceType;
-    EXPECT_EQ(link_->ReturnValue(), c.code);
+    StepResult result = steps_->TransmitTime();
+    EXPECT_EQ(result.done, c.result) << c.deviceType;
+    EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{c.packet});
   }
 }
@@ -426,27 +447,31 @@ TEST_F(ListTransmissionTest, Sm120TakesTheTimeAsTextOverTcpAndAsAFileByFtp) {
   EXPECT_EQ(scale_->Bytes(), std::vector<Bytes>{expected});
 
   Connect({}, true);
+  EXPECT_NE(dynamic_cast<CsvFileTransport*>(transport_.get()), nullptr);
+  StepsOver(recording_);
   EXPECT_TRUE(steps_->TransmitTime());
   EXPECT_TRUE(scale_->Packets().empty()) << "no connection in FTP mode";
-  ASSERT_EQ(csv_.times.size(), 1u);
-  EXPECT_EQ(csv_.times[0].minute, 30);
+  ASSERT_EQ(recording_.times.size(), 1u);
+  EXPECT_EQ(recording_.times[0].minute, 30);
 }
 
 TEST_F(ListTransmissionTest, Sm120TimeThatIsNotTakenFailsTheStep) {
   settings_.deviceType = 10;
   lists_.TimeLines = {""};
   Connect(Replying(ReplyMode::kE3));
-  EXPECT_FALSE(steps_->TransmitTime());
-  EXPECT_EQ(link_->ReturnValue(), 3);
+  StepResult result = steps_->TransmitTime();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 3);
 }
 
 TEST_F(ListTransmissionTest, FtpModeWritesThePlusToTheCsvSide) {
   settings_.deviceType = 12;
   AddPlus({3, 4});
   Connect({}, true);
-  EXPECT_TRUE(steps_->TransmittPLUList());
-  EXPECT_TRUE(csv_.started);
-  EXPECT_EQ(csv_.plus, (std::vector<int>{3, 4}));
+  StepsOver(recording_);
+  EXPECT_TRUE(steps_->TransmitPluList());
+  EXPECT_TRUE(recording_.started);
+  EXPECT_EQ(recording_.plus, (std::vector<int>{3, 4}));
   EXPECT_TRUE(scale_->Packets().empty());
 }
 
@@ -454,10 +479,14 @@ TEST_F(ListTransmissionTest, Sm120OverTcpTakesItsCsvLinesAsRecordsAndThenTheirTe
   settings_.deviceType = 10;
   AddPlus({3, 4});
   Connect();
-  EXPECT_TRUE(steps_->TransmittPLUList());
+  EXPECT_TRUE(steps_->TransmitPluList());
   EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{3, 4}));
-  EXPECT_EQ(csv_.texts, (std::vector<int>{3, 4}));
-  EXPECT_TRUE(csv_.plus.empty());
+  // Each PLU's line, then the clearing records of its ingredient and message texts.
+  std::vector<Bytes> heads;
+  for (const Bytes& packet : scale_->Bytes()) heads.push_back({packet[0], packet[1]});
+  EXPECT_EQ(heads, (std::vector<Bytes>{Hex("F1 25"), Hex("F1 3A"), Hex("F1 3B"), Hex("F1 25"),
+                                       Hex("F1 3A"), Hex("F1 3B")}));
+  EXPECT_FALSE(fs::exists(files_->PluFile())) << "over TCP no PLU goes into a file";
 }
 
 }  // namespace

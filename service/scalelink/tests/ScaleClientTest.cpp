@@ -221,6 +221,11 @@ TEST_F(ScaleClientTest, FailedTimeFileUploadIsNoSuccess) {
   EXPECT_EQ(Run(std::move(a)), runtime::kResultFtpSession);
   EXPECT_TRUE(
       Logged(kPrefix + " failed TransmittPLUList or TransmitDeletedList or  TransmitTime. exit"));
+  // What the FTP side said stands beside it.
+  auto lines = log_.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("02 |" + kPrefix + " ", 0) == 0 && line.find("connect") != std::string::npos;
+  }));
 }
 
 TEST_F(ScaleClientTest, KeyCsvFileThatCannotBeCreatedEndsWithCode5000) {
@@ -239,6 +244,37 @@ TEST_F(ScaleClientTest, UnreachableScaleEndsWithCode2AndOnlyTheFrameLines) {
   EXPECT_EQ(log_.Messages(),
             (std::vector<std::string>{std::string(24, ' ') + "ScaleThread started 127.0.0.91",
                                       kPrefix + " start connection", kPrefix + " finished"}));
+}
+
+// The platform's reason stands beside the load's own lines, so that a scale that
+// is switched off can be told from a wrong address or port.
+TEST_F(ScaleClientTest, TheReasonOfAFailedExchangeIsLoggedAsAWarning) {
+  struct Case {
+    scalesim::ReplyMode reply;
+    int32_t code;
+    std::string reason;
+  };
+  const Case cases[] = {{scalesim::ReplyMode::kRefuse, 2, "connection refused"},
+                        {scalesim::ReplyMode::kSilent, 1, "timed out"}};
+  for (const auto& c : cases) {
+    scalesim::SimulatorOptions options;
+    options.reply = c.reply;
+    StartScale(options);
+    EXPECT_EQ(Run(Arguments(0)), c.code);
+    auto lines = log_.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "02 |" + kPrefix + " " + c.reason), lines.end())
+        << c.reason;
+  }
+}
+
+TEST_F(ScaleClientTest, AnUnknownDeviceTypeIsLoadedAsThePlainScaleAndSaidOnce) {
+  StartScale();
+  EXPECT_EQ(Run(Arguments(14)), 0);
+  EXPECT_EQ(Heads(scale_->Bytes()), Heads("F1 25 F3 25 F1 4E"));
+  auto lines = log_.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "02 |" + kPrefix + " Неизвестный тип весов 14: загрузка как для типа 0"),
+            1);
 }
 
 TEST_F(ScaleClientTest, DeleteFirstFlagClearsThePluFileFirst) {

@@ -39,16 +39,18 @@ TEST_F(ScaleConnectionTest, UnreachableScaleIsNeverConnected) {
   ScaleConnection link(
       SimulatedScale::kAddress, scale.Port(), TraitsOf(0), false,
       [](const std::string&) { return false; }, testing::ShortTimeouts());
-  EXPECT_FALSE(link.StartConnection());
-  EXPECT_EQ(link.ReturnValue(), 2);
+  StepResult result = link.StartConnection();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 2);
   EXPECT_EQ(scale.Connections(), 0);
 }
 
 TEST_F(ScaleConnectionTest, RefusedConnectionIsAConnectionErrorWithoutSocketErrorLine) {
   SimulatedScale scale(Replying(ReplyMode::kRefuse));
   auto link = ConnectionTo(scale);
-  EXPECT_FALSE(link->StartConnection());
-  EXPECT_EQ(link->ReturnValue(), 2);
+  StepResult result = link->StartConnection();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 2);
   EXPECT_FALSE(link->Connected());
   EXPECT_TRUE(log_.Messages().empty());
 }
@@ -104,8 +106,9 @@ TEST_F(ScaleConnectionTest, SendScaleRecordAcceptsOnlyAck) {
                         Case{ReplyMode::kE3, false, 3}}) {
     SimulatedScale scale(Replying(c.mode));
     auto link = Connected(scale);
-    EXPECT_EQ(link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06")), c.accepted);
-    EXPECT_EQ(link->ReturnValue(), c.code);
+    StepResult result = link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06"));
+    EXPECT_EQ(result.done, c.accepted);
+    EXPECT_EQ(result.code, c.code);
   }
 }
 
@@ -113,9 +116,10 @@ TEST_F(ScaleConnectionTest, SilentScaleEndsWithSocketErrorAfterTheReceiveTimeOut
   SimulatedScale scale(Replying(ReplyMode::kSilent));
   auto link = Connected(scale);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06")));
+  StepResult result = link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06"));
+  EXPECT_FALSE(result);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(link->ReturnValue(), 1);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(
       log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in "
                     "SendScaleRecord(2)"));
@@ -125,8 +129,9 @@ TEST_F(ScaleConnectionTest, SendScaleRecordOnALostConnectionIsASendError) {
   SimulatedScale scale;
   auto link = Connected(scale);
   link->CloseConnection();
-  EXPECT_FALSE(link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06")));
-  EXPECT_EQ(link->ReturnValue(), 1);
+  StepResult result = link->SendScaleRecord(Hex("F1 41 00 00 00 01 00 06"));
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(
       log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in "
                     "SendScaleRecord"));
@@ -136,20 +141,21 @@ TEST_F(ScaleConnectionTest, Sm120RecordIsHexHeaderAndRawText) {
   SimulatedScale scale;
   auto link = Connected(scale);
   // Record 1 of file 4E, length 6 + 3 characters; the text after the 12 digits goes as it is.
-  EXPECT_TRUE(link->SendRecord_sm120(0xF1, 0x4E,
-                                     "000000010009"
-                                     "2,\r"));
+  EXPECT_TRUE(link->SendRecordSm120(0xF1, 0x4E,
+                                    "000000010009"
+                                    "2,\r"));
   EXPECT_EQ(scale.Bytes(), std::vector<Bytes>{Hex("F1 4E 00 00 00 01 00 09 32 2C 0D")});
 }
 
 TEST_F(ScaleConnectionTest, Sm120PacketIsRetriedThreeTimesThenAProtocolError) {
   SimulatedScale scale(Replying(ReplyMode::kE2));
   auto link = Connected(scale);
-  EXPECT_FALSE(link->SendRecord_sm120(0xF1, 0x3A,
-                                      "000000010007"
-                                      "A"));
+  StepResult result = link->SendRecordSm120(0xF1, 0x3A,
+                                            "000000010007"
+                                            "A");
+  EXPECT_FALSE(result);
   EXPECT_EQ(scale.Packets().size(), 1u + ScaleConnection::kSm120Retries);
-  EXPECT_EQ(link->ReturnValue(), 3);
+  EXPECT_EQ(result.code, 3);
   EXPECT_TRUE(log_.Messages().empty()) << "a wrong reply has no log line";
 }
 
@@ -158,10 +164,11 @@ TEST_F(ScaleConnectionTest, Sm120PacketToAClosedScaleEndsWithTheSendError) {
   options.closeAfter = 0;  // the first connection drops the packet
   SimulatedScale scale(options);
   auto link = Connected(scale);
-  EXPECT_FALSE(link->SendRecord_sm120(0xF1, 0x3A,
-                                      "000000010007"
-                                      "A"));
-  EXPECT_EQ(link->ReturnValue(), 1) << "every retry meets the closed connection";
+  StepResult result = link->SendRecordSm120(0xF1, 0x3A,
+                                            "000000010007"
+                                            "A");
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 1) << "every retry meets the closed connection";
   EXPECT_TRUE(
       log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in "
                     "SendPacket_sm120"));
@@ -170,7 +177,7 @@ TEST_F(ScaleConnectionTest, Sm120PacketToAClosedScaleEndsWithTheSendError) {
 TEST_F(ScaleConnectionTest, ZeroLengthSm120PacketSendsNothing) {
   SimulatedScale scale;
   auto link = Connected(scale);
-  EXPECT_TRUE(link->SendPacket_sm120(0));
+  EXPECT_TRUE(link->SendPacketSm120(0));
   EXPECT_TRUE(scale.Packets().empty());
 }
 
@@ -186,9 +193,10 @@ TEST_F(ScaleConnectionTest, ClearFileTakesAckOrE2AtOnce) {
 TEST_F(ScaleConnectionTest, UnconfirmedClearIsSentSixTimesAndWarned) {
   SimulatedScale scale(Replying(ReplyMode::kE3));
   auto link = Connected(scale);
-  EXPECT_TRUE(link->DeleteScaleFile(0x25));
+  StepResult result = link->DeleteScaleFile(0x25);
+  EXPECT_TRUE(result);
   EXPECT_EQ(scale.Bytes(), std::vector<Bytes>(6, Hex("F2 25")));
-  EXPECT_EQ(link->ReturnValue(), 0);
+  EXPECT_EQ(result.code, 0);
   auto lines = log_.Lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0],
@@ -199,8 +207,9 @@ TEST_F(ScaleConnectionTest, UnconfirmedClearIsSentSixTimesAndWarned) {
 TEST_F(ScaleConnectionTest, ClearFileOnASilentScaleIsAReadError) {
   SimulatedScale scale(Replying(ReplyMode::kSilent));
   auto link = Connected(scale);
-  EXPECT_FALSE(link->DeleteScaleFile(0x25));
-  EXPECT_EQ(link->ReturnValue(), 1);
+  StepResult result = link->DeleteScaleFile(0x25);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 1);
   EXPECT_TRUE(
       log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in "
                     "DeleteScaleFile(2)"));

@@ -94,13 +94,14 @@ class ShopNameSendTest : public ::testing::Test {
 TEST_F(ShopNameSendTest, OneRecordOfFile3D) {
   SimulatedScale scale;
   auto link = Connected(scale, 0);
-  ASSERT_TRUE(LoadShopName(*link, ";" + kShop1251 + ";" + kStreet1251, ShopNameSettings{}));
+  StepResult result = LoadShopName(*link, ";" + kShop1251 + ";" + kStreet1251, ShopNameSettings{});
+  ASSERT_TRUE(result);
   scale.WaitForPackets(1);
   // F1 3D, record number 1 in BCD, length 8 + (11 + 3) + (13 + 3) = 38 = 0026,
   // 0011, then font 0A, length, cp866 text and 0D after line 1, 0C after the last.
   EXPECT_EQ(scale.Bytes().at(0), Hex(std::string("F1 3D 00 00 00 01 00 26 00 11 0A 0B ") +
                                      kShop866 + " 0D 0A 0D " + kStreet866 + " 0C"));
-  EXPECT_EQ(link->ReturnValue(), 0);
+  EXPECT_EQ(result.code, 0);
 }
 
 TEST_F(ShopNameSendTest, FontsAlignmentCodePagesAndAnEmptyFirstLine) {
@@ -144,21 +145,24 @@ TEST_F(ShopNameSendTest, RepliesOtherThanAckAreFailures) {
   {
     SimulatedScale scale(Replying(ReplyMode::kE3));
     auto link = Connected(scale, 0);
-    EXPECT_FALSE(LoadShopName(*link, ";shop", ShopNameSettings{}));
-    EXPECT_EQ(link->ReturnValue(), 3);
+    StepResult result = LoadShopName(*link, ";shop", ShopNameSettings{});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, 3);
   }
   {
     SimulatedScale scale(Replying(ReplyMode::kSilent));
     auto link = Connected(scale, 0);
-    EXPECT_FALSE(LoadShopName(*link, ";shop", ShopNameSettings{}));
-    EXPECT_EQ(link->ReturnValue(), 1);
+    StepResult result = LoadShopName(*link, ";shop", ShopNameSettings{});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.code, 1);
     EXPECT_TRUE(
         log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in SendF52(2)"));
   }
   SimulatedScale scale;
   auto link = Connected(scale, 0);
-  EXPECT_FALSE(LoadShopName(*link, "", ShopNameSettings{}));
-  EXPECT_EQ(link->ReturnValue(), 0);
+  StepResult result = LoadShopName(*link, "", ShopNameSettings{});
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.code, 0);
   EXPECT_TRUE(scale.Packets().empty());
 }
 
@@ -175,16 +179,13 @@ TEST_F(ShopNameSendTest, Sm120TextRecordsInTheFileOrOverTcp) {
   testsupport::TempDir dir;
   SimulatedScale scale;
   {
-    auto link =
-        std::make_unique<ScaleConnection>(SimulatedScale::kAddress, scale.Port(), TraitsOf(12),
-                                          true, testing::AlwaysReachable, testing::ShortTimeouts());
     CsvFileSet files(dir.Path(), "127.0.0.91", *TraitsOf(12).ftp);
-    ASSERT_TRUE(LoadShopNameSm120(*link, files, shopLine, settings));
+    ASSERT_TRUE(WriteShopNameFile(files, shopLine, settings));
     EXPECT_EQ(testsupport::ReadFileBytes(dir / "127.0.0.91SHP0UALL.CSV"), expected);
+    EXPECT_TRUE(scale.Packets().empty());
   }
   auto link = Connected(scale, 10);
-  CsvFileSet files(dir.Path(), "127.0.0.91", *TraitsOf(10).ftp);
-  ASSERT_TRUE(LoadShopNameSm120(*link, files, shopLine, settings));
+  ASSERT_TRUE(SendShopNameTextRecords(*link, shopLine, settings));
   scale.WaitForPackets(9);
   auto packets = scale.Bytes();
   ASSERT_EQ(packets.size(), 9u);

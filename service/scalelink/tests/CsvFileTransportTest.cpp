@@ -1,10 +1,11 @@
-#include "service/scalelink/CsvLoadFiles.h"
+#include "service/scalelink/ScaleTransport.h"
 
 #include <gtest/gtest.h>
 
 #include "common/Cp1251.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "service/runtime/ResultCode.h"
+#include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/tests/LinkTestSupport.h"
 
 namespace scalelink {
@@ -16,7 +17,7 @@ using testing::SimulatedScale;
 // A whole FTP load of an RM-5800 through the list steps: PLU lines, the
 // deleted list and the time from the import lists, the CSV files under the
 // scale's address, and everything on a real FTP server's disk.
-TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
+TEST(CsvFileTransportTest, Rm5800ListStepsEndOnTheScalesDisk) {
   testsupport::TempDir dir;
   testing::LogCapture log;
   fs::create_directories(dir / "temp");
@@ -42,25 +43,23 @@ TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
   ScaleConnection link(SimulatedScale::kAddress, 2091, settings.Traits(), true,
                        testing::AlwaysReachable, testing::ShortTimeouts());
   CsvFileSet files(dir / "temp", SimulatedScale::kAddress, *settings.Traits().ftp);
-  CsvLoadFiles csv(link, files, settings, upload);
+  CsvFileTransport csv(link, files, settings, upload);
   ListSettings listSettings;  // the steps keep a reference
-  ListTransmitter steps(link, settings, listSettings, lists, &csv,
+  ListTransmitter steps(link, csv, settings, listSettings, lists,
                         [] { return platform::LocalDateTime{2024, 1, 15, 10, 30, 0, 0}; });
 
-  ASSERT_TRUE(steps.TransmittPLUList());
+  ASSERT_TRUE(steps.TransmitPluList());
   ASSERT_TRUE(steps.TransmitDeletedList());
-  ASSERT_TRUE(steps.TransmitTime());
-  EXPECT_EQ(link.ReturnValue(), 0);
+  StepResult result = steps.TransmitTime();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result.code, 0);
   // The time went at once, from the scale's own file, under the model's name.
   EXPECT_TRUE(fs::exists(dir / "temp/127.0.0.91DAT0UALL.CSV"));
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/DAT0UALL.CSV"), "255,,24,1,15,10,30\r\n");
 
-  std::vector<media::GroupPicture> groups;
-  std::vector<std::string> none;
-  auto uploader = media::TFTPUploader::Create(media::UploadKind::kCsvFiles, steps.DeleteAll(),
-                                              *settings.Traits().ftp, {}, {},
-                                              SimulatedScale::kAddress, groups, none, none, upload);
-  EXPECT_EQ(uploader->WaitFor(), 0);
+  StepResult uploaded = csv.Finish(steps.DeleteAll());
+  EXPECT_TRUE(uploaded);
+  EXPECT_EQ(uploaded.code, 0);
   std::string plu = testsupport::ReadFileBytes(dir / "scale/plu0uall.csv");
   EXPECT_EQ(plu.rfind("123,0,0,0,1,1,1,1,1,", 0), 0u) << plu;
   EXPECT_EQ(plu.substr(plu.size() - 12), "00000077,1\r\n");
@@ -69,7 +68,7 @@ TEST(CsvLoadFilesTest, Rm5800ListStepsEndOnTheScalesDisk) {
   EXPECT_EQ(testsupport::ReadFileBytes(dir / "scale/spm0uall.csv"), "123,1,2\r\n");
 }
 
-TEST(CsvLoadFilesTest, AFailedTimeUploadIsTheLoadsResult) {
+TEST(CsvFileTransportTest, AFailedTimeUploadIsTheLoadsResult) {
   testsupport::TempDir dir;
   testing::LogCapture log;
   PluSettings settings;
@@ -86,14 +85,16 @@ TEST(CsvLoadFilesTest, AFailedTimeUploadIsTheLoadsResult) {
   ScaleConnection link(SimulatedScale::kAddress, 2091, settings.Traits(), true,
                        testing::AlwaysReachable, testing::ShortTimeouts());
   CsvFileSet files(dir.Path(), SimulatedScale::kAddress, *settings.Traits().ftp);
-  CsvLoadFiles csv(link, files, settings, upload);
-  EXPECT_TRUE(csv.SendTime({24, 1, 15, 10, 30}));
-  EXPECT_EQ(link.ReturnValue(), runtime::kResultFtpSession);
+  CsvFileTransport csv(link, files, settings, upload);
+  StepResult sent = csv.SendTime(ScaleTime{24, 1, 15, 10, 30});
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(sent.code, runtime::kResultFtpSession);
 
   CsvFileSet nowhere(dir / "missing", SimulatedScale::kAddress, *settings.Traits().ftp);
-  CsvLoadFiles broken(link, nowhere, settings, upload);
-  EXPECT_FALSE(broken.SendTime({24, 1, 15, 10, 30}));
-  EXPECT_EQ(link.ReturnValue(), runtime::kResultInternalError);
+  CsvFileTransport broken(link, nowhere, settings, upload);
+  StepResult unwritten = broken.SendTime(ScaleTime{24, 1, 15, 10, 30});
+  EXPECT_FALSE(unwritten);
+  EXPECT_EQ(unwritten.code, runtime::kResultInternalError);
 }
 
 }  // namespace
