@@ -45,18 +45,21 @@ std::optional<std::string> ServiceUnitText(const fs::path& program, const fs::pa
                                            const std::vector<fs::path>& folders,
                                            std::string& failure) {
   const fs::path home = Normal(givenHome);
+  std::vector<fs::path> normalFolders;
+  for (const auto& folder : folders) normalFolders.push_back(Normal(folder));
   std::vector<fs::path> named{program, home};
-  for (const auto& folder : folders) named.push_back(Normal(folder));
-  for (const auto& path : named) {
-    // Quoting would split the unit's keys into those that unquote and those that do not.
-    if (path.string().find_first_of(" \t\n") != std::string::npos) {
-      failure = "a systemd unit cannot name a path with white space: " + path.string();
-      return std::nullopt;
-    }
+  named.insert(named.end(), normalFolders.begin(), normalFolders.end());
+  // Quoting would split the unit's keys into those that unquote and those that do not.
+  auto spaced = std::find_if(named.begin(), named.end(), [](const fs::path& path) {
+    return path.string().find_first_of(" \t\n") != std::string::npos;
+  });
+  if (spaced != named.end()) {
+    failure = "a systemd unit cannot name a path with white space: " + spaced->string();
+    return std::nullopt;
   }
   std::string writable = UnitPath(home);
   std::vector<fs::path> open{home};
-  for (const auto& folder : std::vector(named.begin() + 2, named.end())) {
+  for (const auto& folder : normalFolders) {
     if (std::any_of(open.begin(), open.end(), [&](const auto& o) { return IsWithin(folder, o); }))
       continue;
     open.push_back(folder);
@@ -64,8 +67,9 @@ std::optional<std::string> ServiceUnitText(const fs::path& program, const fs::pa
     // service then logs that it cannot create it.
     writable += " -" + UnitPath(folder);
   }
-  // The users' homes stay hidden unless the service must write there.
+  // The users' homes stay hidden unless the program lies or the service writes there.
   constexpr std::array<const char*, 3> kHomes{"/home", "/root", "/run/user"};
+  open.push_back(program);
   bool inAHome = std::any_of(open.begin(), open.end(), [&](const fs::path& path) {
     return std::any_of(kHomes.begin(), kHomes.end(),
                        [&](const char* homes) { return IsWithin(path, homes); });

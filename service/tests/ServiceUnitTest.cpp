@@ -45,34 +45,50 @@ TEST(ServiceUnitTest, RunsTheServiceHardenedAsItsOwnUser) {
 TEST(ServiceUnitTest, OpensTheFoldersTheSettingsNameOutsideTheHome) {
   struct Case {
     const char* name;
+    fs::path program;
     fs::path home;
     std::vector<fs::path> folders;
     std::string readWritePaths;
     std::string protectHome;
   };
+  const fs::path program = "/opt/zevra/ZevraSMD";
   const Case cases[] = {
       {"folders inside the home",
+       program,
        "/srv/zevra/",
        {"/srv/zevra/export", "/srv/zevra"},
        "/srv/zevra",
        "yes"},
       {"an export folder elsewhere, named once",
+       program,
        "/srv/zevra",
        {"/mnt/share/export/", "/mnt/share/export/../export", "/srv/zevra/log"},
        "/srv/zevra -/mnt/share/export",
        "yes"},
       {"a folder in a user's home",
+       program,
        "/srv/zevra",
        {"/home/shop/export"},
        "/srv/zevra -/home/shop/export",
        "read-only"},
-      {"a home that only starts like /home", "/homestead/zevra", {}, "/homestead/zevra", "yes"},
-      {"a percent sign is no specifier", "/srv/50%", {}, "/srv/50%%", "yes"},
+      {"the program in a user's home",
+       "/home/shop/zevra/ZevraSMD",
+       "/srv/zevra",
+       {},
+       "/srv/zevra",
+       "read-only"},
+      {"a home that only starts like /home",
+       program,
+       "/homestead/zevra",
+       {},
+       "/homestead/zevra",
+       "yes"},
+      {"a percent sign is no specifier", program, "/srv/50%", {}, "/srv/50%%", "yes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string failure;
-    auto unit = ServiceUnitText("/opt/zevra/ZevraSMD", c.home, c.folders, failure);
+    auto unit = ServiceUnitText(c.program, c.home, c.folders, failure);
     ASSERT_TRUE(unit) << failure;
     EXPECT_EQ(Value(*unit, "ReadWritePaths"), c.readWritePaths);
     EXPECT_EQ(Value(*unit, "ProtectHome"), c.protectHome);
