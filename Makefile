@@ -1,8 +1,10 @@
-# The two set-up commands of the README: `make run` and `make test`.
+# The two set-up commands of the README: `make run` and `make test`; and for
+# shops, `make package`.
 BUILD      ?= build
 BUILD_SAN  ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
+BUILD_PACKAGE ?= build-package
 # The tests of code that runs threads, run again under ThreadSanitizer.
 TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests
 FUZZ_SECONDS ?= 60
@@ -10,7 +12,7 @@ HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build build-sanitize run test test-plain test-sanitize test-tsan fuzz clean
+.PHONY: deps build build-sanitize run test test-plain test-sanitize test-tsan fuzz package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -49,5 +51,16 @@ fuzz: deps
 
 test: test-plain test-sanitize test-tsan fuzz
 
+# The Debian package zevrasmd_<version>_<arch>.deb, built as the tested build is
+# (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+package: deps
+	cmake -S . -B $(BUILD_PACKAGE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
+	cmake --build $(BUILD_PACKAGE) -j $(JOBS) --target ZevraSMD zevra-scalesim
+	cd $(BUILD_PACKAGE) && cpack -G DEB
+	@ls $(BUILD_PACKAGE)/zevrasmd_*.deb
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_PACKAGE)

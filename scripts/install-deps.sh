@@ -9,6 +9,7 @@ PACKAGES="
   libcurl4-openssl-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpugixml-dev
   libfreetype-dev fonts-dejavu-core
   python3 python3-pyftpdlib iproute2 libc-bin
+  libsystemd-dev systemd dpkg-dev file lintian
 "
 
 missing=""

@@ -384,6 +384,7 @@ void TThrEngine::StartFile(DataFile& file) {
     if (!file.forAll && device->options.loadLabels == 0) order.lists.LabelFiles.clear();
     Log("            TScaleClnt.Create for " + (file.forAll ? std::string() : run.target.address),
         kLogTrace);
+    engine_.Status().LoadStarted(file.name, run.target.address);
     run.load = loaders_.data(std::move(order));
     if (uploadByOneMode_ && !file.forAll) {
       run.load->WaitForResult();
@@ -485,6 +486,7 @@ runtime::FateSettings TThrEngine::FateRules() const {
 void TThrEngine::WriteResultLine(const std::string& address, int32_t code,
                                  const std::string& name) {
   engine_.Results().WriteResultLine(address, code, name);
+  engine_.Status().ScaleResult(address, code == runtime::kResultOk);
 }
 
 void TThrEngine::StoreDeviceResult(const std::string& key, bool success) {

@@ -1,7 +1,10 @@
 #include "service/ServiceParts.h"
 
+#include <algorithm>
+
 #include "common/Ping.h"
 #include "platform/IniFile.h"
+#include "platform/ServiceManager.h"
 #include "platform/System.h"
 #include "service/Batch.h"
 #include "service/media/FtpFacts.h"
@@ -70,6 +73,11 @@ runtime::HostParts MakeHostParts() {
   common::SetPingFailureLog(
       [](const std::string& line) { runtime::Log(line, runtime::kLogError); });
   runtime::HostParts parts;
+  parts.engine.notify = platform::NotifyServiceManager;
+  // Twice per watchdog period, so that one late wake does not get the service restarted.
+  if (auto watchdog = platform::WatchdogInterval()) {
+    parts.engine.aliveInterval = std::max(*watchdog / 2, std::chrono::milliseconds(1));
+  }
   parts.engine.watcher = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();
     return std::make_unique<runtime::TEventTimer>(

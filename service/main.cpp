@@ -10,6 +10,7 @@
 #include "common/Version.h"
 #include "platform/System.h"
 #include "service/ServiceParts.h"
+#include "service/ServiceUnit.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ServiceHost.h"
 
@@ -29,7 +30,9 @@ Commands:
                           given keys, and exit.
   install [--home DIR] [--unit-dir DIR]
                           Write the systemd unit zevrasmd.service (default
-                          folder /etc/systemd/system).
+                          folder /etc/systemd/system); it runs the service as
+                          the user zevrasmd and lets it write only DIR and the
+                          export and result folders its settings name.
   uninstall [--unit-dir DIR]
                           Remove the systemd unit.
   --version               Print the version.
@@ -127,26 +130,24 @@ void PrintInstallNotice() {
 
 int Install(const Options& options) {
   PrintInstallNotice();
-  auto exe = platform::ExecutableDirectory() / "ZevraSMD";
+  if (!fs::is_directory(options.home)) {
+    return Fail("the home folder " + options.home.string() + " does not exist");
+  }
+  std::string failure;
+  auto text = service::ServiceUnitText(platform::ExecutableDirectory() / "ZevraSMD", options.home,
+                                       service::WrittenFolders(options.home), failure);
+  if (!text) return Fail(failure);
   std::ofstream unit(options.unitDir / kUnitName, std::ios::trunc);
-  unit << "[Unit]\n"
-          "Description=ZevraSMD scale loading service\n"
-          "After=network-online.target\n"
-          "Wants=network-online.target\n\n"
-          "[Service]\n"
-          "Type=simple\n"
-       << "ExecStart=" << exe.string() << " run --home " << options.home.string() << "\n"
-       << "WorkingDirectory=" << options.home.string() << "\n"
-       << "# The reachability ping needs raw ICMP where datagram ICMP is not allowed.\n"
-          "AmbientCapabilities=CAP_NET_RAW\n"
-          "Restart=on-failure\n\n"
-          "[Install]\n"
-          "WantedBy=multi-user.target\n";
+  unit << *text;
   unit.flush();
   if (!unit) return Fail("cannot write " + (options.unitDir / kUnitName).string());
   std::printf(
-      "Written %s; enable it with: systemctl daemon-reload && systemctl enable --now zevrasmd\n",
-      (options.unitDir / kUnitName).c_str());
+      "Written %s. The service runs as the user zevrasmd, which must own %s:\n"
+      "  useradd --system --home-dir %s --shell /usr/sbin/nologin zevrasmd\n"
+      "  chown -R zevrasmd: %s\n"
+      "then: systemctl daemon-reload && systemctl enable --now zevrasmd\n",
+      (options.unitDir / kUnitName).c_str(), options.home.c_str(), options.home.c_str(),
+      options.home.c_str());
   return 0;
 }
 

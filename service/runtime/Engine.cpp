@@ -13,7 +13,8 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
     : paths_(std::move(paths)),
       parts_(std::move(parts)),
       version_(std::move(version)),
-      settings_(paths_.IniFile(), paths_.home) {
+      settings_(paths_.IniFile(), paths_.home),
+      status_(parts_.notify ? parts_.notify : [](const std::string&) {}) {
   settings_.ApplyStartSteps();
   if (!settings_.ReadSettings(failure_)) {
     Log("Сервис не запущен: " + failure_, kLogError);
@@ -75,13 +76,20 @@ void TEngine::ReleaseBatch() {
   batch_.reset();
 }
 
+size_t TEngine::WaitAlive(const std::array<const platform::Event*, 2>& events) {
+  for (;;) {
+    status_.Alive();
+    if (auto index = platform::WaitAny(events, parts_.aliveInterval)) return *index;
+  }
+}
+
 void TEngine::Run() {
   results_->WriteStatusLine("Service Started|ZevraSMD ver " + version_);
   const std::array<const platform::Event*, 2> startSet{terminate_.get(), start_.get()};
   const std::array<const platform::Event*, 2> batchSet{terminate_.get(), endOfBatch_.get()};
   for (;;) {
     exportRunning_ = false;
-    if (terminate_->IsSet() || *platform::WaitAny(startSet) == 0) break;
+    if (terminate_->IsSet() || WaitAlive(startSet) == 0) break;
     // Cleared when served rather than at the top of the cycle, so that a
     // request made as soon as polling resumes is never lost.
     start_->Reset();
@@ -92,15 +100,17 @@ void TEngine::Run() {
     exportRunning_ = true;
     endOfBatch_->Reset();
     Log("Export_Event. Before TThrEngine.Create", kLogTrace);
+    status_.BatchStarted();
     batch_ = parts_.batch(*this);
 
-    if (*platform::WaitAny(batchSet) == 0) {
+    if (WaitAlive(batchSet) == 0) {
       if (watcher_) watcher_->SetPolling(false);
       // The batch is never cut short: a stop waits for it to finish.
       ReleaseBatch();
       break;
     }
     ReleaseBatch();
+    status_.BatchEnded();
     // Requests made while the batch ran were served by it.
     start_->Reset();
     if (watcher_) watcher_->SetPolling(true);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/Event.h"
 #include "service/runtime/ResultLog.h"
+#include "service/runtime/ServiceStatus.h"
 #include "service/runtime/Settings.h"
 
 namespace runtime {
@@ -51,6 +55,10 @@ struct EngineParts {
   std::function<std::unique_ptr<EnginePart>(TEngine&)> statusServer;
   std::function<std::unique_ptr<EnginePart>(TEngine&)> udpReporter;
   std::function<std::unique_ptr<Batch>(TEngine&)> batch;
+  // Where the engine's messages to the service manager go; empty: nowhere.
+  ServiceStatus::Sink notify;
+  // How often the engine's cycle says it is alive; nothing: never.
+  std::optional<std::chrono::milliseconds> aliveInterval;
 };
 
 // Where the service lives: home stands for the directory of the executable.
@@ -92,18 +100,23 @@ class TEngine {
   const ServicePaths& Paths() const { return paths_; }
   const std::string& Version() const { return version_; }
   ResultLog& Results() { return *results_; }
+  ServiceStatus& Status() { return status_; }
   // Set by the batch as its last step.
   platform::Event& EndOfBatchEvent() { return *endOfBatch_; }
 
  private:
   void Run();
   void ReleaseBatch();
+  // Waits for one of the two events, telling the service manager at every
+  // alive interval that the cycle still turns; the index of the set one.
+  size_t WaitAlive(const std::array<const platform::Event*, 2>& events);
 
   ServicePaths paths_;
   EngineParts parts_;
   std::string version_;
   std::string failure_;
   ServiceSettings settings_;
+  ServiceStatus status_;
   std::shared_ptr<platform::Event> terminate_;
   std::shared_ptr<platform::Event> endOfBatch_;
   std::shared_ptr<platform::Event> start_;

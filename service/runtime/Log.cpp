@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/ServiceManager.h"
 #include "platform/System.h"
 #include "service/runtime/ExportFolder.h"
 
@@ -51,6 +52,7 @@ void LogWriter::Open(const std::filesystem::path& path, bool quiet) {
   std::lock_guard guard(lock_);
   CloseLocked();
   path_ = path;
+  journal_ = platform::StdoutIsJournal();
   std::error_code error;
   if (std::filesystem::exists(path, error) &&
       std::filesystem::file_size(path, error) > kArchiveSize) {
@@ -85,6 +87,12 @@ void LogWriter::CloseLocked() {
 
 void LogWriter::WriteLocked(std::string_view message, int level) {
   if (!file_ || !Passes(level, debugMode_)) return;
+  if (journal_ && level <= kLogError) {
+    // The journal stamps the line itself and reads its priority from the prefix.
+    std::fprintf(stdout, "%s%.*s\n", level == kLogError ? "<3>" : "<6>",
+                 static_cast<int>(message.size()), message.data());
+    std::fflush(stdout);
+  }
   std::string line = FormatLine(std::chrono::system_clock::now(), level, message);
   line += "\r\n";
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) {

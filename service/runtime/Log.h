@@ -22,6 +22,8 @@ enum LogLevel : int {
 // The one log of the process, zevrasmd.log, written in UTF-8. Every thread
 // writes through it; a line is flushed as soon as it is written. A failing
 // disk never fails the caller: the line is dropped and the reason goes to stderr.
+// When stdout is the journal, the lines of levels 0 and 1 go there as well,
+// with their priority, so that the journal can be filtered for errors.
 class LogWriter {
  public:
   static constexpr uintmax_t kArchiveSize = 104857600;
@@ -61,6 +63,7 @@ class LogWriter {
   std::FILE* file_ = nullptr;
   std::atomic<int> debugMode_ = 3;
   bool reportedFailure_ = false;
+  bool journal_ = false;
 };
 
 // Shorthand for LogWriter::Instance().Write.

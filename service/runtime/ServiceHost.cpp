@@ -33,11 +33,13 @@ bool TZevraSMDService::ScaleServiceStart(std::string& failure) {
     return false;
   }
   if (parts_.converter) converter_ = parts_.converter(paths_);
+  engine_->Status().Ready();
   return true;
 }
 
 void TZevraSMDService::EndEngine() {
   if (!engine_) return;
+  engine_->Status().Stopping();
   engine_->RequestTerminate();
   engine_->WaitUntilEnded();
   engine_.reset();

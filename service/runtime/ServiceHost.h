@@ -23,7 +23,8 @@ class TZevraSMDService {
 
   // Opens the log with its banner; false when the log cannot be written.
   bool ScaleServiceCreate(std::string& failure);
-  // Starts the engine and the converter host; false (logged) when the engine could not start.
+  // Starts the engine and the converter host, then tells the service manager it is
+  // ready; false (logged) when the engine could not start.
   bool ScaleServiceStart(std::string& failure);
   // Ends the engine after its batch, then "Server finished." and "End Of Log".
   void ScaleServiceStop();

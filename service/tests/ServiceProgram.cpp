@@ -11,13 +11,15 @@ std::filesystem::path ServiceProgram() {
   return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
 }
 
-std::unique_ptr<platform::ChildProcess> LaunchService(const std::vector<std::string>& arguments,
-                                                      const std::filesystem::path& temp) {
+std::unique_ptr<platform::ChildProcess> LaunchService(
+    const std::vector<std::string>& arguments, const std::filesystem::path& temp,
+    const std::vector<std::pair<std::string, std::string>>& environment) {
   std::vector<std::string> argv{ServiceProgram().string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::pair<std::string, std::string>> variables{{"TMPDIR", (temp / "tmp").string()}};
+  variables.insert(variables.end(), environment.begin(), environment.end());
   std::string error;
-  auto service = platform::ChildProcess::Start(
-      {argv, {}, {{"TMPDIR", (temp / "tmp").string()}}, temp / "output.txt"}, error);
+  auto service = platform::ChildProcess::Start({argv, {}, variables, temp / "output.txt"}, error);
   EXPECT_TRUE(service) << error;
   return service;
 }

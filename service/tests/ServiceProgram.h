@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Process.h"
@@ -12,9 +13,11 @@ namespace service::testing {
 // The ZevraSMD program of this build.
 std::filesystem::path ServiceProgram();
 
-// Starts ZevraSMD with the arguments; its temporary files go to temp/tmp and
-// what it prints to temp/output.txt. Nothing (and a test failure) when it did not start.
-std::unique_ptr<platform::ChildProcess> LaunchService(const std::vector<std::string>& arguments,
-                                                      const std::filesystem::path& temp);
+// Starts ZevraSMD with the arguments and the environment added; its temporary
+// files go to temp/tmp and what it prints to temp/output.txt. Nothing (and a
+// test failure) when it did not start.
+std::unique_ptr<platform::ChildProcess> LaunchService(
+    const std::vector<std::string>& arguments, const std::filesystem::path& temp,
+    const std::vector<std::pair<std::string, std::string>>& environment = {});
 
 }  // namespace service::testing

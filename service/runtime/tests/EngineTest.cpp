@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -187,6 +188,40 @@ TEST_F(EngineTest, ABatchThatEndsAtOnceIsStillSeen) {
     })) << "cycle "
         << i;
   }
+}
+
+TEST_F(EngineTest, TheCycleSaysItIsAliveWhileIdleAndWhileABatchRuns) {
+  std::mutex lock;
+  std::vector<std::string> told;
+  auto count = [&](const std::string& message) {
+    std::lock_guard guard(lock);
+    return std::count(told.begin(), told.end(), message);
+  };
+  auto parts = Parts();
+  parts.notify = [&](const std::string& message) {
+    std::lock_guard guard(lock);
+    told.push_back(message);
+  };
+  parts.aliveInterval = 5ms;
+  TEngine engine(ServicePaths{home_.Path()}, parts, "1.0.0");
+  engine.Status().Ready();
+  auto waitForAlive = [&](long more) {
+    long wanted = count("WATCHDOG=1") + more;
+    for (int i = 0; i < 500 && count("WATCHDOG=1") < wanted; ++i) std::this_thread::sleep_for(5ms);
+    return count("WATCHDOG=1") >= wanted;
+  };
+  EXPECT_TRUE(waitForAlive(3));
+
+  probe_.holdBatches = true;
+  engine.StartExport();
+  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.batchesStarted == 1; }));
+  EXPECT_TRUE(waitForAlive(3));
+  EXPECT_EQ(count("STATUS=Batch running"), 1);
+  probe_.Release();
+  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.pollingSwitches.size() == 2; }));
+  engine.RequestTerminate();
+  engine.WaitUntilEnded();
+  EXPECT_EQ(count("STATUS=Idle; last batch loaded no scale"), 1);
 }
 
 TEST_F(EngineTest, TeardownStopsThePartsInOrderAndWritesTheStatusLines) {
