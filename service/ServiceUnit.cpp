@@ -7,6 +7,7 @@
 #include "service/ServiceUnitTemplate.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/Settings.h"
+#include "service/runtime/SettingsFile.h"
 
 namespace service {
 
@@ -85,15 +86,13 @@ std::optional<std::string> ServiceUnitText(const fs::path& program, const fs::pa
 
 std::vector<fs::path> WrittenFolders(const fs::path& home) {
   runtime::ServicePaths paths{home};
-  runtime::ServiceSettings defaults(paths.IniFile(), home);
-  platform::IniFile ini(paths.IniFile());
-  std::vector<fs::path> folders;
-  for (auto [key, fallback] : {std::pair{"ExportDir", defaults.DefaultExportDir()},
-                               std::pair{"LogoDir", defaults.DefaultLogoDir()}}) {
-    // A relative folder is taken from the home, the service's working folder.
-    folders.push_back(home / runtime::PathFromIni(ini.ReadString(runtime::kCommon, key, fallback)));
-  }
-  return folders;
+  runtime::SettingsFile file(platform::IniFile(paths.IniFile()), runtime::Occasion::kStart, home);
+  std::string exportDir;
+  std::string logoDir;
+  file.Read(runtime::Setting::kExportDir, exportDir);
+  file.Read(runtime::Setting::kLogoDir, logoDir);
+  // A relative folder is taken from the home, the service's working folder.
+  return {home / exportDir, home / logoDir};
 }
 
 }  // namespace service
