@@ -4,7 +4,7 @@ BUILD_SAN  ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 # The tests of code that runs threads, run again under ThreadSanitizer.
-TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests
+TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests configlink_tests
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)

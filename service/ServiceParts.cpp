@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/System.h"
 #include "service/Batch.h"
+#include "service/configlink/ParamServer.h"
 #include "service/media/FtpFacts.h"
 #include "service/media/FtpUploader.h"
 #include "service/runtime/LoadReports.h"
@@ -74,6 +75,10 @@ runtime::HostParts MakeHostParts() {
     auto settings = engine.Settings().Engine();
     return std::make_unique<runtime::TEventTimer>(
         engine, std::chrono::seconds(settings.verInterval), settings.monitorPictures);
+  };
+  parts.engine.configurationLink = [](TEngine& engine) {
+    return std::make_unique<configlink::TParamServer>(
+        engine, configlink::OptionsFrom(engine.Settings().Engine()));
   };
   parts.engine.statusServer = [](TEngine& engine) {
     return std::make_unique<runtime::TStatusServer>(engine,
