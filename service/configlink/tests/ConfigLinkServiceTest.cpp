@@ -83,7 +83,7 @@ TEST_F(ConfigLinkServiceTest, ASentConfigurationIsUsedByTheNextBatchAfterTheUnlo
       "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\nExportDir=" + (temp_ / "old-export").string() +
       "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(scale.Port() - 91) +
       "\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
-      "\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+      "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
       "\r\n[Devices]\r\nTotalNumber=0\r\n[DeviceConstBC]\r\nTotalNumber=0\r\n");
   std::string output;
   ASSERT_EQ(Link({"status"}, output), 0) << output << Log();
@@ -122,7 +122,8 @@ TEST_F(ConfigLinkServiceTest, ASentConfigurationIsUsedByTheNextBatchAfterTheUnlo
 TEST_F(ConfigLinkServiceTest, ARefusedBlockLeavesTheSettingsFileByteForByte) {
   StartService("[COMMON]\r\nDebugMode=4\r\nExportDir=" + (temp_ / "export").string() +
                "\r\n[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
-               "\r\nConfigLinkPort=" + std::to_string(linkPort_) + "\r\n");
+               "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+               "\r\n");
   std::string before = ReadFileBytes(home_ / "ZEVRASMD.ini");
   WriteFileBytes(temp_ / "block.ini", "[Block]\nExportDir=/\nLogoDir=/tmp\nFileMask=.*\n");
   std::string output;

@@ -282,6 +282,8 @@ TEST_F(ParamServerTest, ALockHoldsBackBatchesUntilTheUnlock) {
   EXPECT_TRUE(engine_->Locked()) << "the lock outlives its session";
 
   ASSERT_EQ(Client().Unlock(), LinkOutcome::kDone);
+  // A start request while a session is still open is dropped; the watcher asks again.
+  for (int i = 0; i < 100 && server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
   engine_->StartExport();
   EXPECT_TRUE(gate_.WaitForStarted(1));
 }
@@ -375,6 +377,8 @@ TEST_F(ParamServerTest, APeerThatLeavesMidBlockOrSaysNothingLosesItsSession) {
   auto silent = Connect();
   uint8_t byte = 0;
   EXPECT_EQ(silent->Receive({&byte, 1}, 3s), 0) << "closed after the receive time-out";
+  // The flag is cleared just after the connection is closed.
+  for (int i = 0; i < 100 && server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(server_->SessionOpen());
   EXPECT_EQ(Ini(), before);
   EXPECT_NE(LogText().find("left in the middle of the block"), std::string::npos) << LogText();
