@@ -213,9 +213,6 @@ TEST(ConfigurationBlock, MalformedBlocksAreRefusedWithAReason) {
   trailing.push_back(0x04);
   Bytes oddGroups = DistinctBlockBytes();
   oddGroups[9] = 3;  // L = 3
-  Bytes partialOptional = DistinctBlockBytes();
-  partialOptional.erase(partialOptional.end() - 4, partialOptional.end() - 1);  // 81 then 0x04
-  partialOptional.back() = 0x04;
   for (const Case& c : {Case{"first byte", notBel, "does not begin with 0x07"},
                         Case{"last byte", wrongEnd, "does not end with 0x04"},
                         Case{"bytes after the end", trailing, "follow the end"},
@@ -227,12 +224,12 @@ TEST(ConfigurationBlock, MalformedBlocksAreRefusedWithAReason) {
     EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
     EXPECT_EQ(read, ConfigurationBlock()) << "a refused block leaves the target untouched";
   }
-  // Half of field 67 and the end byte: no more bytes can mend it.
+  // Half of field 67 then 0x04: the 0x04 is the second format, and more must follow.
   ConfigurationBlock read;
   Bytes half = DistinctBlockBytes();
-  half.resize(half.size() - 4);
+  half.erase(half.end() - 4, half.end());
   half.push_back(0x04);
-  EXPECT_NE(ReadConfigurationBlock(half, read).status, ReadStatus::kComplete);
+  EXPECT_EQ(ReadConfigurationBlock(half, read).status, ReadStatus::kIncomplete);
 }
 
 TEST(ConfigurationBlock, LimitsOfTheLinkAreKept) {
@@ -254,7 +251,8 @@ TEST(ConfigurationBlock, LimitsOfTheLinkAreKept) {
   EXPECT_NE(outcome.reason.find("1400"), std::string::npos) << outcome.reason;
   // A text with no end byte stops being a beginning once past the limit.
   Bytes open(bytes.begin(), bytes.end() - 30);
-  open.insert(open.end(), 1500, 'c');
+  const Bytes unended(1500, 'c');
+  open.insert(open.end(), unended.begin(), unended.end());
   EXPECT_EQ(ReadConfigurationBlock(open, read).status, ReadStatus::kMalformed);
 
   // More than one receive: alphabetical groups filling 10240 bytes.
@@ -262,12 +260,13 @@ TEST(ConfigurationBlock, LimitsOfTheLinkAreKept) {
   big.alphaGroups.assign(10240, 1);
   EXPECT_FALSE(WriteConfigurationBlock(big, bytes, reason));
   EXPECT_NE(reason.find("10240"), std::string::npos) << reason;
-  Bytes huge = DistinctBlockBytes();
+  Bytes huge(10300, 1);
+  const Bytes head = DistinctBlockBytes();
+  std::copy(head.begin(), head.begin() + 8, huge.begin());
   huge[8] = 0x30;  // L = 0x3004 bytes of groups
   huge[9] = 0x04;
-  huge.resize(10241, 1);
-  EXPECT_EQ(ReadConfigurationBlock(huge, read).status, ReadStatus::kMalformed);
-  huge.resize(10300, 1);
+  EXPECT_EQ(ReadConfigurationBlock(std::span(huge).first(10241), read).status,
+            ReadStatus::kMalformed);
   EXPECT_EQ(ReadConfigurationBlock(huge, read).status, ReadStatus::kMalformed);
 
   ConfigurationBlock many = WithDevices(true, 256, 3);
