@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -11,8 +12,9 @@ namespace platform {
 namespace {
 
 // One lock for every ini file of the process: writes are rare and whole-file.
-std::mutex& FileLock() {
-  static std::mutex lock;
+// Recursive, because an update edits its draft while it holds the lock.
+std::recursive_mutex& FileLock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 
@@ -48,12 +50,12 @@ std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   return lines;
 }
 
-void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
-  std::string content;
-  for (const auto& line : lines) {
-    content += line;
-    content += "\r\n";
-  }
+std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& content) {
   // Written beside and renamed over, so a crash never leaves half a settings file.
   auto temp = path;
   temp += ".new";
@@ -66,6 +68,15 @@ void WriteLines(const std::filesystem::path& path, const std::vector<std::string
   std::error_code error;
   std::filesystem::rename(temp, path, error);
   if (error) throw IniError("cannot replace " + path.string() + ": " + error.message());
+}
+
+void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const auto& line : lines) {
+    content += line;
+    content += "\r\n";
+  }
+  WriteBytes(path, content);
 }
 
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -243,6 +254,34 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
     if (EqualNoCase(name, key)) return true;
   }
   return false;
+}
+
+std::string IniFile::Update(const std::function<void(IniFile& draft)>& edits) {
+  std::lock_guard guard(FileLock());
+  std::string before = ReadBytes(path_);
+  auto draftPath = path_;
+  draftPath += ".draft";
+  IniFile draft(draftPath);
+  try {
+    WriteBytes(draftPath, before);
+    edits(draft);
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(draftPath, ignored);
+    throw;
+  }
+  std::error_code error;
+  std::filesystem::rename(draftPath, path_, error);
+  if (error) {
+    std::filesystem::remove(draftPath, error);
+    throw IniError("cannot replace " + path_.string() + ": " + error.message());
+  }
+  return before;
+}
+
+void IniFile::Restore(const std::string& bytes) {
+  std::lock_guard guard(FileLock());
+  WriteBytes(path_, bytes);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,14 @@ class IniFile {
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSectionKeys(std::string_view section) const;
+
+  // Applies edits to a copy of the file and puts the copy in its place with one
+  // rename, so that other holders see all of the edits or none. When an edit
+  // throws, the file is left as it was and the exception goes on. Gives the
+  // bytes the file held before, for Restore.
+  std::string Update(const std::function<void(IniFile& draft)>& edits);
+  // Puts back the bytes that Update gave, in one step.
+  void Restore(const std::string& bytes);
 
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);

@@ -7,6 +7,7 @@
 #include "platform/ServiceManager.h"
 #include "platform/System.h"
 #include "service/Batch.h"
+#include "service/configlink/ParamServer.h"
 #include "service/media/FtpFacts.h"
 #include "service/media/FtpUploader.h"
 #include "service/runtime/LoadReports.h"
@@ -82,6 +83,10 @@ runtime::HostParts MakeHostParts() {
     auto settings = engine.Settings().Engine();
     return std::make_unique<runtime::TEventTimer>(
         engine, std::chrono::seconds(settings.verInterval), settings.monitorPictures);
+  };
+  parts.engine.configurationLink = [](TEngine& engine) {
+    return std::make_unique<configlink::TParamServer>(
+        engine, configlink::OptionsFrom(engine.Settings().Engine()));
   };
   parts.engine.statusServer = [](TEngine& engine) {
     return std::make_unique<runtime::TStatusServer>(engine,

@@ -126,5 +126,34 @@ TEST_F(IniFileTest, WriteToAFolderThatIsNotThereThrows) {
   EXPECT_THROW(ini.WriteString("A", "B", "C"), IniError);
 }
 
+TEST_F(IniFileTest, AnUpdateIsSeenWholeOrNotAtAll) {
+  IniFile ini(path_);
+  ini.WriteString("Keep", "Results", "1");
+  ini.WriteString("Devices", "Scale1", "91");
+  const std::string before = testsupport::ReadFileBytes(path_);
+  IniFile other(path_);
+
+  // Half-way through, the file still holds none of the edits; a throw leaves it as it was.
+  EXPECT_THROW(ini.Update([&](IniFile& draft) {
+    draft.EraseSection("Devices");
+    draft.WriteString("Devices", "Scale1", "92");
+    EXPECT_EQ(other.ReadString("Devices", "Scale1", ""), "91");
+    throw IniError("stored half");
+  }),
+               IniError);
+  EXPECT_EQ(testsupport::ReadFileBytes(path_), before);
+  EXPECT_FALSE(fs::exists(path_.string() + ".draft"));
+
+  std::string replaced = ini.Update([](IniFile& draft) {
+    draft.EraseSection("Devices");
+    draft.WriteString("Devices", "Scale1", "92");
+  });
+  EXPECT_EQ(replaced, before);
+  EXPECT_EQ(other.ReadString("Devices", "Scale1", ""), "92");
+  EXPECT_EQ(other.ReadString("Keep", "Results", ""), "1");
+  ini.Restore(replaced);
+  EXPECT_EQ(testsupport::ReadFileBytes(path_), before);
+}
+
 }  // namespace
 }  // namespace platform

@@ -97,6 +97,8 @@ enum class Setting : uint8_t {
   kPluNameLen36,
   kOldFormat11Fields,
   kConfigLinkPort,
+  kConfigLinkAddress,
+  kConfigLinkPeers,
   kStatusPort,
   kUdpReportPort,
   kFtpPort,
@@ -663,6 +665,22 @@ inline constexpr SettingKey kRows[] = {
      .key = "ConfigLinkPort",
      .readDefault = "3057",
      .start = kPlain},
+    // The address the configuration link listens on.
+    {.id = kConfigLinkAddress,
+     .section = kServerParameters,
+     .key = "ConfigLinkAddress",
+     .type = kString,
+     .readDefault = "0.0.0.0",
+     .start = kPlain},
+    // Who may configure the service: ";"-separated addresses, or beginnings of
+    // addresses ending in "." such as "192.168.0.". Both programs normally share
+    // one machine, so only loopback by default.
+    {.id = kConfigLinkPeers,
+     .section = kServerParameters,
+     .key = "ConfigLinkPeers",
+     .type = kString,
+     .readDefault = "127.",
+     .start = kPlain},
     {.id = kStatusPort,
      .section = kServerParameters,
      .key = "StatusPort",
@@ -912,7 +930,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 114);
+static_assert(std::size(kSettingKeys) == 116);
 
 namespace setting_rows {
 

@@ -148,6 +148,21 @@ void ServiceSettings::ReadPorts() {
   engine_.ports.statusQuery = port(kStatusPort);
   engine_.ports.udpReport = port(kUdpReportPort);
   engine_.ports.scaleFtp = port(kFtpPort);
+  file.Read(kConfigLinkAddress, engine_.configLink.address);
+  file.Read(kConfigLinkPeers, engine_.configLink.peers);
+}
+
+void ServiceSettings::TakeNewConfiguration() {
+  using enum Setting;
+  {
+    std::lock_guard guard(lock_);
+    ReadModeRanges();
+    auto file = File(Occasion::kStart);
+    file.Read(kSm5500SortAlpha, engine_.sm5500SortAlpha);
+    file.Read(kSm5500ShowButtonNumber, engine_.sm5500ShowButtonNumber);
+    file.Read(kSm5500ButtonNumberSize, engine_.sm5500ButtonNumberSize);
+  }
+  ReadBatchSettings();
 }
 
 void ServiceSettings::ReadSettingsKeys() {

@@ -43,6 +43,12 @@ struct ServicePorts {
   uint16_t scaleFtp = DefaultInteger(Setting::kFtpPort);
 };
 
+// Where the configuration link listens and whom it serves; read at start.
+struct ConfigLinkAccess {
+  std::string address{DefaultText(Setting::kConfigLinkAddress)};
+  std::string peers{DefaultText(Setting::kConfigLinkPeers)};
+};
+
 // The settings the engine holds: read at start and by ReadSettings.
 struct EngineSettings {
   int importType = DefaultInteger(Setting::kImportType);
@@ -84,6 +90,7 @@ struct EngineSettings {
   int searchGroup5800 = DefaultInteger(Setting::kSearchGroup5800);
   ModeRanges modeRanges;
   ServicePorts ports;
+  ConfigLinkAccess configLink;
 };
 
 // What each batch reads when it starts; the scale threads get a copy.
@@ -187,6 +194,10 @@ class ServiceSettings {
   // reason when reading raised an error or a folder could not be created.
   bool ReadSettings(std::string& failure);
   BatchSettings ReadBatchSettings();
+  // After a new configuration was stored and ReadSettings has run: takes the
+  // values that a configuration changes at once, which ReadSettings does not
+  // read (the mode ranges, the SM5500 keys, the housekeeping ages and switches).
+  void TakeNewConfiguration();
 
   EngineSettings Engine() const;
   // Housekeeping ages, refreshed by every batch and every new configuration.

@@ -144,6 +144,19 @@ void SettingsFile::ReadText(Setting setting, int index, std::string& text) {
   text = ini_.ReadString(row.section, KeyName(row, index), row.readDefault);
 }
 
+void SettingsFile::WriteText(Setting setting, int index, const std::string& text) {
+  const SettingKey& row = KeyOf(setting);
+  if (row.indexed != (index > 0)) {
+    throw std::logic_error(std::string(row.key) +
+                           " is written with a position exactly when numbered by position");
+  }
+  ini_.WriteString(row.section, KeyName(row, index), text);
+}
+
+void SettingsFile::EraseSectionOf(Setting setting) {
+  ini_.EraseSection(KeyOf(setting).section);
+}
+
 void SettingsFile::WriteMissingSections() {
   for (const auto& first : kSettingKeys) {
     // Once written, a section is there: each is written at the first of its rows.

@@ -30,6 +30,10 @@ struct SettingOf {
   Setting id;
 };
 
+// The text a value is written as (below).
+template <typename T>
+std::string SettingText(const T& value);
+
 // ZEVRASMD.ini as one occasion reads it: each key read and written the way its
 // row says. A read leaves the value held where the row reads only keys present.
 class SettingsFile {
@@ -55,9 +59,23 @@ class SettingsFile {
   // text of those written with the value the service holds.
   void WriteMissingKeys(const std::function<std::string(Setting)>& held = {});
 
+  // Writes of a new configuration: the value's text under the row's key, or
+  // under key<index> for a key numbered by position.
+  template <typename T>
+  void Write(Setting setting, const T& value) {
+    WriteText(setting, 0, SettingText(value));
+  }
+  template <typename T>
+  void Write(Setting setting, int index, const T& value) {
+    WriteText(setting, index, SettingText(value));
+  }
+  // Removes the whole section the key lies in.
+  void EraseSectionOf(Setting setting);
+
   std::string DefaultFolder(Setting folder) const;
 
  private:
+  void WriteText(Setting setting, int index, const std::string& text);
   ReadKind KindOf(const SettingKey& row) const;
   template <typename T>
   T Get(const SettingKey& row, const std::string& key, T fallback);

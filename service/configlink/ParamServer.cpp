@@ -1,0 +1,257 @@
+#include "service/configlink/ParamServer.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <vector>
+
+#include "link/ConfigurationBlock.h"
+#include "link/Version.h"
+#include "service/configlink/BlockStore.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultLog.h"
+
+namespace configlink {
+namespace {
+
+using namespace std::chrono_literals;
+using linkformat::ByteOf;
+using linkformat::Control;
+using runtime::Log;
+using Clock = std::chrono::steady_clock;
+
+// How often a waiting thread looks whether the server is stopping.
+constexpr auto kStopCheck = 200ms;
+// A block shorter than all three optional fields may have more on the way.
+constexpr auto kMoreOfABlock = 200ms;
+
+std::string Trimmed(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+ParamServerOptions OptionsFrom(const runtime::EngineSettings& settings) {
+  ParamServerOptions options;
+  options.address = settings.configLink.address;
+  options.port = settings.ports.configurationLink;
+  options.allowedPeers = settings.configLink.peers;
+  return options;
+}
+
+bool PeerAllowed(const std::string& peer, const std::string& allowedPeers) {
+  if (peer.empty()) return false;
+  for (const auto& raw : runtime::SplitList(allowedPeers, ';')) {
+    std::string entry = Trimmed(raw);
+    if (entry.empty()) continue;
+    bool prefix = entry.back() == '.';
+    if (prefix ? peer.starts_with(entry) : peer == entry) return true;
+  }
+  return false;
+}
+
+TParamServer::TParamServer(runtime::TEngine& engine, ParamServerOptions options)
+    : engine_(engine), options_(std::move(options)) {
+  std::string error;
+  listener_ = platform::TcpListener::Listen(options_.address, options_.port, error);
+  if (!listener_) {
+    Log("Сервер конфигурации не запущен на " + options_.address + ":" +
+            std::to_string(options_.port) + ": " + error,
+        runtime::kLogError);
+    return;
+  }
+  terminate_ = platform::OpenNamedEvent("SMParamServeretTerminate_Event");
+  accepted_ = platform::OpenNamedEvent("SMSocketAccept_Event");
+  invalid_ = platform::OpenNamedEvent("SMINVALIDSOCKET_Event");
+  terminate_->Reset();
+  thread_ = std::thread([this] { Run(); });
+}
+
+TParamServer::~TParamServer() {
+  Stop();
+}
+
+void TParamServer::Stop() {
+  if (terminate_) terminate_->Set();
+  if (thread_.joinable()) thread_.join();
+  if (listener_) listener_->Close();
+}
+
+void TParamServer::Run() {
+  const std::array<const platform::Event*, 3> events{accepted_.get(), invalid_.get(),
+                                                     terminate_.get()};
+  while (!terminate_->IsSet()) {
+    sessionOpen_ = false;
+    accepted_->Reset();
+    invalid_->Reset();
+    std::thread acceptor([this] { AcceptOne(); });
+    auto which = platform::WaitAny(events);
+    acceptor.join();
+    if (which != 0) continue;
+    Serve(*connection_);
+    connection_.reset();
+  }
+  sessionOpen_ = false;
+}
+
+void TParamServer::AcceptOne() {
+  while (!terminate_->IsSet()) {
+    auto connection = listener_->Accept(kStopCheck);
+    if (!connection) continue;
+    std::string peer = connection->PeerAddress();
+    if (!PeerAllowed(peer, options_.allowedPeers)) {
+      Log("Подключение к серверу конфигурации с адреса " + peer + " отклонено", runtime::kLogError);
+      invalid_->Set();
+      return;
+    }
+    Log("Сеанс конфигурации с " + peer, runtime::kLogTrace);
+    // Open before the server thread wakes, so the engine never starts a batch in between.
+    sessionOpen_ = true;
+    connection_ = std::move(connection);
+    accepted_->Set();
+    return;
+  }
+}
+
+void TParamServer::Serve(platform::TcpConnection& connection) {
+  SessionState state = SessionState::kNew;
+  for (;;) {
+    uint8_t command = 0;
+    if (ReceiveUntil(connection, {&command, 1}, Clock::now() + options_.receiveTimeout) <= 0) {
+      break;
+    }
+    if (!Handle(command, state, connection)) break;
+  }
+  connection.Close();
+  sessionOpen_ = false;
+}
+
+bool TParamServer::Reply(platform::TcpConnection& connection, std::span<const uint8_t> bytes) {
+  return connection.SendAll(bytes, options_.receiveTimeout);
+}
+
+bool TParamServer::Handle(uint8_t command, SessionState& state,
+                          platform::TcpConnection& connection) {
+  auto reply = [&](Control control) {
+    const uint8_t byte = ByteOf(control);
+    return Reply(connection, {&byte, 1});
+  };
+  switch (static_cast<Control>(command)) {
+    case Control::kEnq:
+      if (state != SessionState::kNew) return false;
+      if (engine_.ExportRunning()) {
+        reply(Control::kBs);
+        return false;
+      }
+      return reply(Control::kAck);
+    case Control::kDc2: {
+      auto version = linkformat::WriteVersionReply(linkformat::VersionFromText(engine_.Version()));
+      if (!Reply(connection, version)) return false;
+      state = SessionState::kVersionSent;
+      return true;
+    }
+    case Control::kBel:
+      if (state == SessionState::kVersionSent && ReceiveAndStoreBlock(connection)) {
+        state = SessionState::kBlockStored;
+        return reply(Control::kAck);
+      }
+      reply(Control::kNak);
+      return false;
+    case Control::kDle:
+      if (state != SessionState::kNew) {
+        reply(Control::kNak);
+      } else if (engine_.ExportRunning()) {
+        reply(Control::kBs);
+      } else {
+        engine_.SetLocked(true);
+        reply(Control::kAck);
+      }
+      return false;
+    case Control::kDc1:
+      if (state == SessionState::kNew) {
+        engine_.SetLocked(false);
+        reply(Control::kAck);
+      } else {
+        reply(Control::kNak);
+      }
+      return false;
+    default:  // EOT and anything else end the session
+      return false;
+  }
+}
+
+long TParamServer::ReceiveUntil(platform::TcpConnection& connection, std::span<uint8_t> buffer,
+                                Clock::time_point deadline) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms || terminate_->IsSet()) return -1;
+    long received =
+        connection.Receive(buffer, std::min<std::chrono::milliseconds>(left, kStopCheck));
+    if (received >= 0 || !connection.TimedOut()) return received;
+  }
+}
+
+bool TParamServer::ReceiveAndStoreBlock(platform::TcpConnection& connection) {
+  auto refuse = [](const std::string& why) {
+    Log("Конфигурация отклонена: " + why, runtime::kLogError);
+    return false;
+  };
+  // ENQ answers BS during a batch; a block that skips ENQ must not slip in either.
+  if (engine_.ExportRunning()) return refuse("a batch is running");
+  std::vector<uint8_t> bytes{ByteOf(Control::kBel)};
+  // One byte more than a block may have shows a block that is too long.
+  std::vector<uint8_t> buffer(linkformat::kMaxBlockAfterBel + 1);
+  const auto deadline = Clock::now() + options_.receiveTimeout;
+  linkformat::ConfigurationBlock block;
+  for (;;) {
+    auto outcome = linkformat::ReadConfigurationBlock(bytes, block);
+    if (outcome.status == linkformat::ReadStatus::kMalformed) return refuse(outcome.reason);
+    bool complete = outcome.status == linkformat::ReadStatus::kComplete;
+    // 0x04 is a valid barcode format, so a block that ends early may look whole.
+    auto until = complete ? std::min(deadline, Clock::now() + kMoreOfABlock) : deadline;
+    if (complete && block.optionalFields == 3) break;
+    size_t room = linkformat::kMaxBlockAfterBel + 2 - bytes.size();
+    long received = ReceiveUntil(connection, std::span(buffer).first(room), until);
+    if (received <= 0) {
+      if (complete && received < 0) break;
+      return refuse(received == 0 ? "the configurator left in the middle of the block"
+                                  : "the block did not come whole: " + connection.LastError());
+    }
+    bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + received);
+  }
+  if (auto why = WhyRefused(block); !why.empty()) return refuse(why);
+  if (!Store(block)) return false;
+  // In the result log of the LogoDir just stored.
+  runtime::ResultLog(engine_.Settings().Engine().logoDir)
+      .WriteStatusLine("Config Updated|CZevraSimple ver " +
+                       linkformat::VersionText(block.configuratorVersion));
+  return true;
+}
+
+bool TParamServer::Store(const linkformat::ConfigurationBlock& block) {
+  auto& settings = engine_.Settings();
+  const runtime::BatchSettings current = settings.ReadBatchSettings();
+  std::string before;
+  try {
+    before = settings.Ini().Update([&](platform::IniFile& draft) {
+      runtime::SettingsFile file(draft, runtime::Occasion::kSettings, engine_.Paths().home);
+      WriteBlock(block, current, file);
+    });
+  } catch (const std::exception& e) {
+    Log(std::string("Конфигурация не записана: ") + e.what(), runtime::kLogError);
+    return false;
+  }
+  // Only settings that the service can run with are kept.
+  if (!engine_.ReadSettings()) {
+    settings.Ini().Restore(before);
+    engine_.ReadSettings();
+    Log("Конфигурация отклонена: прежние настройки восстановлены", runtime::kLogError);
+    return false;
+  }
+  settings.TakeNewConfiguration();
+  return true;
+}
+
+}  // namespace configlink

@@ -1,0 +1,135 @@
+// The running ZevraSMD program configured, locked and unlocked with zevra-link.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/Process.h"
+#include "platform/Socket.h"
+#include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+fs::path Program(const char* name) {
+  const char* bin = std::getenv("ZEVRA_BIN_DIR");
+  return fs::path(bin ? bin : "build/bin") / name;
+}
+
+uint16_t FreeTcpPort() {
+  std::string error;
+  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
+}
+
+class ConfigLinkServiceTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!service_) return;
+    service_->RequestStop();
+    EXPECT_EQ(service_->WaitForExit(30s), 0);
+  }
+
+  void StartService(const std::string& settings) {
+    fs::create_directories(home_);
+    WriteFileBytes(home_ / "ZEVRASMD.ini", settings);
+    std::string error;
+    platform::ChildProcess::Options options;
+    options.argv = {Program("ZevraSMD").string(), "run", "--home", home_.string()};
+    options.output = temp_ / "service-output.txt";
+    options.environment = {{"TMPDIR", temp_.Path().string()}};
+    service_ = platform::ChildProcess::Start(options, error);
+    ASSERT_TRUE(service_) << error;
+    for (int i = 0; i < 500 && Log().find("DebugMode=") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  // Runs zevra-link against the service; gives its exit status, its output in output.
+  int Link(std::vector<std::string> arguments, std::string& output) {
+    platform::ChildProcess::Options options;
+    options.argv = {Program("zevra-link").string(), "--port", std::to_string(linkPort_)};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.output = temp_ / "link-output.txt";
+    std::string error;
+    auto child = platform::ChildProcess::Start(options, error);
+    EXPECT_TRUE(child) << error;
+    if (!child) return -1;
+    auto status = child->WaitForExit(30s);
+    output = ReadFileBytes(temp_ / "link-output.txt");
+    return status.value_or(-1);
+  }
+
+  std::string Log() { return ReadFileBytes(home_ / "zevrasmd.log"); }
+
+  testsupport::TempDir temp_;
+  fs::path home_ = temp_ / "home";
+  uint16_t linkPort_ = FreeTcpPort();
+  std::unique_ptr<platform::ChildProcess> service_;
+};
+
+TEST_F(ConfigLinkServiceTest, ASentConfigurationIsUsedByTheNextBatchAfterTheUnlock) {
+  scalesim::SimulatorOptions simulator;
+  simulator.port = 0;
+  scalesim::ScaleSimulator scale(simulator);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  // No devices yet, so nothing could be loaded before the configuration comes.
+  StartService(
+      "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\nExportDir=" + (temp_ / "old-export").string() +
+      "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(scale.Port() - 91) +
+      "\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
+      "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+      "\r\n[Devices]\r\nTotalNumber=0\r\n[DeviceConstBC]\r\nTotalNumber=0\r\n");
+  std::string output;
+  ASSERT_EQ(Link({"status"}, output), 0) << output << Log();
+  EXPECT_EQ(output.rfind("free, service version ", 0), 0u) << output;
+  ASSERT_EQ(Link({"lock"}, output), 0) << output;
+
+  const fs::path exportDir = temp_ / "export";
+  WriteFileBytes(temp_ / "block.ini",
+                 "[Block]\nVersion=4.0.19\nUSEPREFIX=1\nIPPrefix=127.0.0\nVerInterval=1\n"
+                 "ImportType=1\nExportDir=" +
+                     exportDir.string() + "\nLogoDir=" + (temp_ / "logo").string() +
+                     "\nFileMask=.*\nBarPrefix=22\n"
+                     "[Device1]\nNumber=91\nType=0\nIngrRowCount=7\nPictures=-1;-1;3\n");
+  ASSERT_EQ(Link({"send", (temp_ / "block.ini").string()}, output), 0) << output << Log();
+  std::string ini = ReadFileBytes(home_ / "ZEVRASMD.ini");
+  EXPECT_NE(ini.find("ExportDir=" + exportDir.string() + "\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("IMAGES=-1;-1;3;-1;-1;-1;-1;-1;-1;-1;-1\r\n"), std::string::npos) << ini;
+  EXPECT_NE(
+      ReadFileBytes(temp_ / "logo" / "sclogo.csv").find("Config Updated|CZevraSimple ver 4.0.19"),
+      std::string::npos);
+
+  // Held back while locked, loaded into the configured scale after the unlock.
+  WriteFileBytes(exportDir / "all.txt",
+                 "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(fs::exists(exportDir / "all.txt"));
+  EXPECT_TRUE(scale.Packets().empty());
+  ASSERT_EQ(Link({"unlock"}, output), 0) << output;
+  for (int i = 0; i < 300 && fs::exists(exportDir / "all.txt"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(fs::exists(exportDir / "all.txt")) << Log();
+  EXPECT_FALSE(scale.Packets().empty()) << Log();
+}
+
+TEST_F(ConfigLinkServiceTest, ARefusedBlockLeavesTheSettingsFileByteForByte) {
+  StartService("[COMMON]\r\nDebugMode=4\r\nExportDir=" + (temp_ / "export").string() +
+               "\r\n[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
+               "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+               "\r\n");
+  std::string before = ReadFileBytes(home_ / "ZEVRASMD.ini");
+  WriteFileBytes(temp_ / "block.ini", "[Block]\nExportDir=/\nLogoDir=/tmp\nFileMask=.*\n");
+  std::string output;
+  EXPECT_EQ(Link({"send", (temp_ / "block.ini").string()}, output), 5) << output;
+  EXPECT_EQ(ReadFileBytes(home_ / "ZEVRASMD.ini"), before);
+  EXPECT_NE(Log().find("is the root of the file system"), std::string::npos) << Log();
+}
+
+}  // namespace
