@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Event.h"
+#include "service/runtime/ExportFolder.h"
 #include "service/runtime/ResultLog.h"
 #include "service/runtime/Settings.h"
 
@@ -94,6 +95,8 @@ class TEngine {
   ResultLog& Results() { return *results_; }
   // Set by the batch as its last step.
   platform::Event& EndOfBatchEvent() { return *endOfBatch_; }
+  // Files of ExportDir that could not be deleted or moved, across batches.
+  StuckFiles& Stuck() { return stuck_; }
 
  private:
   void Run();
@@ -108,6 +111,7 @@ class TEngine {
   std::shared_ptr<platform::Event> endOfBatch_;
   std::shared_ptr<platform::Event> start_;
   std::unique_ptr<ResultLog> results_;
+  StuckFiles stuck_;
   std::unique_ptr<Watcher> watcher_;
   std::unique_ptr<ConfigurationLink> configurationLink_;
   std::unique_ptr<EnginePart> statusServer_;

@@ -547,5 +547,48 @@ TEST_F(BatchTest, AKeyboardFileForNoKnownDeviceGoesToUnsent) {
   EXPECT_EQ(ResultLines()[0].substr(0, 23), "127.0.0.95,7,kbd095.xml");
 }
 
+TEST_F(BatchTest, ALongNameIsShortenedForItsGuidAndKeepsItsDeviceAndExtension) {
+  const std::string padding(215, 'x');
+  Drop(padding + "plu095.dat");  // no device 95: moved to unsent
+  Drop(padding + "plu091.dat");  // device 91 fails: kept for another attempt
+  scales_.codes["127.0.0.91"] = 2;
+  RunBatch();
+  auto only = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  auto unsent = only(exportDir_ / "unsent");
+  ASSERT_EQ(unsent.size(), 1u);
+  EXPECT_EQ(unsent[0].size(), 255u);
+  EXPECT_TRUE(unsent[0].ends_with("xxxplu095.dat")) << unsent[0];
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "unsent" / unsent[0]), common::Utf8ToCp1251(kPluFile));
+  auto kept = only(exportDir_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].starts_with("{") && kept[0].ends_with("xxxplu091.dat")) << kept[0];
+  EXPECT_EQ(ResultLines().size(), 2u);
+
+  // The kept file still names its device: the next batch loads it there.
+  scales_.codes.clear();
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), (std::vector<std::string>{"127.0.0.91", "127.0.0.91"}));
+  EXPECT_TRUE(only(exportDir_).empty());
+}
+
+TEST_F(BatchTest, AFileNameCannotForgeAResultLine) {
+  const std::string name = "x095.dat\r\n13.12.2026,10:00:00,127.0.0.151,0,plu151.dat,OK\r\n.dat";
+  WriteFileBytes(exportDir_ / name, common::Utf8ToCp1251(kPluFile));
+  RunBatch();
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "127.0.0.95,7,x095.dat??13.12.2026,10:00:00,127.0.0.151,0,plu151.dat,OK??.dat,"
+            "Весов с таким номером нет");
+  // The file itself keeps its name: nothing of it is lost.
+  EXPECT_EQ(FateOf(name), "unsent");
+}
+
 }  // namespace
 }  // namespace service
