@@ -590,5 +590,36 @@ TEST_F(BatchTest, AFileNameCannotForgeAResultLine) {
   EXPECT_EQ(FateOf(name), "unsent");
 }
 
+TEST_F(BatchTest, AFileAboveTheSizeBoundGoesToBadfilesUnread) {
+  WriteSettings("MaxImportFileSize=1\r\n");
+  std::string big;
+  size_t copies = 1024 * 1024 / common::Utf8ToCp1251(kPluFile).size() + 1;
+  for (size_t i = 0; i < copies; ++i) big += kPluFile;
+  Drop("plu091.dat", big);
+  Drop("plu092.dat");
+  RunBatch();
+  EXPECT_EQ(FateOf("plu091.dat", big), "Badfiles");
+  EXPECT_EQ(FateOf("plu092.dat"), "deleted");
+  EXPECT_EQ(scales_.LoadedAddresses(), std::vector<std::string>{"127.0.0.92"});
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind(",6,plu091.dat,", 0), 0u) << lines[0];
+}
+
+TEST_F(BatchTest, AFileWrittenAgainDuringItsLoadIsNotDeleted) {
+  Drop("plu091.dat");
+  const std::string more = kPluFile + "A;2;Ветчина;200\r\n";
+  BatchLoaders loaders;
+  loaders.data = [&](DataLoadOrder order) {
+    scales_.orders.push_back(std::move(order));
+    Drop("plu091.dat", more);  // the back office writes the file anew meanwhile
+    return std::make_unique<FakeLoad>(runtime::kResultOk);
+  };
+  RunBatchWith(std::move(loaders));
+  EXPECT_EQ(ResultLines().size(), 1u);
+  // The new content waits for the next batch.
+  EXPECT_EQ(FateOf("plu091.dat", more), "ExportDir");
+}
+
 }  // namespace
 }  // namespace service
