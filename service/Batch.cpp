@@ -492,7 +492,7 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
     Log("            wait for :" + address + " finished", kLogTrace);
   }
   // Every copy is made before a result may move the file aside.
-  bool copied = true;
+  std::vector<const DeviceEntry*> needCopies;
   for (size_t i = 0; i < file.runs.size(); ++i) {
     const auto& address = file.runs[i].target.address;
     if (codes[i] == runtime::kResultOk) {
@@ -500,10 +500,19 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
       continue;
     }
     Log("            wait for :" + address + " failed", kLogTrace);
-    copied = LeaveCopyForDevice(file, *file.runs[i].device) && copied;
+    needCopies.push_back(file.runs[i].device);
   }
-  for (const DeviceEntry* device : file.leftOut) {
-    copied = LeaveCopyForDevice(file, *device) && copied;
+  needCopies.insert(needCopies.end(), file.leftOut.begin(), file.leftOut.end());
+  std::vector<fs::path> copies;
+  bool copied = true;
+  for (const DeviceEntry* device : needCopies) {
+    auto copy = LeaveCopyForDevice(file, *device);
+    if (copy && !copy->empty()) copies.push_back(*copy);
+    copied = copied && copy.has_value();
+  }
+  if (!copied) {
+    // The file itself stays for all devices; copies beside it would load twice.
+    for (const auto& copy : copies) RemoveDone(copy);
   }
   file.keepInPlace = !copied;
   for (size_t i = 0; i < file.runs.size(); ++i) {
@@ -515,11 +524,12 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
   file.fate = copied ? runtime::FileFate::kDeleted : runtime::FileFate::kLeftAsItIs;
 }
 
-bool TThrEngine::LeaveCopyForDevice(const DataFile& file, const DeviceEntry& device) {
+std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
+                                                       const DeviceEntry& device) {
   auto rules = ReadRules();
   rules.refuseWhileWritten = false;
   auto content = platform::ReadRegularFile(file.path, rules);
-  if (content.status == platform::ReadStatus::kMissing) return true;
+  if (content.status == platform::ReadStatus::kMissing) return fs::path();
   // Named so that the mask takes it and its name gives the device.
   std::string name = settings_.mask.prefix + device.key + CopyExtension(settings_.mask.mask);
   auto copy = exportDir_ / name;
@@ -528,10 +538,10 @@ bool TThrEngine::LeaveCopyForDevice(const DataFile& file, const DeviceEntry& dev
   std::string error = content.error;
   if (content.status == platform::ReadStatus::kRead &&
       platform::WriteFileWhole(copy, content.bytes, error)) {
-    return true;
+    return copy;
   }
   Log("Не удалось создать копию " + copy.string() + ": " + error, kLogError);
-  return false;
+  return std::nullopt;
 }
 
 void TThrEngine::RecordResult(int32_t code, DataFile& file, const std::string& address,
@@ -612,6 +622,7 @@ void TThrEngine::RememberStuck(const fs::path& file) {
 
 void TThrEngine::CleanUpFiles() {
   for (const auto& file : dataFiles_) {
+    if (file.fate == runtime::FileFate::kLeftAsItIs) continue;
     if (file.labelFormat) {
       // Kept under their own names, so that the next batch still knows them as label files.
       auto group = labelGroups_.find("f38" + file.name.substr(3));

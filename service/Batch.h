@@ -111,7 +111,9 @@ class TThrEngine : public runtime::Batch {
   void RemoveDone(const std::filesystem::path& file,
                   const std::optional<platform::FileStamp>& asLoaded = std::nullopt);
   void RememberStuck(const std::filesystem::path& file);
-  bool LeaveCopyForDevice(const DataFile& file, const runtime::DeviceEntry& device);
+  // The copy written; an empty path when the file is gone, none when writing failed.
+  std::optional<std::filesystem::path> LeaveCopyForDevice(const DataFile& file,
+                                                          const runtime::DeviceEntry& device);
 
   runtime::TEngine& engine_;
   BatchLoaders loaders_;

@@ -401,9 +401,11 @@ TEST_F(ServiceLoadTest, AFullDiskKeepsTheImportFileAndLeavesNoPartialCopy) {
   if (!service::testing::MountNamespacesPermitted()) {
     GTEST_SKIP() << "this user may not mount a small file system in a namespace of its own";
   }
-  auto scale = Scale("127.0.0.91");  // nothing listens for 127.0.0.92
+  // Both scales are offline: the first copy fits on the 64 KiB disk, the second cannot.
   fs::create_directories(staged_);
-  auto content = PluFile(1000);  // above half of the 64 KiB disk: its copy cannot fit
+  auto content = PluFile(700);
+  ASSERT_GT(content.size(), 64u * 1024 / 3);
+  ASSERT_LT(content.size(), 64u * 1024 / 2 - 4096);
   WriteFileBytes(staged_ / "plu_all.dat", content);
   StartServiceOnSmallDisk("64k");
   ASSERT_TRUE(WaitForResultLines(2, 30s));
@@ -411,8 +413,10 @@ TEST_F(ServiceLoadTest, AFullDiskKeepsTheImportFileAndLeavesNoPartialCopy) {
   StopService();
   EXPECT_EQ(FilesIn(left_), std::multiset<std::string>{"plu_all.dat"});
   EXPECT_EQ(ReadFileBytes(left_ / "plu_all.dat"), content);
-  EXPECT_GE(CountInLog("Не удалось создать копию"), 1u);
-  EXPECT_THAT(LogText(), ::testing::HasSubstr("| 01 |Не удалось создать копию"));
+  // 91.txt was written and taken back: the import file alone holds the load.
+  EXPECT_EQ(CountInLog("Не удалось создать копию " + (exportDir_ / "91.txt").string()), 0u);
+  EXPECT_THAT(LogText(), ::testing::HasSubstr("| 01 |Не удалось создать копию " +
+                                              (exportDir_ / "92.txt").string()));
 }
 
 TEST_F(ServiceLoadTest, AFileThatCannotBeDeletedIsLoadedOnceAndTheFailureLoggedOnce) {
