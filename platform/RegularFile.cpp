@@ -54,8 +54,9 @@ Writers WritersOf(int fd) {
   return errno == EAGAIN ? Writers::kSome : Writers::kUnknown;
 }
 
-// Without a lease: unchanged for settleTime. A time in the future (a copied
-// file that kept its stamp) says nothing about writing.
+// Without a lease: unchanged for settleTime, as every write moves the time. A
+// time in the future (a share whose clock runs ahead) would never settle, so it
+// says nothing.
 bool Settled(const FileStamp& stamp, std::chrono::milliseconds settleTime) {
   auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                  std::chrono::system_clock::now().time_since_epoch())
