@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/Cp1251.h"
+#include "platform/RegularFile.h"
 #include "service/import/ImportFileName.h"
 #include "service/import/UploadRecordsReader.h"
 #include "service/runtime/ExportFolder.h"
@@ -39,6 +40,10 @@ struct TThrEngine::DataFile {
   bool labelFormat = false;
   // What the cleanup does with it; a file that no device loaded stays unloaded.
   runtime::FileFate fate = runtime::FileFate::kKeptForRetry;
+  // The file as it was read; a file changed since then is not deleted.
+  std::optional<platform::FileStamp> asRead;
+  // A copy for a failed device could not be written: the file stays where it is.
+  bool keepInPlace = false;
   std::vector<DeviceRun> runs;
   // Devices of a file for all devices that already had a thread in this batch.
   std::vector<const DeviceEntry*> leftOut;
@@ -171,15 +176,23 @@ void TThrEngine::ListExportFiles() {
       std::string name = entry.path().filename().string();
       if (entry.is_directory(error) || name.empty() || name.front() == '.') continue;
       if (!picturesFolder && !runtime::MatchesFileMask(name, settings_.mask.mask)) continue;
+      auto stamp = platform::StampOf(entry.path());
+      if (!stamp) continue;
+      if (engine_.Stuck().Holds(*stamp)) {
+        Log("            file left as it is, it could not be deleted or moved: " + name, kLogTrace);
+        continue;
+      }
       auto time = fs::last_write_time(entry.path(), error);
       if (settings_.deleteOld && time + std::chrono::hours(24) < now) {
-        fs::remove(entry.path(), error);
+        RemoveDone(entry.path());
         continue;
       }
       auto kind = importfile::KindOfExportFile(name);
       if (kind == importfile::ExportFileKind::kIgnored) continue;
+      if (picturesFolder && !importfile::IsFtpPictureFile(name)) continue;
+      if (!Admit(entry.path(), name)) continue;
       if (picturesFolder) {
-        if (importfile::IsFtpPictureFile(name)) pictures_.push_back(name);
+        pictures_.push_back(name);
       } else if (kind == importfile::ExportFileKind::kPictureTcp) {
         pictures_.push_back(name);
       } else if (kind == importfile::ExportFileKind::kKeyboardLayout) {
@@ -206,6 +219,45 @@ void TThrEngine::ListExportFiles() {
   Log("            ExportXmlFileList:" + std::to_string(xmlFiles_.size()), kLogTrace);
   Log("            ExportImageList:" + std::to_string(pictures_.size()), kLogTrace);
   Log("", kLogTrace);
+}
+
+platform::ReadRules TThrEngine::ReadRules() const {
+  constexpr uint64_t kMegabyte = 1024 * 1024;
+  return {.maxBytes = static_cast<uint64_t>(std::max(settings_.maxImportFileSize, 1)) * kMegabyte,
+          .settleTime = std::chrono::seconds(std::max(settings_.fileSettleTime, 0))};
+}
+
+// A file still being written is left for a later poll; anything that is no
+// regular file, or is too large, is moved aside once, never read.
+bool TThrEngine::Admit(const fs::path& path, const std::string& name) {
+  switch (platform::ProbeRegularFile(path, ReadRules())) {
+    case platform::ReadStatus::kRead:
+    case platform::ReadStatus::kFailed:  // the reading fails it as usual
+      return true;
+    case platform::ReadStatus::kMissing:
+      return false;
+    case platform::ReadStatus::kBeingWritten:
+      Log("            file still open for writing, left for later: " + name, kLogTrace);
+      return false;
+    case platform::ReadStatus::kNotRegular:
+      Log("Не обычный файл, не читается: " + path.string(), kLogError);
+      Refuse(path, name);
+      return false;
+    case platform::ReadStatus::kTooLarge:
+      Log("Файл больше MaxImportFileSize=" + std::to_string(settings_.maxImportFileSize) +
+              " МБ, не читается: " + path.string(),
+          kLogError);
+      Refuse(path, name);
+      return false;
+  }
+  return false;
+}
+
+void TThrEngine::Refuse(const fs::path& path, const std::string& name) {
+  DataFile file;
+  file.path = path;
+  file.name = name;
+  RecordResult(runtime::kResultFileReadError, file, "", "");
 }
 
 const DeviceEntry* TThrEngine::FindDevice(const std::string& key,
@@ -278,10 +330,7 @@ void TThrEngine::SendPicturesByFtp() {
   Log("   loop 3 finished", kLogTrace);
   Log(" TThrEngine.DoExportImageList2 finished", kLogTrace);
   if (!allLoaded) return;  // the pictures stay for the next batch
-  for (const auto& name : pictures_) {
-    std::error_code error;
-    fs::remove(exportDir_ / "Pictures" / name, error);
-  }
+  for (const auto& name : pictures_) RemoveDone(exportDir_ / "Pictures" / name);
 }
 
 void TThrEngine::SendPicturesTcp() {
@@ -316,8 +365,7 @@ void TThrEngine::SendPicturesTcp() {
     for (const auto& name : names) {
       WriteResultLine(target.address, code, name);
       if (code == runtime::kResultOk) {
-        std::error_code error;
-        fs::remove(exportDir_ / name, error);
+        RemoveDone(exportDir_ / name);
       } else {
         MoveAside(exportDir_ / name, "unsent");
       }
@@ -350,8 +398,16 @@ void TThrEngine::StartFile(DataFile& file) {
     engine_.Results().WriteStatusLine(keyAddress + ",StartImport," + file.name);
   }
   Log("            ReadUploadRecords ...", kLogTrace);
-  bool read = importfile::ReadUploadRecords(
-      file.path, importfile::ImportFormat::From(engineSettings_), lists_);
+  auto content = platform::ReadRegularFile(file.path, ReadRules());
+  if (content.status == platform::ReadStatus::kBeingWritten) {
+    Log("            file still open for writing, left for later: " + file.name, kLogTrace);
+    file.fate = runtime::FileFate::kLeftAsItIs;
+    return;
+  }
+  if (content.status == platform::ReadStatus::kRead) file.asRead = content.stamp;
+  bool read = importfile::ReadUploadRecordsText(
+                  content.bytes, importfile::ImportFormat::From(engineSettings_), lists_) &&
+              content.status == platform::ReadStatus::kRead;
   if (!read && !file.labelFormat) {
     Log("HRes_FILEFORMAT - after ReadUploadRecords", kLogTrace);
     Log("            ReadUploadRecords - failed", kLogTrace);
@@ -437,6 +493,7 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
     Log("            wait for :" + address + " finished", kLogTrace);
   }
   // Every copy is made before a result may move the file aside.
+  std::vector<const DeviceEntry*> needCopies;
   for (size_t i = 0; i < file.runs.size(); ++i) {
     const auto& address = file.runs[i].target.address;
     if (codes[i] == runtime::kResultOk) {
@@ -444,33 +501,57 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
       continue;
     }
     Log("            wait for :" + address + " failed", kLogTrace);
-    LeaveCopyForDevice(file, *file.runs[i].device);
+    needCopies.push_back(file.runs[i].device);
   }
-  for (const DeviceEntry* device : file.leftOut) LeaveCopyForDevice(file, *device);
+  needCopies.insert(needCopies.end(), file.leftOut.begin(), file.leftOut.end());
+  std::vector<fs::path> copies;
+  bool copied = true;
+  for (const DeviceEntry* device : needCopies) {
+    auto copy = LeaveCopyForDevice(file, *device);
+    if (copy && !copy->empty()) copies.push_back(*copy);
+    copied = copied && copy.has_value();
+  }
+  if (!copied) {
+    // The file itself stays for all devices; copies beside it would load twice.
+    for (const auto& copy : copies) RemoveDone(copy);
+  }
+  file.keepInPlace = !copied;
   for (size_t i = 0; i < file.runs.size(); ++i) {
     RecordResult(codes[i], file, file.runs[i].target.address, file.runs[i].device->key);
     file.runs[i].load.reset();
   }
-  // Each failed device has its copy: the file itself is done.
-  file.fate = runtime::FileFate::kDeleted;
+  // Each failed device has its copy: the file itself is done. Without them it
+  // is all that is left of the load, so it stays for the next batch.
+  file.fate = copied ? runtime::FileFate::kDeleted : runtime::FileFate::kLeftAsItIs;
 }
 
-void TThrEngine::LeaveCopyForDevice(const DataFile& file, const DeviceEntry& device) {
-  std::error_code error;
-  if (!fs::exists(file.path, error)) return;
+std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
+                                                       const DeviceEntry& device) {
+  auto rules = ReadRules();
+  rules.refuseWhileWritten = false;
+  auto content = platform::ReadRegularFile(file.path, rules);
+  if (content.status == platform::ReadStatus::kMissing) return fs::path();
   // Named so that the mask takes it and its name gives the device.
   std::string name = settings_.mask.prefix + device.key + CopyExtension(settings_.mask.mask);
   auto copy = exportDir_ / name;
-  if (fs::exists(copy, error)) copy = exportDir_ / (NewGuidText() + name);
-  fs::copy_file(file.path, copy, error);
-  if (error) Log("Не удалось создать копию " + copy.string() + ": " + error.message(), kLogError);
+  std::error_code exists;
+  if (fs::exists(copy, exists)) copy = exportDir_ / (NewGuidText() + name);
+  std::string error = content.error;
+  if (content.status == platform::ReadStatus::kRead &&
+      platform::WriteFileWhole(copy, content.bytes, error)) {
+    return copy;
+  }
+  Log("Не удалось создать копию " + copy.string() + ": " + error, kLogError);
+  return std::nullopt;
 }
 
 void TThrEngine::RecordResult(int32_t code, DataFile& file, const std::string& address,
                               const std::string& deviceKey) {
   file.fate = runtime::FileFateOf(code, FateRules());
-  if (file.fate == runtime::FileFate::kBadfiles) MoveAside(file.path, "Badfiles");
-  if (file.fate == runtime::FileFate::kUnsent) MoveAside(file.path, "unsent");
+  if (!file.keepInPlace && file.fate == runtime::FileFate::kBadfiles) {
+    MoveAside(file.path, "Badfiles");
+  }
+  if (!file.keepInPlace && file.fate == runtime::FileFate::kUnsent) MoveAside(file.path, "unsent");
   if (!NamesAKeptFile(file.name) || settings_.secondLoadText) {
     WriteResultLine(code == runtime::kResultFileReadError ? std::string() : address, code,
                     file.name);
@@ -499,38 +580,61 @@ void TThrEngine::StoreDeviceResult(const std::string& key, bool success) {
 
 void TThrEngine::MoveAside(const fs::path& file, std::string_view folderName) {
   std::error_code error;
-  if (!fs::exists(file, error)) return;
+  if (!platform::StampOf(file)) return;  // a link counts, wherever it points
   auto folder = runtime::SubfolderNoCase(exportDir_, folderName);
   fs::create_directories(folder, error);
-  auto target = folder / (NewGuidText() + file.filename().string());
-  fs::remove(target, error);
+  auto target = folder / runtime::WithGuidPrefix(NewGuidText(), file.filename().string());
   fs::rename(file, target, error);
-  if (error) Log("Не удалось перенести " + file.string() + ": " + error.message(), kLogError);
+  if (!error) return;
+  Log("Не удалось перенести " + file.string() + ": " + error.message(), kLogError);
+  RememberStuck(file);
 }
 
 void TThrEngine::KeepForRetry(const fs::path& file) {
   std::error_code error;
   auto name = file.filename().string();
-  if (!fs::exists(file, error) || HasGuidPrefix(name)) return;
-  auto target = file.parent_path() / (NewGuidText() + name);
-  fs::remove(target, error);
+  if (!platform::StampOf(file) || HasGuidPrefix(name)) return;
+  auto target = file.parent_path() / runtime::WithGuidPrefix(NewGuidText(), name);
   fs::rename(file, target, error);
-  if (error) Log("Не удалось переименовать " + file.string() + ": " + error.message(), kLogError);
+  if (!error) return;
+  Log("Не удалось переименовать " + file.string() + ": " + error.message(), kLogError);
+  RememberStuck(file);
+}
+
+void TThrEngine::RemoveDone(const fs::path& file,
+                            const std::optional<platform::FileStamp>& asLoaded) {
+  auto now = platform::StampOf(file);
+  if (!now) return;
+  if (asLoaded && !now->SameAs(*asLoaded)) {
+    // Written again during its load: the new content goes with the next batch.
+    Log("Файл изменён во время загрузки, оставлен: " + file.string(), kLogWarning);
+    return;
+  }
+  std::error_code error;
+  fs::remove(file, error);
+  if (!error) return;
+  Log("Не удалось удалить " + file.string() + ": " + error.message(), kLogError);
+  RememberStuck(file);
+}
+
+// Logged once: the file is left alone while it stays as it is.
+void TThrEngine::RememberStuck(const fs::path& file) {
+  if (auto stamp = platform::StampOf(file)) engine_.Stuck().Remember(*stamp);
 }
 
 void TThrEngine::CleanUpFiles() {
   for (const auto& file : dataFiles_) {
-    std::error_code error;
+    if (file.fate == runtime::FileFate::kLeftAsItIs) continue;
     if (file.labelFormat) {
       // Kept under their own names, so that the next batch still knows them as label files.
       auto group = labelGroups_.find("f38" + file.name.substr(3));
       bool loaded = group != labelGroups_.end() && group->second;
       auto fate = loaded ? runtime::FileFate::kDeleted : runtime::UnloadedFate(FateRules());
-      if (fate == runtime::FileFate::kDeleted) fs::remove(file.path, error);
+      if (fate == runtime::FileFate::kDeleted) RemoveDone(file.path);
       continue;
     }
     if (file.fate == runtime::FileFate::kDeleted) {
-      fs::remove(file.path, error);
+      RemoveDone(file.path, file.asRead);
     } else if (file.fate == runtime::FileFate::kKeptForRetry) {
       KeepForRetry(file.path);
     }
@@ -557,8 +661,7 @@ void TThrEngine::LoadKeyboardFiles() {
     int32_t code = loaders_.keyboard({target, settings_, path})->WaitForResult();
     if (code == runtime::kResultOk) {
       WriteResultLine(target.address, code, name);
-      std::error_code error;
-      fs::remove(path, error);
+      RemoveDone(path);
     } else if (!NamesAKeptFile(name)) {
       WriteResultLine(target.address, code, name);
       KeepForRetry(path);

@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/RegularFile.h"
 #include "service/import/UploadRecords.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
@@ -101,9 +103,17 @@ class TThrEngine : public runtime::Batch {
   runtime::FateSettings FateRules() const;
   void WriteResultLine(const std::string& address, int32_t code, const std::string& name);
   void StoreDeviceResult(const std::string& key, bool success);
+  platform::ReadRules ReadRules() const;
+  bool Admit(const std::filesystem::path& path, const std::string& name);
+  void Refuse(const std::filesystem::path& path, const std::string& name);
   void MoveAside(const std::filesystem::path& file, std::string_view folder);
   void KeepForRetry(const std::filesystem::path& file);
-  void LeaveCopyForDevice(const DataFile& file, const runtime::DeviceEntry& device);
+  void RemoveDone(const std::filesystem::path& file,
+                  const std::optional<platform::FileStamp>& asLoaded = std::nullopt);
+  void RememberStuck(const std::filesystem::path& file);
+  // The copy written; an empty path when the file is gone, none when writing failed.
+  std::optional<std::filesystem::path> LeaveCopyForDevice(const DataFile& file,
+                                                          const runtime::DeviceEntry& device);
 
   runtime::TEngine& engine_;
   BatchLoaders loaders_;

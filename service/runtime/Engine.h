@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/Event.h"
+#include "service/runtime/ExportFolder.h"
 #include "service/runtime/ResultLog.h"
 #include "service/runtime/ServiceStatus.h"
 #include "service/runtime/Settings.h"
@@ -103,6 +104,8 @@ class TEngine {
   ServiceStatus& Status() { return status_; }
   // Set by the batch as its last step.
   platform::Event& EndOfBatchEvent() { return *endOfBatch_; }
+  // Files of ExportDir that could not be deleted or moved, across batches.
+  StuckFiles& Stuck() { return stuck_; }
 
  private:
   void Run();
@@ -121,6 +124,7 @@ class TEngine {
   std::shared_ptr<platform::Event> endOfBatch_;
   std::shared_ptr<platform::Event> start_;
   std::unique_ptr<ResultLog> results_;
+  StuckFiles stuck_;
   std::unique_ptr<Watcher> watcher_;
   std::unique_ptr<ConfigurationLink> configurationLink_;
   std::unique_ptr<EnginePart> statusServer_;

@@ -1,5 +1,6 @@
 #include "service/runtime/ExportFolder.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/System.h"
@@ -77,6 +78,28 @@ std::filesystem::path SubfolderNoCase(const std::filesystem::path& folder, std::
 long long AgeInDays(const std::filesystem::path& file, std::chrono::system_clock::time_point now) {
   auto created = platform::FileCreationTime(file).value_or(now);
   return std::chrono::duration_cast<std::chrono::hours>(now - created).count() / 24;
+}
+
+void StuckFiles::Remember(const platform::FileStamp& stamp) {
+  std::lock_guard guard(lock_);
+  stamps_.push_back(stamp);
+}
+
+bool StuckFiles::Holds(const platform::FileStamp& stamp) const {
+  std::lock_guard guard(lock_);
+  return std::any_of(stamps_.begin(), stamps_.end(),
+                     [&](const platform::FileStamp& stuck) { return stuck.SameAs(stamp); });
+}
+
+std::string WithGuidPrefix(std::string_view guid, std::string_view name) {
+  size_t room = platform::kMaxFileNameBytes - std::min(guid.size(), platform::kMaxFileNameBytes);
+  if (name.size() > room) {
+    size_t cut = name.size() - room;
+    // Never the middle of a UTF-8 character.
+    while (cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) ++cut;
+    name.remove_prefix(cut);
+  }
+  return std::string(guid) + std::string(name);
 }
 
 }  // namespace runtime

@@ -2,8 +2,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/RegularFile.h"
 
 namespace runtime {
 
@@ -24,5 +28,23 @@ std::filesystem::path SubfolderNoCase(const std::filesystem::path& folder, std::
 
 // Whole days from a file's creation to now, the fraction cut off; a missing file is new.
 long long AgeInDays(const std::filesystem::path& file, std::chrono::system_clock::time_point now);
+
+// Files of ExportDir that the service could not delete or move aside. Each is
+// left alone while it stays unchanged, so that a read-only folder or a failing
+// disk does not load it into the scales again every interval.
+class StuckFiles {
+ public:
+  void Remember(const platform::FileStamp& stamp);
+  bool Holds(const platform::FileStamp& stamp) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<platform::FileStamp> stamps_;
+};
+
+// name with a GUID in braces in front, its beginning cut off where the whole
+// would be too long for the file system; the end, which gives the device and
+// the extension, stays.
+std::string WithGuidPrefix(std::string_view guid, std::string_view name);
 
 }  // namespace runtime

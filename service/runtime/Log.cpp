@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/TextLine.h"
 #include "platform/ServiceManager.h"
 #include "platform/System.h"
 #include "service/runtime/ExportFolder.h"
@@ -44,7 +45,7 @@ std::string LogWriter::FormatLine(std::chrono::system_clock::time_point moment, 
   std::snprintf(head, sizeof head, "%02d.%02d.%04d %02d:%02d:%02d.%03d| %2.2d |", t.day, t.month,
                 t.year, t.hour, t.minute, t.second, t.millisecond, level);
   std::string line(head);
-  line += message;
+  line += common::OneLine(message);
   return line;
 }
 

@@ -54,6 +54,7 @@ enum class FileFate {
   kKeptForRetry,  // renamed with a GUID in front; a later batch loads it again
   kBadfiles,      // moved to ExportDir/Badfiles: the file itself must be mended
   kUnsent,        // moved to ExportDir/unsent: no device can take it as it is
+  kLeftAsItIs,    // untouched where it is: it was still being written, or its copies failed
 };
 
 // One result code: its Russian text for the result log and the fate of the file.

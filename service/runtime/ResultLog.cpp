@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/Cp1251.h"
+#include "common/TextLine.h"
 #include "platform/System.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
@@ -57,7 +58,7 @@ bool ResultLog::WriteStatusLine(std::string_view text) {
 bool ResultLog::Append(const std::string& line) {
   std::FILE* file = std::fopen(path_.c_str(), "ab");
   if (!file) return false;
-  std::string withEnd = line + "\r\n";
+  std::string withEnd = common::OneLine(line) + "\r\n";
   bool written = std::fwrite(withEnd.data(), 1, withEnd.size(), file) == withEnd.size();
   return std::fclose(file) == 0 && written;
 }

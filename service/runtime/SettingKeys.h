@@ -62,6 +62,8 @@ enum class Setting : uint8_t {
   kAllUnloadedToBad,
   kDaysForLog,
   kDaysForBad,
+  kFileSettleTime,
+  kMaxImportFileSize,
   kFtpTimeout,
   kReserved1,
   kClearLabels,
@@ -453,6 +455,19 @@ inline constexpr SettingKey kRows[] = {
      .key = "DaysForBad",
      .batch = kPlain,
      .written = {.value = "0", .atSettings = true}},
+    // Seconds a file must stay unchanged before it is taken, where the system
+    // cannot tell whether another program still writes it.
+    {.id = kFileSettleTime,
+     .section = kCommon,
+     .key = "FileSettleTime",
+     .readDefault = "2",
+     .batch = kPlain},
+    // Megabytes; a larger file in ExportDir is refused, far above any real one.
+    {.id = kMaxImportFileSize,
+     .section = kCommon,
+     .key = "MaxImportFileSize",
+     .readDefault = "512",
+     .batch = kPlain},
     {.id = kFtpTimeout,
      .section = kCommon,
      .key = "FtpTimeout",
@@ -930,7 +945,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 116);
+static_assert(std::size(kSettingKeys) == 118);
 
 namespace setting_rows {
 

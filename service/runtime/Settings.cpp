@@ -269,6 +269,8 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kAllUnloadedToBad, b.allUnloadedToBad);
   file.Read(kDaysForLog, b.daysForLog);
   file.Read(kDaysForBad, b.daysForBad);
+  file.Read(kFileSettleTime, b.fileSettleTime);
+  file.Read(kMaxImportFileSize, b.maxImportFileSize);
   file.Read(kFtpTimeout, b.ftpTimeout);
   file.Read(kReserved1, b.reserved1);
   file.Read(kClearLabels, b.clearLabels);

@@ -547,5 +547,79 @@ TEST_F(BatchTest, AKeyboardFileForNoKnownDeviceGoesToUnsent) {
   EXPECT_EQ(ResultLines()[0].substr(0, 23), "127.0.0.95,7,kbd095.xml");
 }
 
+TEST_F(BatchTest, ALongNameIsShortenedForItsGuidAndKeepsItsDeviceAndExtension) {
+  const std::string padding(215, 'x');
+  Drop(padding + "plu095.dat");  // no device 95: moved to unsent
+  Drop(padding + "plu091.dat");  // device 91 fails: kept for another attempt
+  scales_.codes["127.0.0.91"] = 2;
+  RunBatch();
+  auto only = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  auto unsent = only(exportDir_ / "unsent");
+  ASSERT_EQ(unsent.size(), 1u);
+  EXPECT_EQ(unsent[0].size(), 255u);
+  EXPECT_TRUE(unsent[0].ends_with("xxxplu095.dat")) << unsent[0];
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "unsent" / unsent[0]), common::Utf8ToCp1251(kPluFile));
+  auto kept = only(exportDir_);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(kept[0].starts_with("{") && kept[0].ends_with("xxxplu091.dat")) << kept[0];
+  EXPECT_EQ(ResultLines().size(), 2u);
+
+  // The kept file still names its device: the next batch loads it there.
+  scales_.codes.clear();
+  RunBatch();
+  EXPECT_EQ(scales_.LoadedAddresses(), (std::vector<std::string>{"127.0.0.91", "127.0.0.91"}));
+  EXPECT_TRUE(only(exportDir_).empty());
+}
+
+TEST_F(BatchTest, AFileNameCannotForgeAResultLine) {
+  const std::string name = "x095.dat\r\n13.12.2026,10:00:00,127.0.0.151,0,plu151.dat,OK\r\n.dat";
+  WriteFileBytes(exportDir_ / name, common::Utf8ToCp1251(kPluFile));
+  RunBatch();
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "127.0.0.95,7,x095.dat??13.12.2026,10:00:00,127.0.0.151,0,plu151.dat,OK??.dat,"
+            "Весов с таким номером нет");
+  // The file itself keeps its name: nothing of it is lost.
+  EXPECT_EQ(FateOf(name), "unsent");
+}
+
+TEST_F(BatchTest, AFileAboveTheSizeBoundGoesToBadfilesUnread) {
+  WriteSettings("MaxImportFileSize=1\r\n");
+  std::string big;
+  size_t copies = 1024 * 1024 / common::Utf8ToCp1251(kPluFile).size() + 1;
+  for (size_t i = 0; i < copies; ++i) big += kPluFile;
+  Drop("plu091.dat", big);
+  Drop("plu092.dat");
+  RunBatch();
+  EXPECT_EQ(FateOf("plu091.dat", big), "Badfiles");
+  EXPECT_EQ(FateOf("plu092.dat"), "deleted");
+  EXPECT_EQ(scales_.LoadedAddresses(), std::vector<std::string>{"127.0.0.92"});
+  auto lines = ResultLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind(",6,plu091.dat,", 0), 0u) << lines[0];
+}
+
+TEST_F(BatchTest, AFileWrittenAgainDuringItsLoadIsNotDeleted) {
+  Drop("plu091.dat");
+  const std::string more = kPluFile + "A;2;Ветчина;200\r\n";
+  BatchLoaders loaders;
+  loaders.data = [&](DataLoadOrder order) {
+    scales_.orders.push_back(std::move(order));
+    Drop("plu091.dat", more);  // the back office writes the file anew meanwhile
+    return std::make_unique<FakeLoad>(runtime::kResultOk);
+  };
+  RunBatchWith(std::move(loaders));
+  EXPECT_EQ(ResultLines().size(), 1u);
+  // The new content waits for the next batch.
+  EXPECT_EQ(FateOf("plu091.dat", more), "ExportDir");
+}
+
 }  // namespace
 }  // namespace service

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "common/Cp1251.h"
@@ -55,6 +58,12 @@ class ServiceLoadTest : public ::testing::Test {
   }
 
   void StartService() {
+    WriteSettings();
+    service_ = service::testing::LaunchService({"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
+  }
+
+  void WriteSettings() {
     fs::create_directories(exportDir_);
     if (!fs::exists(home_ / "ZEVRASMD.ini")) {
       WriteFileBytes(
@@ -67,8 +76,42 @@ class ServiceLoadTest : public ::testing::Test {
               "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
               "[DeviceConstBC]\r\nTotalNumber=2\r\n");
     }
-    service_ = service::testing::LaunchService({"run", "--home", home_.string()}, temp_.Path());
+  }
+
+  // The service with ExportDir on a small file system of its own holding the files
+  // of staged_; what ExportDir holds at the end is copied to left_.
+  void StartServiceOnSmallDisk(const std::string& size) {
+    WriteSettings();
+    fs::create_directories(left_);
+    service_ = service::testing::LaunchServiceInMountNamespace(
+        "mount -t tmpfs -o size=" + size + " zevra-test " + exportDir_.string() + "; cp " +
+            staged_.string() + "/* " + exportDir_.string(),
+        "cp -a " + exportDir_.string() + "/. " + left_.string(), {"run", "--home", home_.string()},
+        temp_.Path());
     ASSERT_TRUE(service_);
+  }
+
+  // The service with ExportDir read-only for it.
+  void StartServiceOnReadOnlyExportDir() {
+    WriteSettings();
+    // What the service makes in ExportDir at its start.
+    fs::create_directories(exportDir_ / "Pictures" / "Common");
+    auto folder = exportDir_.string();
+    service_ = service::testing::LaunchServiceInMountNamespace(
+        "mount --bind " + folder + " " + folder + "; mount -o remount,bind,ro " + folder, "true",
+        {"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
+  }
+
+  std::string LogText() {
+    return fs::exists(home_ / "zevrasmd.log") ? ReadFileBytes(home_ / "zevrasmd.log") : "";
+  }
+
+  size_t CountInLog(const std::string& text) {
+    auto log = LogText();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
   }
 
   void StopService() {
@@ -140,7 +183,22 @@ class ServiceLoadTest : public ::testing::Test {
   fs::path home_ = temp_ / "home";
   fs::path exportDir_ = home_ / "export";
   std::unique_ptr<platform::ChildProcess> service_;
+  fs::path staged_ = temp_ / "staged";
+  fs::path left_ = temp_ / "left";
 };
+
+// The distinct PLU numbers of the PLU records a scale took.
+size_t PlusReceived(const scalesim::ScaleSimulator& scale) {
+  std::set<int> plus;
+  for (const auto& packet : scale.Packets()) {
+    const auto& b = packet.bytes;
+    if (b.size() <= 6 || b[0] != 0xF1 || b[1] != 0x25) continue;
+    int number = 0;
+    for (size_t i = 2; i < 6; ++i) number = number * 100 + (b[i] >> 4) * 10 + (b[i] & 15);
+    plus.insert(number);
+  }
+  return plus.size();
+}
 
 TEST_F(ServiceLoadTest, ADroppedFileIsLoadedIntoItsScaleAndDeleted) {
   auto scale = Scale("127.0.0.91");
@@ -261,3 +319,118 @@ TEST_F(ServiceLoadTest, PicturesGoByFtpToTheLinuxScalesAndLeaveTheFolderWhenAllL
 }
 
 }  // namespace
+
+TEST_F(ServiceLoadTest, AFileStillBeingWrittenIsTakenWholeOnceItsWriterClosedIt) {
+  auto scale = Scale("127.0.0.91");
+  StartService();
+  auto content = PluFile(40);
+  size_t half = content.find("A;21;");
+  {
+    std::ofstream writer(exportDir_ / "plu091.dat", std::ios::binary);
+    writer << content.substr(0, half) << std::flush;
+    // Several intervals pass while the writer pauses with the file open.
+    std::this_thread::sleep_for(3500ms);
+    EXPECT_TRUE(ResultLines().empty());
+    EXPECT_EQ(ReadFileBytes(exportDir_ / "plu091.dat"), content.substr(0, half));
+    writer << content.substr(half) << std::flush;
+  }
+  ASSERT_TRUE(WaitForResultLines(1, 30s));
+  ASSERT_TRUE(WaitForBatches(1));
+  EXPECT_EQ(ResultLines(), std::vector<std::string>{"127.0.0.91,0,plu091.dat,Успешная загрузка"});
+  EXPECT_EQ(PlusReceived(*scale), 40u);
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+}
+
+TEST_F(ServiceLoadTest, ACopiedFileAndAFileHeldOpenForReadingAreTakenWhole) {
+  auto scale = Scale("127.0.0.91");
+  auto other = Scale("127.0.0.92");
+  WriteFileBytes(temp_ / "plu092.dat", PluFile(900));
+  fs::create_directories(exportDir_);
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(30));
+  std::ifstream reader(exportDir_ / "plu091.dat", std::ios::binary);
+  StartService();
+  std::string error;
+  auto copy = platform::ChildProcess::Start(
+      {{"/bin/cp", (temp_ / "plu092.dat").string(), (exportDir_ / "plu092.dat").string()},
+       {},
+       {},
+       {}},
+      error);
+  ASSERT_TRUE(copy) << error;
+  EXPECT_EQ(copy->WaitForExit(30s), 0);
+  ASSERT_TRUE(WaitForResultLines(2, 60s)) << LogText().substr(0, 20000);
+  ASSERT_TRUE(WaitForBatches(1));
+  auto lines = ResultLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"127.0.0.91,0,plu091.dat,Успешная загрузка",
+                                             "127.0.0.92,0,plu092.dat,Успешная загрузка"}));
+  EXPECT_EQ(PlusReceived(*scale), 30u);
+  EXPECT_EQ(PlusReceived(*other), 900u);
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+}
+
+TEST_F(ServiceLoadTest, SpecialFilesAreMovedAsideOnceAndNeverHangTheService) {
+  auto scale = Scale("127.0.0.91");
+  fs::create_directories(exportDir_);
+  ASSERT_EQ(std::system(("mkfifo " + (exportDir_ / "plu091.dat").string()).c_str()), 0);
+  fs::create_symlink("/dev/zero", exportDir_ / "plu092.dat");
+  fs::create_symlink(temp_ / "nowhere", exportDir_ / "plu093.dat");
+  StartService();
+  ASSERT_TRUE(WaitForResultLines(3, 20s));
+  WriteFileBytes(exportDir_ / "plu091.txt", PluFile(5));
+  ASSERT_TRUE(WaitForResultLines(4, 20s));
+  // Several more intervals: the refused entries are not taken again.
+  std::this_thread::sleep_for(3s);
+  auto lines = ResultLines();
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                ",6,plu091.dat,Ошибка чтения файла", ",6,plu092.dat,Ошибка чтения файла",
+                ",6,plu093.dat,Ошибка чтения файла", "127.0.0.91,0,plu091.txt,Успешная загрузка"}));
+  EXPECT_EQ(
+      FilesIn(exportDir_ / "Badfiles"),
+      (std::multiset<std::string>{"{guid}plu091.dat", "{guid}plu092.dat", "{guid}plu093.dat"}));
+  EXPECT_TRUE(FilesIn(exportDir_).empty());
+  EXPECT_LT(service_->PeakResidentBytes(), 200u * 1024 * 1024);
+  service_->RequestStop();
+  EXPECT_EQ(service_->WaitForExit(20s), 0);
+  service_.reset();
+}
+
+TEST_F(ServiceLoadTest, AFullDiskKeepsTheImportFileAndLeavesNoPartialCopy) {
+  if (!service::testing::MountNamespacesPermitted()) {
+    GTEST_SKIP() << "this user may not mount a small file system in a namespace of its own";
+  }
+  // Both scales are offline: the first copy fits on the 64 KiB disk, the second cannot.
+  fs::create_directories(staged_);
+  auto content = PluFile(700);
+  ASSERT_GT(content.size(), 64u * 1024 / 3);
+  ASSERT_LT(content.size(), 64u * 1024 / 2 - 4096);
+  WriteFileBytes(staged_ / "plu_all.dat", content);
+  StartServiceOnSmallDisk("64k");
+  ASSERT_TRUE(WaitForResultLines(2, 30s));
+  ASSERT_TRUE(WaitForBatches(1));
+  StopService();
+  EXPECT_EQ(FilesIn(left_), std::multiset<std::string>{"plu_all.dat"});
+  EXPECT_EQ(ReadFileBytes(left_ / "plu_all.dat"), content);
+  // 91.txt was written and taken back: the import file alone holds the load.
+  EXPECT_EQ(CountInLog("Не удалось создать копию " + (exportDir_ / "91.txt").string()), 0u);
+  EXPECT_THAT(LogText(), ::testing::HasSubstr("| 01 |Не удалось создать копию " +
+                                              (exportDir_ / "92.txt").string()));
+}
+
+TEST_F(ServiceLoadTest, AFileThatCannotBeDeletedIsLoadedOnceAndTheFailureLoggedOnce) {
+  if (!service::testing::MountNamespacesPermitted()) {
+    GTEST_SKIP() << "this user may not make ExportDir read-only in a namespace of its own";
+  }
+  auto scale = Scale("127.0.0.91");
+  fs::create_directories(exportDir_);
+  WriteFileBytes(exportDir_ / "plu091.dat", PluFile(5));
+  StartServiceOnReadOnlyExportDir();
+  ASSERT_TRUE(WaitForResultLines(1, 30s));
+  ASSERT_TRUE(WaitForBatches(4, 30s));
+  StopService();
+  EXPECT_EQ(ResultLines(), std::vector<std::string>{"127.0.0.91,0,plu091.dat,Успешная загрузка"});
+  EXPECT_EQ(CountInLog("Не удалось удалить"), 1u);
+  EXPECT_EQ(FilesIn(exportDir_), std::multiset<std::string>{"plu091.dat"});
+}

@@ -11,17 +11,50 @@ std::filesystem::path ServiceProgram() {
   return platform::ExecutableDirectory().parent_path() / "bin" / "ZevraSMD";
 }
 
-std::unique_ptr<platform::ChildProcess> LaunchService(
-    const std::vector<std::string>& arguments, const std::filesystem::path& temp,
-    const std::vector<std::pair<std::string, std::string>>& environment) {
-  std::vector<std::string> argv{ServiceProgram().string()};
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+std::unique_ptr<platform::ChildProcess> Launch(std::vector<std::string> argv,
+                                               const std::vector<std::string>& arguments,
+                                               const std::filesystem::path& temp,
+                                               const Environment& environment) {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::pair<std::string, std::string>> variables{{"TMPDIR", (temp / "tmp").string()}};
+  Environment variables{{"TMPDIR", (temp / "tmp").string()}};
   variables.insert(variables.end(), environment.begin(), environment.end());
   std::string error;
   auto service = platform::ChildProcess::Start({argv, {}, variables, temp / "output.txt"}, error);
   EXPECT_TRUE(service) << error;
   return service;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::ChildProcess> LaunchService(const std::vector<std::string>& arguments,
+                                                      const std::filesystem::path& temp,
+                                                      const Environment& environment) {
+  return Launch({ServiceProgram().string()}, arguments, temp, environment);
+}
+
+bool MountNamespacesPermitted() {
+  std::string error;
+  auto probe =
+      platform::ChildProcess::Start({{"/usr/bin/unshare", "-m", "true"}, {}, {}, {}}, error);
+  return probe && probe->WaitForExit(std::chrono::seconds(10)) == 0;
+}
+
+std::unique_ptr<platform::ChildProcess> LaunchServiceInMountNamespace(
+    const std::string& setup, const std::string& teardown,
+    const std::vector<std::string>& arguments, const std::filesystem::path& temp) {
+  // The shell passes a stop request on and waits for the service to end.
+  std::string script = "set -e; " + setup +
+                       "; set +e; \"$0\" \"$@\" & service=$!; "
+                       "trap 'kill -TERM $service' TERM; "
+                       "wait $service; status=$?; "
+                       "if [ $status -gt 128 ]; then wait $service; status=$?; fi; " +
+                       teardown + "; exit $status";
+  return Launch({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, ServiceProgram().string()},
+                arguments, temp, {});
 }
 
 }  // namespace service::testing

@@ -20,4 +20,14 @@ std::unique_ptr<platform::ChildProcess> LaunchService(
     const std::vector<std::string>& arguments, const std::filesystem::path& temp,
     const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// Whether this user may give a program a mount namespace of its own (root may).
+bool MountNamespacesPermitted();
+
+// Starts ZevraSMD as LaunchService does, in a mount namespace of its own after the
+// shell commands setup ran there (as root). When ZevraSMD has ended, the shell
+// commands teardown run there too, before the namespace goes.
+std::unique_ptr<platform::ChildProcess> LaunchServiceInMountNamespace(
+    const std::string& setup, const std::string& teardown,
+    const std::vector<std::string>& arguments, const std::filesystem::path& temp);
+
 }  // namespace service::testing

@@ -70,6 +70,9 @@ TEST(LogFormatTest, LineHasDateTimeMillisecondsAndTwoDigitLevel) {
             std::string(date) + "| 00 |Server finished.");
   EXPECT_EQ(LogWriter::FormatLine(moment, 4, ""), std::string(date) + "| 04 |");
   EXPECT_EQ(LogWriter::FormatLine(moment, 1002, "x"), std::string(date) + "| 1002 |x");
+  // A file name cannot forge a line of its own.
+  EXPECT_EQ(LogWriter::FormatLine(moment, 1, "x.dat\r\n01.01.2026 00:00:00.000| 00 |y\tz"),
+            std::string(date) + "| 01 |x.dat??01.01.2026 00:00:00.000| 00 |y?z");
 }
 
 TEST_F(LogTest, OpenWritesTheBannerAndCloseTheEndLine) {

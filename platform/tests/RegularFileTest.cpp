@@ -1,0 +1,94 @@
+#include "platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tools/testsupport/TestSupport.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFileBytes;
+using testsupport::WriteFileBytes;
+
+class RegularFileTest : public ::testing::Test {
+ protected:
+  RegularFileRead Read(const fs::path& path, uint64_t maxBytes = 1000) {
+    return ReadRegularFile(path, {.maxBytes = maxBytes});
+  }
+
+  testsupport::TempDir temp_;
+};
+
+TEST_F(RegularFileTest, OnlyARegularFileWithinTheBoundIsRead) {
+  WriteFileBytes(temp_ / "plain.dat", "A;1\r\n");
+  fs::create_symlink(temp_ / "plain.dat", temp_ / "link.dat");
+  fs::create_symlink(temp_ / "nowhere.dat", temp_ / "dangling.dat");
+  fs::create_symlink("/dev/zero", temp_ / "zero.dat");
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.dat").c_str(), 0600), 0);
+  fs::create_directory(temp_ / "folder.dat");
+  WriteFileBytes(temp_ / "big.dat", std::string(1001, 'A'));
+
+  struct Case {
+    std::string name;
+    ReadStatus status;
+  };
+  for (const auto& c : std::vector<Case>{{"plain.dat", ReadStatus::kRead},
+                                         {"link.dat", ReadStatus::kNotRegular},
+                                         {"dangling.dat", ReadStatus::kNotRegular},
+                                         {"zero.dat", ReadStatus::kNotRegular},
+                                         {"fifo.dat", ReadStatus::kNotRegular},
+                                         {"folder.dat", ReadStatus::kNotRegular},
+                                         {"big.dat", ReadStatus::kTooLarge},
+                                         {"missing.dat", ReadStatus::kMissing}}) {
+    auto read = Read(temp_ / c.name);
+    EXPECT_EQ(read.status, c.status) << c.name;
+    if (c.status != ReadStatus::kRead) {
+      EXPECT_TRUE(read.bytes.empty()) << c.name;
+    }
+  }
+  auto read = Read(temp_ / "plain.dat");
+  EXPECT_EQ(read.bytes, "A;1\r\n");
+  EXPECT_TRUE(read.stamp.regular);
+  EXPECT_EQ(read.stamp.size, 5u);
+  EXPECT_TRUE(read.stamp.SameAs(*StampOf(temp_ / "plain.dat")));
+}
+
+TEST_F(RegularFileTest, AFileHeldOpenForWritingIsNotTakenOneHeldForReadingIs) {
+  WriteFileBytes(temp_ / "plu091.dat", "A;1\r\n");
+  {
+    int writer = ::open((temp_ / "plu091.dat").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(Read(temp_ / "plu091.dat").status, ReadStatus::kBeingWritten);
+    EXPECT_EQ(ProbeRegularFile(temp_ / "plu091.dat", {.maxBytes = 100}), ReadStatus::kBeingWritten);
+    // A caller that does not care is served.
+    EXPECT_EQ(ReadRegularFile(temp_ / "plu091.dat", {.maxBytes = 100, .refuseWhileWritten = false})
+                  .status,
+              ReadStatus::kRead);
+    ::close(writer);
+  }
+  int reader = ::open((temp_ / "plu091.dat").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Read(temp_ / "plu091.dat").status, ReadStatus::kRead);
+  EXPECT_EQ(ProbeRegularFile(temp_ / "plu091.dat", {.maxBytes = 100}), ReadStatus::kRead);
+  ::close(reader);
+}
+
+TEST_F(RegularFileTest, AFileIsWrittenWholeOrNotAtAll) {
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(temp_ / "91.txt", "A;1\r\n", error)) << error;
+  EXPECT_EQ(ReadFileBytes(temp_ / "91.txt"), "A;1\r\n");
+  ASSERT_TRUE(WriteFileWhole(temp_ / "91.txt", "A;2\r\n", error)) << error;
+  EXPECT_EQ(ReadFileBytes(temp_ / "91.txt"), "A;2\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp_.Path()), fs::directory_iterator()), 1);
+
+  EXPECT_FALSE(WriteFileWhole(temp_ / "no-folder" / "91.txt", "A;1\r\n", error));
+  EXPECT_NE(error.find("no-folder"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace platform
