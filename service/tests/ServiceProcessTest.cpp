@@ -6,7 +6,7 @@
 #include "common/Version.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
-#include "service/tests/ServiceProgram.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/Cp1251.h"
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -39,6 +41,10 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string W(std::string_view utf8) {
+  return common::Utf8ToCp1251(utf8);
 }
 
 }  // namespace testsupport

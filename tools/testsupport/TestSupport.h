@@ -29,4 +29,7 @@ std::filesystem::path SourceFile(const std::filesystem::path& relative);
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
+// Tests write their texts in UTF-8; import lines, settings and scale files hold Windows-1251.
+std::string W(std::string_view utf8);
+
 }  // namespace testsupport

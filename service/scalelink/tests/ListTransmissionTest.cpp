@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/Cp1251.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {
@@ -16,10 +15,7 @@ using testing::Hex;
 using testing::SimulatedScale;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 // Record number of a PLU packet as the scale reads it (4 BCD bytes).
 int RecordNumber(const Bytes& packet) {

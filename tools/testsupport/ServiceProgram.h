@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,5 +20,8 @@ std::filesystem::path ServiceProgram();
 std::unique_ptr<platform::ChildProcess> LaunchService(
     const std::vector<std::string>& arguments, const std::filesystem::path& temp,
     const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// A loopback TCP port that was free a moment ago, for the service's own listeners.
+uint16_t FreeTcpPort();
 
 }  // namespace service::testing

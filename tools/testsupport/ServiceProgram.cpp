@@ -1,7 +1,8 @@
-#include "service/tests/ServiceProgram.h"
+#include "tools/testsupport/ServiceProgram.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/Socket.h"
 #include "platform/System.h"
 
 namespace service::testing {
@@ -22,6 +23,11 @@ std::unique_ptr<platform::ChildProcess> LaunchService(
   auto service = platform::ChildProcess::Start({argv, {}, variables, temp / "output.txt"}, error);
   EXPECT_TRUE(service) << error;
   return service;
+}
+
+uint16_t FreeTcpPort() {
+  std::string error;
+  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
 }
 
 }  // namespace service::testing
