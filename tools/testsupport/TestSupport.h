@@ -9,7 +9,7 @@ namespace testsupport {
 // A fresh folder for one test, removed with everything in it at the end.
 class TempDir {
  public:
-  // The name of the running test makes the folder unique and easy to find.
+  // Named after the running test, so that it is easy to find, and made unique.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
