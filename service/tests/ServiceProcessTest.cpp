@@ -19,7 +19,7 @@ using service::testing::ServiceProgram;
 
 class ServiceProcessTest : public ::testing::Test {
  protected:
-  std::unique_ptr<platform::ChildProcess> Launch(std::vector<std::string> arguments) {
+  std::unique_ptr<platform::ChildProcess> Launch(const std::vector<std::string>& arguments) {
     return service::testing::LaunchService(arguments, temp_.Path());
   }
   // Runs to the end and gives the exit status.

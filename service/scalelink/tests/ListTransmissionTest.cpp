@@ -130,7 +130,7 @@ class ListTransmissionTest : public ::testing::Test {
   }
   // Connects to a simulated scale and runs the steps against it.
   void Connect(scalesim::SimulatorOptions options = {}, bool ftpMode = false) {
-    scale_ = std::make_unique<SimulatedScale>(options);
+    scale_ = std::make_unique<SimulatedScale>(std::move(options));
     link_ = std::make_unique<ScaleConnection>(SimulatedScale::kAddress, scale_->Port(),
                                               settings_.Traits(), ftpMode, testing::AlwaysReachable,
                                               testing::ShortTimeouts());
