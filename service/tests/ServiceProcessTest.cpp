@@ -23,8 +23,8 @@ class ServiceProcessTest : public ::testing::Test {
     return service::testing::LaunchService(arguments, temp_.Path());
   }
   // Runs to the end and gives the exit status.
-  int RunToEnd(std::vector<std::string> arguments) {
-    auto child = Launch(std::move(arguments));
+  int RunToEnd(const std::vector<std::string>& arguments) {
+    auto child = Launch(arguments);
     auto status = child->WaitForExit(20s);
     EXPECT_TRUE(status.has_value());
     return status.value_or(-1);
