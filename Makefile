@@ -5,14 +5,16 @@ BUILD_SAN  ?= build-sanitize
 BUILD_FUZZ ?= build-fuzz
 BUILD_TSAN ?= build-tsan
 BUILD_PACKAGE ?= build-package
-# The tests of code that runs threads, run again under ThreadSanitizer.
+# The tests of code that runs threads, run again under ThreadSanitizer (ctest
+# labels every test with the name of its executable).
 TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests configlink_tests
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps build build-sanitize run test test-plain test-sanitize test-tsan fuzz package clean
+.PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
+        package clean
 
 deps:
 	./scripts/install-deps.sh
@@ -29,6 +31,14 @@ build-sanitize: deps
 run: build
 	./scripts/run-local.sh $(BUILD) $(HOME_DIR)
 
+# Every tracked C++ file as clang-format (the repo's .clang-format) would write it.
+check-format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
+# The checks of .clang-tidy over every file the build compiles, one file per job.
+tidy: build
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet
+
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
@@ -40,7 +50,7 @@ test-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) $(CMAKE_FLAGS) -DZEVRA_TSAN=ON -DZEVRA_BENCH=OFF
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS) ZevraSMD
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -R '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
+	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 # Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
 fuzz: deps
@@ -49,7 +59,7 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
 
-test: test-plain test-sanitize test-tsan fuzz
+test: check-format tidy test-plain test-sanitize test-tsan fuzz
 
 # The Debian package zevrasmd_<version>_<arch>.deb, built as the tested build is
 # (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.

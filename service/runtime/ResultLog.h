@@ -12,7 +12,7 @@ namespace runtime {
 // Each line opens, appends and closes the file, so others may read it at any time.
 class ResultLog {
  public:
-  explicit ResultLog(std::filesystem::path logoDir) : path_(std::move(logoDir) / "sclogo.csv") {}
+  explicit ResultLog(const std::filesystem::path& logoDir) : path_(logoDir / "sclogo.csv") {}
 
   const std::filesystem::path& Path() const { return path_; }
 

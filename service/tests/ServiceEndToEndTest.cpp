@@ -6,8 +6,8 @@
 #include "platform/Process.h"
 #include "platform/Socket.h"
 #include "platform/System.h"
-#include "service/tests/ServiceProgram.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -15,13 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using service::testing::FreeTcpPort;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-uint16_t FreeTcpPort() {
-  std::string error;
-  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
-}
 
 class ServiceEndToEndTest : public ::testing::Test {
  protected:

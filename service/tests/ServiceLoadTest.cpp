@@ -13,8 +13,8 @@
 #include "platform/Process.h"
 #include "platform/System.h"
 #include "platform/tests/support/FtpTestServer.h"
-#include "service/tests/ServiceProgram.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -25,9 +25,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-// Far from the shop's 2000, so that other tests' scales never answer ours.
-constexpr int kSocketPort = 31000;
 
 std::string PluFile(int count) {
   std::string text;
@@ -48,7 +45,7 @@ class ServiceLoadTest : public ::testing::Test {
     scalesim::SimulatorOptions options;
     options.addresses = {address};
     options.port =
-        static_cast<uint16_t>(kSocketPort + std::stoi(address.substr(address.rfind('.') + 1)));
+        static_cast<uint16_t>(socketPort_ + std::stoi(address.substr(address.rfind('.') + 1)));
     options.reply = reply;
     options.closeAfter = closeAfter;
     auto scale = std::make_unique<scalesim::ScaleSimulator>(options);
@@ -70,7 +67,7 @@ class ServiceLoadTest : public ::testing::Test {
           home_ / "ZEVRASMD.ini",
           "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
               exportDir_.string() + "\r\nLogoDir=" + home_.string() +
-              "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) +
+              "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
               "\r\nDebugMode=4\r\n"
               "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
               "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
@@ -182,6 +179,10 @@ class ServiceLoadTest : public ::testing::Test {
   testsupport::TempDir temp_;
   fs::path home_ = temp_ / "home";
   fs::path exportDir_ = home_ / "export";
+  // A scale's port is SocketPort plus its number: 127.0.0.91 listens on a port
+  // that was free a moment ago, so that tests running at the same time never
+  // answer each other's service; nothing listens for 127.0.0.92 on the next one.
+  int socketPort_ = service::testing::FreeTcpPort() - 91;
   std::unique_ptr<platform::ChildProcess> service_;
   fs::path staged_ = temp_ / "staged";
   fs::path left_ = temp_ / "left";

@@ -7,23 +7,18 @@
 
 #include "common/Version.h"
 #include "platform/ServiceManager.h"
-#include "platform/Socket.h"
 #include "platform/tests/support/NotifyListener.h"
-#include "service/tests/ServiceProgram.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using service::testing::FreeTcpPort;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-uint16_t FreeTcpPort() {
-  std::string error;
-  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
-}
 
 // The position of the first line that starts with prefix; lines.size() when none.
 size_t First(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -6,7 +6,7 @@
 #include "common/Version.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
-#include "service/tests/ServiceProgram.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
@@ -19,12 +19,12 @@ using service::testing::ServiceProgram;
 
 class ServiceProcessTest : public ::testing::Test {
  protected:
-  std::unique_ptr<platform::ChildProcess> Launch(std::vector<std::string> arguments) {
+  std::unique_ptr<platform::ChildProcess> Launch(const std::vector<std::string>& arguments) {
     return service::testing::LaunchService(arguments, temp_.Path());
   }
   // Runs to the end and gives the exit status.
-  int RunToEnd(std::vector<std::string> arguments) {
-    auto child = Launch(std::move(arguments));
+  int RunToEnd(const std::vector<std::string>& arguments) {
+    auto child = Launch(arguments);
     auto status = child->WaitForExit(20s);
     EXPECT_TRUE(status.has_value());
     return status.value_or(-1);

@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
+
+#include "common/Cp1251.h"
 
 namespace testsupport {
 
@@ -14,9 +18,15 @@ TempDir::TempDir() {
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  path_ = std::filesystem::temp_directory_path() / ("zevra-" + name);
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
+  // A random suffix keeps apart the same test run at the same time by another
+  // build tree or checkout.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path_ = std::filesystem::temp_directory_path() /
+            ("zevra-" + name + "-" + std::to_string(random() % 1000000));
+    if (std::filesystem::create_directory(path_)) return;
+  }
+  throw std::runtime_error("no free temporary folder for " + name);
 }
 
 TempDir::~TempDir() {
@@ -39,6 +49,10 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string W(std::string_view utf8) {
+  return common::Utf8ToCp1251(utf8);
 }
 
 }  // namespace testsupport

@@ -9,7 +9,7 @@ namespace testsupport {
 // A fresh folder for one test, removed with everything in it at the end.
 class TempDir {
  public:
-  // The name of the running test makes the folder unique and easy to find.
+  // Named after the running test, so that it is easy to find, and made unique.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -28,5 +28,8 @@ std::filesystem::path SourceFile(const std::filesystem::path& relative);
 
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+// Tests write their texts in UTF-8; import lines, settings and scale files hold Windows-1251.
+std::string W(std::string_view utf8);
 
 }  // namespace testsupport

@@ -5,25 +5,21 @@
 #include <thread>
 
 #include "platform/Process.h"
-#include "platform/Socket.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using service::testing::FreeTcpPort;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
 
 fs::path Program(const char* name) {
   const char* bin = std::getenv("ZEVRA_BIN_DIR");
   return fs::path(bin ? bin : "build/bin") / name;
-}
-
-uint16_t FreeTcpPort() {
-  std::string error;
-  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
 }
 
 class ConfigLinkServiceTest : public ::testing::Test {

@@ -6,7 +6,6 @@
 
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecordsReader.h"
-#include "service/import/tests/ImportTestSupport.h"
 #include "service/runtime/Log.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -15,6 +14,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Fields = std::map<std::string, std::string>;
+using testsupport::SourceFile;
+using testsupport::W;
+
+// Import files written as a back office writes them.
+const std::filesystem::path kFixtures = "service/import/tests/data";
 
 // The record as field name -> value, so that a case names only the fields it is about.
 Fields Describe(const ImportRecord& r) {
@@ -69,7 +73,8 @@ PluLineSettings Settings(int importType) {
 // The PLU lines of a fixture file, read as the batch reads them.
 Lines PluLinesOf(const std::string& fixture, int importType) {
   UploadRecords lists;
-  EXPECT_TRUE(ReadUploadRecords(Fixture(fixture), ImportFormat{importType, ';'}, lists));
+  EXPECT_TRUE(
+      ReadUploadRecords(SourceFile(kFixtures / fixture), ImportFormat{importType, ';'}, lists));
   return lists.PluLines;
 }
 

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <vector>
 
-#include "service/import/tests/ImportTestSupport.h"
 #include "service/runtime/Log.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -14,6 +13,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using Entries = std::vector<NamedValues::Entry>;
+using testsupport::SourceFile;
+using testsupport::W;
+
+// Import files written as a back office writes them.
+const std::filesystem::path kFixtures = "service/import/tests/data";
 
 Entries EntriesOf(const NamedValues& values) {
   return Entries(values.begin(), values.end());
@@ -25,7 +29,7 @@ bool ReadText(std::string_view text, int importType, UploadRecords& lists) {
 
 TEST(UploadRecordsReaderTest, FixedWidthFile) {
   UploadRecords lists;
-  ASSERT_TRUE(ReadUploadRecords(Fixture("type0.dat"), ImportFormat{0, ';'}, lists));
+  ASSERT_TRUE(ReadUploadRecords(SourceFile(kFixtures / "type0.dat"), ImportFormat{0, ';'}, lists));
   // The A lines of 131 and 133 characters are left out; K is no record of this variant.
   ASSERT_EQ(lists.PluLines.size(), 2u);
   EXPECT_EQ(lists.PluLines[0].substr(0, 27), "2001234     000000000000123");
@@ -39,7 +43,7 @@ TEST(UploadRecordsReaderTest, FixedWidthFile) {
 
 TEST(UploadRecordsReaderTest, SeparatedFile) {
   UploadRecords lists;
-  ASSERT_TRUE(ReadUploadRecords(Fixture("type1.txt"), ImportFormat{1, ';'}, lists));
+  ASSERT_TRUE(ReadUploadRecords(SourceFile(kFixtures / "type1.txt"), ImportFormat{1, ';'}, lists));
   EXPECT_EQ(lists.PluLines, (Lines{W(";123;2001234;12.50;0;0;5;Колбаса Докторская;;3;17;;50"),
                                    W(";124;2001240;0.00;1;0;3;Сыр «Российский»"),
                                    W(";125;2001250;45,90;1;0;10;Хлеб Бородинский")}));
@@ -55,7 +59,7 @@ TEST(UploadRecordsReaderTest, SeparatedFile) {
 
 TEST(UploadRecordsReaderTest, SeparatedFileWithoutTextRecords) {
   UploadRecords lists;
-  ASSERT_TRUE(ReadUploadRecords(Fixture("type2.txt"), ImportFormat{2, ';'}, lists));
+  ASSERT_TRUE(ReadUploadRecords(SourceFile(kFixtures / "type2.txt"), ImportFormat{2, ';'}, lists));
   EXPECT_EQ(lists.PluLines.size(), 2u);
   EXPECT_TRUE(lists.TimeLines.empty());
   EXPECT_EQ(lists.ShopLine, W(";ООО Ромашка"));
@@ -64,7 +68,7 @@ TEST(UploadRecordsReaderTest, SeparatedFileWithoutTextRecords) {
 
 TEST(UploadRecordsReaderTest, OneByOneFileExchangesMessagesAndShopName) {
   UploadRecords lists;
-  ASSERT_TRUE(ReadUploadRecords(Fixture("type3.txt"), ImportFormat{3, ';'}, lists));
+  ASSERT_TRUE(ReadUploadRecords(SourceFile(kFixtures / "type3.txt"), ImportFormat{3, ';'}, lists));
   EXPECT_EQ(lists.PluLines.size(), 2u);
   EXPECT_EQ(EntriesOf(lists.Messages), (Entries{{"12", W("Хранить при t от 0 до +6°C")}}));
   EXPECT_EQ(lists.ShopLine, W(";ООО Ромашка;ул. Ленина, 1"));
@@ -218,8 +222,8 @@ TEST(UploadRecordsReaderTest, LongLinesAcrossReadChunks) {
 
 TEST(UploadRecordsReaderTest, FileAndTextReadTheSame) {
   for (int importType = 0; importType <= 3; ++importType) {
-    auto path =
-        Fixture(importType == 0 ? "type0.dat" : "type" + std::to_string(importType) + ".txt");
+    auto path = SourceFile(
+        kFixtures / (importType == 0 ? "type0.dat" : "type" + std::to_string(importType) + ".txt"));
     UploadRecords fromFile, fromText;
     bool fileRead = ReadUploadRecords(path, ImportFormat{importType, ';'}, fromFile);
     bool textRead = ReadText(testsupport::ReadFileBytes(path), importType, fromText);

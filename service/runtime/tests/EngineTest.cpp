@@ -42,7 +42,7 @@ struct EngineProbe {
 
 class FakeBatch : public Batch {
  public:
-  FakeBatch(TEngine& engine, EngineProbe& probe) : probe_(probe) {
+  FakeBatch(TEngine& engine, EngineProbe& probe) {
     {
       std::lock_guard guard(probe.lock);
       ++probe.batchesStarted;
@@ -63,7 +63,6 @@ class FakeBatch : public Batch {
   ~FakeBatch() override { WaitUntilFinished(); }
 
  private:
-  EngineProbe& probe_;
   std::thread thread_;
 };
 

@@ -6,7 +6,7 @@
 #include "platform/tests/support/FtpTestServer.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/ListTransmission.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {

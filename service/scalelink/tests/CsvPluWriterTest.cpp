@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Cp1251.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "service/media/FtpUploader.h"
 #include "service/scalelink/CsvLines.h"
 #include "service/scalelink/PluRecordBuilder.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {
@@ -16,10 +15,7 @@ namespace fs = std::filesystem;
 using testing::Hex;
 using testing::LogCapture;
 using testing::SimulatedScale;
-
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 // PLU lines of an import file through the work record into CSV text.
 class CsvPluWriterTest : public ::testing::Test {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Cp1251.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
-#include "service/scalelink/tests/ScaleFtpServer.h"
+#include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ScaleFtpServer.h"
 
 namespace scalelink {
 namespace {
@@ -14,10 +13,7 @@ using Bytes = std::vector<uint8_t>;
 using testing::Hex;
 using testing::LogCapture;
 using testing::SimulatedScale;
-
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 Bytes Packet(TRecords& records) {
   auto bytes = records.RecordBytes();

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/Cp1251.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {
@@ -16,10 +15,7 @@ using testing::Hex;
 using testing::SimulatedScale;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 // Record number of a PLU packet as the scale reads it (4 BCD bytes).
 int RecordNumber(const Bytes& packet) {
@@ -134,7 +130,7 @@ class ListTransmissionTest : public ::testing::Test {
   }
   // Connects to a simulated scale and runs the steps against it.
   void Connect(scalesim::SimulatorOptions options = {}, bool ftpMode = false) {
-    scale_ = std::make_unique<SimulatedScale>(options);
+    scale_ = std::make_unique<SimulatedScale>(std::move(options));
     link_ = std::make_unique<ScaleConnection>(SimulatedScale::kAddress, scale_->Port(),
                                               settings_.Traits(), ftpMode, testing::AlwaysReachable,
                                               testing::ShortTimeouts());

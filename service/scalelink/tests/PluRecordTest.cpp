@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "common/Cp1251.h"
 #include "service/scalelink/ScaleConnection.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {
 
 using testing::Hex;
 using Bytes = std::vector<uint8_t>;
-
-// Test texts are UTF-8; import lines are Windows-1251.
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 // Turns lines into PLU packets as the PLU list does, one device at a time.
 class PluRecordTest : public ::testing::Test {

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/Cp1251.h"
 #include "platform/Socket.h"
 #include "platform/System.h"
 #include "service/import/UploadRecordsReader.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
-#include "service/scalelink/tests/ScaleFtpServer.h"
+#include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ScaleFtpServer.h"
 
 namespace scalelink {
 namespace {
@@ -23,10 +22,7 @@ using Bytes = std::vector<uint8_t>;
 using testing::Hex;
 using testing::LogCapture;
 using testing::SimulatedScale;
-
-std::string W(std::string_view utf8) {
-  return common::Utf8ToCp1251(utf8);
-}
+using testsupport::W;
 
 const std::string kPrefix = std::string(24, ' ') + "ScaleThread 127.0.0.91";
 

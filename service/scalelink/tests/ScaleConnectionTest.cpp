@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/Socket.h"
 #include "tools/scalesim/PacketFramer.h"
 #include "tools/scalesim/Transcript.h"
+#include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace scalesim {
@@ -14,18 +15,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
-
-Bytes Hex(std::string spaced) {
-  Bytes bytes;
-  std::string digits;
-  for (char c : spaced) {
-    if (c != ' ') digits += c;
-  }
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-  }
-  return bytes;
-}
+using scalelink::testing::Hex;
 
 TEST(PacketFramerTest, CutsTheStreamIntoPacketsWhateverPiecesItComesIn) {
   const std::vector<Bytes> packets = {

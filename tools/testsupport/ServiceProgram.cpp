@@ -1,7 +1,8 @@
-#include "service/tests/ServiceProgram.h"
+#include "tools/testsupport/ServiceProgram.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/Socket.h"
 #include "platform/System.h"
 
 namespace service::testing {
@@ -55,6 +56,11 @@ std::unique_ptr<platform::ChildProcess> LaunchServiceInMountNamespace(
                        teardown + "; exit $status";
   return Launch({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script, ServiceProgram().string()},
                 arguments, temp, {});
+}
+
+uint16_t FreeTcpPort() {
+  std::string error;
+  return platform::TcpListener::Listen("127.0.0.1", 0, error)->Port();
 }
 
 }  // namespace service::testing

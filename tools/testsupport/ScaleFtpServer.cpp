@@ -1,7 +1,7 @@
-#include "service/scalelink/tests/ScaleFtpServer.h"
+#include "tools/testsupport/ScaleFtpServer.h"
 
 #include "service/media/FtpFacts.h"
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink::testing {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,5 +30,8 @@ bool MountNamespacesPermitted();
 std::unique_ptr<platform::ChildProcess> LaunchServiceInMountNamespace(
     const std::string& setup, const std::string& teardown,
     const std::vector<std::string>& arguments, const std::filesystem::path& temp);
+
+// A loopback TCP port that was free a moment ago, for the service's own listeners.
+uint16_t FreeTcpPort();
 
 }  // namespace service::testing

@@ -1,4 +1,4 @@
-#include "service/scalelink/tests/LinkTestSupport.h"
+#include "tools/testsupport/LinkTestSupport.h"
 
 #include <gtest/gtest.h>
 
