@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/Socket.h"
 #include "platform/System.h"
@@ -375,6 +376,10 @@ TEST_F(ScaleClientTest, ExceptionInAStepStillEndsTheLoadAndClosesEverything) {
   EXPECT_EQ(Heads(scale_->Bytes()), Heads("F1 25 F3 25"));
   EXPECT_TRUE(Logged(kPrefix + " Error:clock broken"));
   EXPECT_FALSE(Logged(kPrefix + " finished"));
+  // The simulated scale closes its end of the connection on its own thread.
+  for (int wait = 0; wait < 100 && OpenDescriptors() != descriptors; ++wait) {
+    std::this_thread::sleep_for(20ms);
+  }
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
