@@ -191,9 +191,7 @@ void TThrEngine::ListExportFiles() {
       if (kind == importfile::ExportFileKind::kIgnored) continue;
       if (picturesFolder && !importfile::IsFtpPictureFile(name)) continue;
       if (!Admit(entry.path(), name)) continue;
-      if (picturesFolder) {
-        pictures_.push_back(name);
-      } else if (kind == importfile::ExportFileKind::kPictureTcp) {
+      if (picturesFolder || kind == importfile::ExportFileKind::kPictureTcp) {
         pictures_.push_back(name);
       } else if (kind == importfile::ExportFileKind::kKeyboardLayout) {
         xmlFiles_.push_back(entry.path());
