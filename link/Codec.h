@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/Wire.h"
@@ -102,5 +103,34 @@ class ByteReader {
   const char* tailWhat_ = "";
   bool inTail_ = false;
 };
+
+// A block written by its field list; the copy lets the list take its fields by reference.
+template <class Block, class FieldList>
+bool WriteBlock(Block block, const FieldList& fields, std::vector<uint8_t>& bytes,
+                std::string& reason) {
+  ByteWriter writer;
+  fields(writer, block);
+  if (!writer.Ok()) {
+    reason = writer.Reason();
+    return false;
+  }
+  bytes = std::move(writer.Bytes());
+  return true;
+}
+
+// A block read by its field list; the block is changed only when it came whole.
+template <class Block, class FieldList>
+ReadOutcome ReadBlock(std::span<const uint8_t> bytes, const FieldList& fields, Block& block) {
+  Block read;
+  ByteReader reader(bytes);
+  fields(reader, read);
+  ReadOutcome outcome = reader.Outcome();
+  if (outcome.status == ReadStatus::kIncomplete && bytes.size() > kMaxBlockAfterBel) {
+    outcome = {ReadStatus::kMalformed,
+               "no block ends within " + std::to_string(kMaxBlockAfterBel) + " bytes"};
+  }
+  if (outcome.status == ReadStatus::kComplete) block = std::move(read);
+  return outcome;
+}
 
 }  // namespace linkformat

@@ -113,28 +113,13 @@ bool WriteConfigurationBlock(const ConfigurationBlock& block, std::vector<uint8_
     reason = "the optional fields are 0 to 3";
     return false;
   }
-  ConfigurationBlock copy = block;
-  ByteWriter writer;
-  Fields(writer, copy);
-  if (!writer.Ok()) {
-    reason = writer.Reason();
-    return false;
-  }
-  bytes = std::move(writer.Bytes());
-  return true;
+  return WriteBlock(
+      block, [](auto& codec, ConfigurationBlock& b) { Fields(codec, b); }, bytes, reason);
 }
 
 ReadOutcome ReadConfigurationBlock(std::span<const uint8_t> bytes, ConfigurationBlock& block) {
-  ConfigurationBlock read;
-  ByteReader reader(bytes);
-  Fields(reader, read);
-  ReadOutcome outcome = reader.Outcome();
-  if (outcome.status == ReadStatus::kIncomplete && bytes.size() > kMaxBlockAfterBel) {
-    outcome = {ReadStatus::kMalformed,
-               "no block ends within " + std::to_string(kMaxBlockAfterBel) + " bytes"};
-  }
-  if (outcome.status == ReadStatus::kComplete) block = std::move(read);
-  return outcome;
+  return ReadBlock(
+      bytes, [](auto& codec, ConfigurationBlock& b) { Fields(codec, b); }, block);
 }
 
 }  // namespace linkformat

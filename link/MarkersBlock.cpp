@@ -56,28 +56,13 @@ void Fields(Codec& c, MarkersBlock& b) {
 
 bool WriteMarkersBlock(const MarkersBlock& block, std::vector<uint8_t>& bytes,
                        std::string& reason) {
-  MarkersBlock copy = block;
-  ByteWriter writer;
-  Fields(writer, copy);
-  if (!writer.Ok()) {
-    reason = writer.Reason();
-    return false;
-  }
-  bytes = std::move(writer.Bytes());
-  return true;
+  return WriteBlock(
+      block, [](auto& codec, MarkersBlock& b) { Fields(codec, b); }, bytes, reason);
 }
 
 ReadOutcome ReadMarkersBlock(std::span<const uint8_t> bytes, MarkersBlock& block) {
-  MarkersBlock read;
-  ByteReader reader(bytes);
-  Fields(reader, read);
-  ReadOutcome outcome = reader.Outcome();
-  if (outcome.status == ReadStatus::kIncomplete && bytes.size() > kMaxBlockAfterBel) {
-    outcome = {ReadStatus::kMalformed,
-               "no block ends within " + std::to_string(kMaxBlockAfterBel) + " bytes"};
-  }
-  if (outcome.status == ReadStatus::kComplete) block = std::move(read);
-  return outcome;
+  return ReadBlock(
+      bytes, [](auto& codec, MarkersBlock& b) { Fields(codec, b); }, block);
 }
 
 }  // namespace linkformat
