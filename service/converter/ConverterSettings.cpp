@@ -110,8 +110,12 @@ ConverterSettings ReadConverterSettings(platform::IniFile& ini, const std::files
   SectionReader section(ini, home);
   ConverterSettings settings;
   if (!ini.SectionExists(kConverterSection)) {
-    for (const auto& row : kKeys)
-      ini.WriteString(kConverterSection, row.key, section.Default(row.id));
+    // In one step, so that another holder of the file sees the whole section or none.
+    ini.Update([&](platform::IniFile& draft) {
+      for (const auto& row : kKeys) {
+        draft.WriteString(kConverterSection, row.key, section.Default(row.id));
+      }
+    });
     return settings;
   }
   settings.exportDir = section.Folder(Key::kExportDir);
