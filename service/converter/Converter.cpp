@@ -89,7 +89,7 @@ bool HasMsgExtension(const std::string& name) {
 struct ChainFile {
   enum { kRead, kNotYet, kFailed } state = kFailed;
   std::string bytes;
-  uint32_t stamp = 0;  // DosStamp of the version read
+  platform::FileStamp stamp;  // of the version read
 };
 
 // Missing, or still being written: left for a later cycle. A file that cannot
@@ -101,7 +101,7 @@ ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) 
     case platform::ReadStatus::kRead:
       file.state = ChainFile::kRead;
       file.bytes = std::move(read.bytes);
-      file.stamp = DosStamp(ModifiedAt(read.stamp));
+      file.stamp = read.stamp;
       break;
     case platform::ReadStatus::kMissing:
     case platform::ReadStatus::kBeingWritten:
@@ -119,6 +119,18 @@ ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) 
       break;
   }
   return file;
+}
+
+// Deletes a converted input, unless the chain has written it again since it
+// was read: that version waits for the next cycle. False when it could not be deleted.
+bool RemoveInputIfUnchanged(const fs::path& path, const platform::FileStamp& read) {
+  auto now = platform::StampOf(path);
+  if (!now || !now->SameAs(read)) return true;
+  std::error_code error;
+  if (fs::remove(path, error) || !error) return true;
+  runtime::Log("Converter: cannot delete " + path.string() + ": " + error.message(),
+               runtime::kLogError);
+  return false;
 }
 
 // The *.msg files of a folder in name order, as the shop's Windows lists them.
@@ -276,15 +288,20 @@ ConversionResult TConverter::ConvertRecordFiles() {
   OutputFormat format{settings_.separator, settings_.loadPrice2};
   std::map<std::string, std::optional<std::string>> records;  // nothing: not taken this cycle
   std::vector<std::string> taken;
+  std::map<std::string, platform::FileStamp> inputStamps;
   std::map<fs::path, Output> outputs;
   std::set<LookupEntry> seen;
+  ConversionResult result = ConversionResult::kNothing;
   for (const auto& entry : LookupList) {
     if (!seen.insert(entry).second) continue;
     if (!records.contains(entry.name)) {
       ChainFile input = ReadChainFile(settings_.importDir / entry.name, settings_.reading);
-      if (input.state == ChainFile::kFailed) Report(entry.name, ConversionResult::kFailed);
+      if (input.state == ChainFile::kFailed) {
+        result = Report(entry.name, ConversionResult::kFailed);
+      }
       if (input.state == ChainFile::kRead) {
         records[entry.name] = RecordFileLines(input.bytes, settings_.barcodePrefix, format);
+        inputStamps[entry.name] = input.stamp;
         taken.push_back(entry.name);
       } else {
         records[entry.name] = std::nullopt;
@@ -302,20 +319,10 @@ ConversionResult TConverter::ConvertRecordFiles() {
     if (!WriteOutput(path, output.bytes))
       unwritten.insert(output.inputs.begin(), output.inputs.end());
   }
-  ConversionResult result = ConversionResult::kNothing;
   for (const auto& name : taken) {
-    result = ConversionResult::kFailed;
-    std::error_code error;
-    if (unwritten.contains(name)) {
-      // Kept for the next cycle.
-    } else if (!fs::remove(settings_.importDir / name, error) && error) {
-      runtime::Log("Converter: cannot delete " + (settings_.importDir / name).string() + ": " +
-                       error.message(),
-                   runtime::kLogError);
-    } else {
-      result = ConversionResult::kConverted;
-    }
-    Report(name, result);
+    bool done = !unwritten.contains(name) &&
+                RemoveInputIfUnchanged(settings_.importDir / name, inputStamps[name]);
+    result = Report(name, done ? ConversionResult::kConverted : ConversionResult::kFailed);
   }
   return result;
 }
@@ -374,11 +381,14 @@ ConversionResult TConverter::ConvertGorvik() {
   for (auto [file, input] : {std::pair{kGorvikPlus, &plus}, std::pair{kGorvikTexts, &texts}}) {
     BackupInput(std::string(file.name), input->bytes);
     if (settings_.deleteAfterTransform) {
-      std::error_code ignored;  // a file left behind is not converted again: its stamp is kept
-      fs::remove(settings_.importDir / file.name, ignored);
-      fs::remove(settings_.importDir / file.flag, ignored);
+      const fs::path data = settings_.importDir / file.name;
+      RemoveInputIfUnchanged(data, input->stamp);
+      // The flag goes with its data; a version written since keeps it.
+      std::error_code ignored;  // a flag left behind flags nothing
+      if (!platform::StampOf(data)) fs::remove(settings_.importDir / file.flag, ignored);
     }
-    ini_.WriteInteger(kConvertedFilesSection, file.name, static_cast<int>(input->stamp));
+    ini_.WriteInteger(kConvertedFilesSection, file.name,
+                      static_cast<int>(DosStamp(ModifiedAt(input->stamp))));
   }
   auto result = LookupList.empty() ? ConversionResult::kNothing : ConversionResult::kConverted;
   if (!pluList.empty() || !textList.empty()) Report(logName, result);
