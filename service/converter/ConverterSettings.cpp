@@ -143,4 +143,17 @@ ConverterSettings ReadConverterSettings(platform::IniFile& ini, const std::files
   return settings;
 }
 
+std::vector<std::filesystem::path> ConverterFolders(const platform::IniFile& ini,
+                                                    const std::filesystem::path& home) {
+  std::vector<std::filesystem::path> folders;
+  if (!ini.SectionExists(kConverterSection)) return folders;
+  SectionReader section(ini, home);
+  for (Key key :
+       {Key::kExportDir, Key::kImportDir, Key::kLogDir, Key::kExportDir2, Key::kBackupDir}) {
+    auto folder = section.Folder(key);
+    if (!folder.empty()) folders.push_back(home / folder);
+  }
+  return folders;
+}
+
 }  // namespace converter

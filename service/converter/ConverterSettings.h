@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
@@ -48,5 +49,11 @@ struct ConverterSettings {
 // with its defaults (folders under home) and the idle settings are returned;
 // otherwise the missing Ing25Instead14 and OneLineFont are written first.
 ConverterSettings ReadConverterSettings(platform::IniFile& ini, const std::filesystem::path& home);
+
+// The folders that section TODIGI_CONVERTER names and the converter writes
+// (outputs, inputs deleted, log, backups), read without writing; none without
+// the section, whose defaults lie under home. Relative ones are under home.
+std::vector<std::filesystem::path> ConverterFolders(const platform::IniFile& ini,
+                                                    const std::filesystem::path& home);
 
 }  // namespace converter
