@@ -8,6 +8,7 @@
 #include "platform/System.h"
 #include "service/Batch.h"
 #include "service/configlink/ParamServer.h"
+#include "service/converter/EngineConverter.h"
 #include "service/media/FtpFacts.h"
 #include "service/media/FtpUploader.h"
 #include "service/runtime/LoadReports.h"
@@ -114,6 +115,9 @@ runtime::HostParts MakeHostParts() {
       return std::make_unique<FtpPictureLoad>(engine, std::move(order));
     };
     return std::make_unique<TThrEngine>(engine, std::move(loaders));
+  };
+  parts.converter = [](const runtime::ServicePaths& paths) {
+    return std::make_unique<converter::TEngineConverter>(paths);
   };
   return parts;
 }

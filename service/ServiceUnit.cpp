@@ -5,6 +5,7 @@
 
 #include "platform/IniFile.h"
 #include "service/ServiceUnitTemplate.h"
+#include "service/converter/ConverterSettings.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/Settings.h"
 #include "service/runtime/SettingsFile.h"
@@ -92,7 +93,10 @@ std::vector<fs::path> WrittenFolders(const fs::path& home) {
   file.Read(runtime::Setting::kExportDir, exportDir);
   file.Read(runtime::Setting::kLogoDir, logoDir);
   // A relative folder is taken from the home, the service's working folder.
-  return {home / exportDir, home / logoDir};
+  std::vector<fs::path> folders{home / exportDir, home / logoDir};
+  auto converterFolders = converter::ConverterFolders(platform::IniFile(paths.IniFile()), home);
+  folders.insert(folders.end(), converterFolders.begin(), converterFolders.end());
+  return folders;
 }
 
 }  // namespace service

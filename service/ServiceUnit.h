@@ -17,7 +17,8 @@ std::optional<std::string> ServiceUnitText(const std::filesystem::path& program,
                                            const std::vector<std::filesystem::path>& folders,
                                            std::string& failure);
 
-// ExportDir and LogoDir as the settings in home name them, without writing anything.
+// ExportDir and LogoDir as the settings in home name them, and the converter's
+// folders, without writing anything.
 std::vector<std::filesystem::path> WrittenFolders(const std::filesystem::path& home);
 
 }  // namespace service

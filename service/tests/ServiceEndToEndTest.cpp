@@ -106,4 +106,46 @@ TEST_F(ServiceEndToEndTest, LoadsAnImportFileIntoASimulatedScale) {
             std::string::npos);
 }
 
+// A chain's file dropped into the import folder of the running service is
+// converted into an import file and loaded into the scale, with nothing done by hand.
+TEST_F(ServiceEndToEndTest, ConvertsAChainFileAndLoadsItIntoASimulatedScale) {
+  scalesim::SimulatorOptions options;
+  options.port = 0;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  const fs::path import = temp_ / "import";
+  const fs::path exportDir = temp_ / "export";
+  fs::create_directories(import);
+  StartService("[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+               exportDir.string() +
+               "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(scale.Port() - 91) +
+               "\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
+               "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n"
+               "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
+               "IPLookupTable=plu7.txt=91\r\nImportDir=" +
+               import.string() + "\r\nExportDir=" + exportDir.string() +
+               "\r\nLogDir=" + (temp_ / "log").string() + "\r\n");
+
+  fs::copy_file(testsupport::SourceFile("service/converter/tests/data/plu7.txt"),
+                import / "plu7.txt");
+  auto pluPackets = [&] {
+    size_t count = 0;
+    for (const auto& packet : scale.Packets()) {
+      if (packet.bytes.size() > 1 && packet.bytes[0] == 0xF1 && packet.bytes[1] == 0x25) ++count;
+    }
+    return count;
+  };
+  // The two PLUs of the file with a price.
+  for (int i = 0; i < 400 && pluPackets() < 2; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(pluPackets(), 2u) << ReadFileBytes(home_ / "zevrasmd.log");
+  EXPECT_FALSE(fs::exists(import / "plu7.txt"));
+  for (int i = 0; i < 100 && fs::exists(exportDir / "digiscale091.dat"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(fs::exists(exportDir / "digiscale091.dat"));
+  EXPECT_NE(ReadFileBytes(temp_ / "log" / "converterlog.csv").find(";plu7.txt;01\r\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -111,6 +111,14 @@ TEST(ServiceUnitTest, TheWrittenFoldersAreThoseOfTheSettingsOrTheDefaults) {
                               "[COMMON]\r\nExportDir=/mnt/share/export\r\nLogoDir=results\r\n");
   EXPECT_EQ(WrittenFolders(home.Path()),
             (std::vector<fs::path>{"/mnt/share/export", home / "results"}));
+  // The converter's folders once its section names them.
+  testsupport::WriteFileBytes(home / "ZEVRASMD.ini",
+                              "[TODIGI_CONVERTER]\r\nImportDir=/mnt/chain\r\nLogDir=convlog\r\n"
+                              "ExportDir2=\r\n");
+  EXPECT_EQ(
+      WrittenFolders(home.Path()),
+      (std::vector<fs::path>{home / "SCALEUPLOAD" / "ExportDir", home / "SCALEUPLOAD",
+                             home / "SCALEUPLOAD" / "ExportDir", "/mnt/chain", home / "convlog"}));
 }
 
 }  // namespace

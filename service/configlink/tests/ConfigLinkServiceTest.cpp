@@ -119,7 +119,8 @@ TEST_F(ConfigLinkServiceTest, ARefusedBlockLeavesTheSettingsFileByteForByte) {
   StartService("[COMMON]\r\nDebugMode=4\r\nExportDir=" + (temp_ / "export").string() +
                "\r\n[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
                "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
-               "\r\n");
+               // Complete, so that the converter, which starts after the engine, writes nothing.
+               "\r\n[TODIGI_CONVERTER]\r\nInterval=0\r\nIng25Instead14=1\r\nOneLineFont=0\r\n");
   std::string before = ReadFileBytes(home_ / "ZEVRASMD.ini");
   WriteFileBytes(temp_ / "block.ini", "[Block]\nExportDir=/\nLogoDir=/tmp\nFileMask=.*\n");
   std::string output;
