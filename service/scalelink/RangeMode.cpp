@@ -36,19 +36,18 @@ void TMode1Base::LogLine(std::string_view text, int level) const {
 
 StepResult TMode1Base::LoadRangeKeyboard(const CsvFileSet& files,
                                          const importfile::NamedValues& pluGroups) {
-  const StepResult failed = StepResult::Failed(runtime::kResultModeKeyboard);
   if (!IsOpen()) {
     LogLine("Ошибка. Режим MODE_RANGES. База plu не открыта: группы и кнопки не записаны",
             kLogError);
-    return failed;
+    return StepResult::Failed(runtime::kResultModeKeyboard);
   }
   if (!SendRangeGroups(files)) {
     LogLine("Ошибка. Режим MODE_RANGES Не удалось загрузить группы", kLogError);
-    return failed;
+    return StepResult::Failed(runtime::kResultModeKeyboard);
   }
   if (!SendGroupsOfButtons(files, pluGroups)) {
     LogLine("Ошибка. Режим MODE_RANGES  Не удалось загрузить кнопки в группы", kLogError);
-    return failed;
+    return StepResult::Failed(runtime::kResultModeKeyboard);
   }
   return StepResult::Done();
 }
