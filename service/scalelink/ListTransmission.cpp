@@ -51,6 +51,7 @@ StepResult ListTransmitter::TransmitPluList() {
   }
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
+  PluDatabase::StoreTransaction stores(listSettings_.modeDatabase);
   const auto& lines = lists_.PluLines;
   for (size_t i = 0; i < lines.size(); ++i) {
     try {

@@ -39,6 +39,14 @@ std::string PluDatabase::WhyUnusable() {
   return reason;
 }
 
+PluDatabase::StoreTransaction::StoreTransaction(PluDatabase* database) {
+  if (database && database->database_.Execute("begin")) database_ = &database->database_;
+}
+
+PluDatabase::StoreTransaction::~StoreTransaction() {
+  if (database_ && !database_->Execute("commit")) database_->Execute("rollback");
+}
+
 bool PluDatabase::StorePlu(int32_t plu, std::string_view cp1251Name) {
   const std::string name = common::Cp1251ToUtf8(cp1251Name);
   return database_.Execute("insert into tplu (name,plu) values (?,?)", {name, int64_t{plu}}) ||

@@ -28,6 +28,20 @@ class PluDatabase {
 
   explicit PluDatabase(const ScaleLog& log) : log_(log) {}
 
+  // Keeps the stores of one PLU list in one transaction, committed at its end:
+  // the file is synced once per load instead of once per PLU. Without a
+  // database, or when the transaction cannot begin, each store stands alone.
+  class StoreTransaction {
+   public:
+    explicit StoreTransaction(PluDatabase* database);
+    ~StoreTransaction();
+    StoreTransaction(const StoreTransaction&) = delete;
+    StoreTransaction& operator=(const StoreTransaction&) = delete;
+
+   private:
+    SqliteDatabase* database_ = nullptr;
+  };
+
   // The file of a scale in folder: 192.168.0.10 gives 192168010.db.
   static std::filesystem::path FileOf(const std::filesystem::path& folder,
                                       std::string_view address);
