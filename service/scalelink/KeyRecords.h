@@ -56,6 +56,8 @@ class TRecords {
   // digits, and the record must not be sent.
   bool MakeGroupRecord(const TGroupInfo& group, int32_t offset);
   bool MakeKeyRecord(const TPluInfo& key);
+  // A tare key of the two-group keyboard: a key record with its own numbering and kind.
+  bool MakeTareKeyRecord(const TPluInfo& key);
   bool MakeKeyPluRecord(const TPluInfo& key);
   bool MakeKeyLink(int32_t pluNumber, int32_t keyNumber);
 
@@ -67,6 +69,7 @@ class TRecords {
  private:
   void Start(uint8_t file);
   void Name(const std::string& name);
+  bool KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, const TPluInfo& key);
 
   int deviceType_;
   uint8_t file_ = 0;
