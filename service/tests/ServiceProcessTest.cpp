@@ -132,6 +132,18 @@ TEST_F(ServiceProcessTest, SettingsThatCannotBeUsedStopTheStartWithAReason) {
   EXPECT_NE(Log().find("| 01 |Сервис не запущен: cannot create the folder"), std::string::npos);
 }
 
+TEST_F(ServiceProcessTest, AnExportDirThatIsTheHomeStopsTheStartNamingBoth) {
+  fs::create_directories(home_);
+  testsupport::WriteFileBytes(home_ / "ZEVRASMD.ini",
+                              "[COMMON]\r\nExportDir=" + home_.string() + "\r\n");
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  const std::string reason =
+      "ExportDir " + home_.string() + " and the home folder " + home_.string() + " overlap";
+  EXPECT_NE(Output().find(reason), std::string::npos) << Output();
+  EXPECT_NE(Log().find("| 01 |Сервис не запущен: " + reason), std::string::npos) << Log();
+  EXPECT_TRUE(fs::exists(home_ / "ZEVRASMD.ini"));
+}
+
 TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {
   fs::create_directories(home_);
   EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "COMMON.IPAdress=127.0.0.",
