@@ -263,10 +263,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   std::string line = std::string(key) + "=" + OneLine(value);
   auto span = FindSection(lines, section);
   if (!span) {
-    // Appended piece by piece: "[" + std::string gives GCC 12 a false -Wrestrict at -O3.
-    std::string header(1, '[');
-    header.append(section).push_back(']');
-    lines.push_back(std::move(header));
+    lines.push_back("[" + std::string(section) + "]");
     lines.push_back(line);
   } else if (auto index = FindKey(lines, *span, key)) {
     lines[*index] = std::string(KeyOf(lines[*index])->key) + "=" + OneLine(value);
