@@ -55,12 +55,21 @@ std::string ReadBytes(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& content) {
+// modeOf: the file whose permissions the written file takes, when it exists.
+void WriteBytes(const std::filesystem::path& path, const std::string& content,
+                const std::filesystem::path& modeOf) {
   // Written beside and renamed over, so a crash never leaves half a settings file.
   auto temp = path;
   temp += ".new";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    // Before any byte is written, so a private file's values are never readable by others.
+    std::error_code ignored;
+    auto status = std::filesystem::status(modeOf, ignored);
+    if (std::filesystem::exists(status)) {
+      std::filesystem::permissions(temp, status.permissions(),
+                                   std::filesystem::perm_options::replace, ignored);
+    }
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
     if (!out) throw IniError("cannot write " + temp.string());
@@ -76,7 +85,7 @@ void WriteLines(const std::filesystem::path& path, const std::vector<std::string
     content += line;
     content += "\r\n";
   }
-  WriteBytes(path, content);
+  WriteBytes(path, content, path);
 }
 
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -245,6 +254,15 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
   return keys;
 }
 
+std::vector<std::string> IniFile::ReadSectionNames() const {
+  std::lock_guard guard(FileLock());
+  std::vector<std::string> names;
+  for (const auto& line : ReadLines(path_)) {
+    if (auto name = SectionName(line)) names.emplace_back(*name);
+  }
+  return names;
+}
+
 bool IniFile::SectionExists(std::string_view section) const {
   return !ReadSectionKeys(section).empty();
 }
@@ -263,7 +281,7 @@ std::string IniFile::Update(const std::function<void(IniFile& draft)>& edits) {
   draftPath += ".draft";
   IniFile draft(draftPath);
   try {
-    WriteBytes(draftPath, before);
+    WriteBytes(draftPath, before, path_);
     edits(draft);
   } catch (...) {
     std::error_code ignored;
@@ -281,7 +299,7 @@ std::string IniFile::Update(const std::function<void(IniFile& draft)>& edits) {
 
 void IniFile::Restore(const std::string& bytes) {
   std::lock_guard guard(FileLock());
-  WriteBytes(path_, bytes);
+  WriteBytes(path_, bytes, path_);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {

@@ -18,7 +18,7 @@ class IniError : public std::runtime_error {
 // key names compared without case, a default at every read, and every read and
 // write going to the file at once, so that several holders of the same file
 // see each other's writes. Values are bytes (Windows-1251 kept as it is);
-// lines are written with CR LF.
+// lines are written with CR LF. A file that is rewritten keeps its permissions.
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path);
@@ -41,6 +41,8 @@ class IniFile {
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSectionKeys(std::string_view section) const;
+  // Every section's name, in file order.
+  std::vector<std::string> ReadSectionNames() const;
 
   // Applies edits to a copy of the file and puts the copy in its place with one
   // rename, so that other holders see all of the edits or none. When an edit
