@@ -67,34 +67,34 @@ std::vector<uint8_t> Build(const RegistrySnapshot& snapshot) {
 
 TEST(LinkBlocksTest, TheConfigurationBlockByteForByte) {
   const std::vector<uint8_t> expected = {
-      0x07, 1,     0,     0,                       // version
-      1,    0x01,  0x2C,  1,                       // numeric groups on, 300; alphabetic groups on
-      0x00, 0x04,  1,     2,     30,    30,        // two groups: А-Б, Я-Я
-      1,    1,     12,                             // SM-5500
-      0,    1,     0,     0,     0,     1,     0,  // pictures folder, price 2, picture number,
-                                                   // img10, delete, configurator, all to bad
-      3,    0,     0,     1,     100,   0,     0,     0,  // days for log and bad, reserved, clear
-                                                          // labels, FTP timeout, tare, time, auto
-                                                          // format
-      1,    0,     1,     1,     0,     0,     0,     0,     0,     2,  // alignment, shop name from
-                                                                        // file, eight fonts
-      0x02, 0x01,  10,    0,                               // PLU in barcode 258, poll interval 10
-      0,    5,                                             // barcode formats: 25 is none of the 22
-      17,   18,    22,    21,    19,    23,    24,    20,  // label format numbers
-      58,   0,     127,   0,     0,                        // label width, name algorithm, prefix
-      0,    0,     3,     1,     0,     1,  // OEM, long barcode, import type, prefix mode, statuses
-      2,                                    // two scales; the packer is in no list
-      3,    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-      1,    kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,
-      1,    0,     0,     0,     7,     1,     0,     0,     0,  // first scale's fonts, rows and
-                                                                 // modes
-      2,    1,     9,     0,     3,     1,     1,                // second scale's: FTP, with tare
-      5,    6,                                                   // numbers
-      0,    12,                                                  // types
-      'E',  0x03,  'L',   0x03,  '*',   '.',   '*',   0x03,  '0',   '7',   0x03,
-      0,    5,     33,    21,  // barcode formats: common, then the second's own
-      0,    1,                 // use-by in hours
-      0,    0,                 // constant barcode
+      0x07, 1, 0, 0,                   // version
+      1, 0x01, 0x2C, 1,                // numeric groups on, 300; alphabetic groups on
+      0x00, 0x04, 1, 2, 30, 30,        // two groups: А-Б, Я-Я
+      1, 1, 12,                        // SM-5500
+      0, 1, 0, 0, 0, 1, 0,             // pictures folder, price 2, picture number,
+                                       // img10, delete, configurator, all to bad
+      3, 0, 0, 1, 100, 0, 0, 0,        // days for log and bad, reserved, clear
+                                       // labels, FTP timeout, tare, time, auto
+                                       // format
+      1, 0, 1, 1, 0, 0, 0, 0, 0, 2,    // alignment, shop name from
+                                       // file, eight fonts
+      0x02, 0x01, 10, 0,               // PLU in barcode 258, poll interval 10
+      0, 5,                            // barcode formats: 25 is none of the 22
+      17, 18, 22, 21, 19, 23, 24, 20,  // label format numbers
+      58, 0, 127, 0, 0,                // label width, name algorithm, prefix
+      0, 0, 3, 1, 0, 1,                // OEM, long barcode, import type, prefix mode, statuses
+      2,                               // two scales; the packer is in no list
+      3, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 1, kNone, kNone,
+      kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, 1, 0, 0, 0, 7, 1, 0, 0,
+      0,                    // first scale's fonts, rows and
+                            // modes
+      2, 1, 9, 0, 3, 1, 1,  // second scale's: FTP, with tare
+      5, 6,                 // numbers
+      0, 12,                // types
+      'E', 0x03, 'L', 0x03, '*', '.', '*', 0x03, '0', '7', 0x03, 0, 5, 33,
+      21,    // barcode formats: common, then the second's own
+      0, 1,  // use-by in hours
+      0, 0,  // constant barcode
       0x04};
   EXPECT_EQ(Build(Fixture()), expected);
 
