@@ -128,8 +128,11 @@ TDevices::TDevices(std::filesystem::path programFolder, ConfiguratorLog& log)
       settings_(DefaultSettings(programFolder_)) {}
 
 bool TDevices::Load(std::string& error) {
-  if (!std::filesystem::exists(ini_.Path()) && !CreatePrivateFile(ini_.Path(), error)) {
-    return false;
+  imported_ = false;
+  if (!std::filesystem::exists(ini_.Path())) {
+    auto legacy = ReadLegacyExport(programFolder_ / kLegacyExportFileName);
+    if (!CreatePrivateFile(ini_.Path(), error)) return false;
+    if (legacy) return ImportLegacy(*legacy, error);
   }
   if (!ini_.SectionExists(kMainSection)) {
     try {
@@ -170,6 +173,7 @@ void TDevices::ReadSettings() {
   within(settings_.ticketFormat, 116);
   within(settings_.barFormatMrkr, 10);
   within(settings_.itogBarFormatMrkr, 10);
+  LocaliseFolders(settings_, programFolder_);
 }
 
 void TDevices::LoadDevices() {
@@ -198,19 +202,30 @@ std::unique_ptr<TDevice> TDevices::LoadDevice(const std::string& section) {
   std::string current = section;
   if (addressText.size() < kShortestAddressText) {
     current = MigrateOldSection(section, addressText, ip);
-    if (current.empty())
+    if (current.empty()) {
       return drop("an old section without an IP prefix, or whose address has a section already");
+    }
   }
   if (settings_.usePrefix && ip.empty()) ip = settings_.ipPrefix + "." + addressText;
+  auto ipNumber = Admit("Device section [" + section + "]", ip);
+  if (!ipNumber) return nullptr;
+  DeviceFields fields = ReadDeviceSection(ini_, current);
+  fields.ip = ip;
+  return std::make_unique<TDevice>(*this, std::move(fields), *ipNumber);
+}
+
+std::optional<int64_t> TDevices::Admit(const std::string& origin, const std::string& ip) {
+  auto drop = [&](const std::string& why) -> std::optional<int64_t> {
+    log_.Write(common::Cp1251ToUtf8(origin) + " dropped: " + why);
+    return std::nullopt;
+  };
   auto ipNumber = IpToNumber(ip);
   if (!ipNumber) {
     return drop("its address \"" + common::Cp1251ToUtf8(ip) +
                 "\" is not four decimal numbers 0 to 255");
   }
-  if (FindByIpNumber(*ipNumber)) return drop("a second section for " + ip);
-  DeviceFields fields = ReadDeviceSection(ini_, current);
-  fields.ip = ip;
-  return std::make_unique<TDevice>(*this, std::move(fields), *ipNumber);
+  if (FindByIpNumber(*ipNumber)) return drop("a second device for " + ip);
+  return ipNumber;
 }
 
 std::string TDevices::MigrateOldSection(const std::string& section, const std::string& addressText,
@@ -232,6 +247,201 @@ std::string TDevices::MigrateOldSection(const std::string& section, const std::s
     draft.EraseSection(section);
   });
   return target;
+}
+
+namespace {
+
+// The values the older configurator kept in the registry; the label formats
+// but TicketFormat were never among them and keep their missing values.
+const char* const kLegacySettings[] = {
+    "Pattern0Name",
+    "Pattern1Name",
+    "Pattern2Name",
+    "Pattern3Name",
+    "Pattern4Name",
+    "Pattern5Name",
+    "Logo0Name",
+    "Logo1Name",
+    "Pict0Name",
+    "Pict1Name",
+    "Pict2Name",
+    "Pict3Name",
+    "USEPREFIX",
+    "AutoIpFrom",
+    "AutoIpTo",
+    "ShowStartStatus",
+    "ShowSecondStatus",
+    "NoScrollMessages",
+    "ScrollMessageRow1",
+    "ScrollMessageRow2",
+    "ScrollMessageRow3",
+    "ScrollMessageType1",
+    "ScrollMessageType2",
+    "ScrollMessageType3",
+    "ScrollMessageSpeed1",
+    "ScrollMessageSpeed2",
+    "ScrollMessageSpeed3",
+    "ShopName1",
+    "ShopName2",
+    "ShopName3",
+    "ShopFontSize1",
+    "ShopFontSize2",
+    "ShopFontSize3",
+    "AutoSNLoading",
+    "ServerIP",
+    "ServerIPMrkr",
+    "PluInBarcode",
+    "IngrAutoFormat",
+    "SM5500SortAlpha",
+    "SM5500ShowButtonNumber",
+    "SM5500ButtonNumberSize",
+    "PollInterval",
+    "PollIntervalMrkr",
+    "Mask",
+    "MaskMrkr",
+    "PLURow1Mrkr",
+    "PLURow2Mrkr",
+    "ManualPLUSeperatorMrkr",
+    "ReportStartDate",
+    "ReportTime",
+    "CutSecondRow",
+    "CutSecondRowMrkr",
+    "TextCentered",
+    "ExportFileDir",
+    "LogFileDir",
+    "ExportFileDirMrkr",
+    "LogFileDirMrkr",
+    "BarPrefix",
+    "BarFormat",
+    "BarFormatPiece",
+    "BarFormatMrkr",
+    "IngrFontSizeMrkr",
+    "TicketFormat",
+    "TicketFormatMrkr",
+    "DistanceMrkr",
+    "LabelWidth",
+    "LabelWidthmrkr",
+    "BeltSpeed",
+    "HDWidth",
+    "AXSpeed",
+    "UploadMultiBarcodes",
+    "Multibarcode1Type",
+    "Multibarcode2Type",
+    "ItogMultibarcode1Type",
+    "ItogMultibarcode2Type",
+    "Multibarcode1Data",
+    "Multibarcode2Data",
+    "ItogMultibarcode1Data",
+    "ItogMultibarcode2Data",
+    "ItogBarFormatMrkr",
+    "LVCode",
+    "IndPack",
+    "Restart",
+    "RestartDelay",
+    "TextToOem",
+    "TextToOemMrkr",
+    "LongBarCode",
+    "IPPrefix",
+    "ImportFileFormat",
+};
+
+bool IsLegacySetting(const std::string& key) {
+  return std::any_of(std::begin(kLegacySettings), std::end(kLegacySettings), [&](const char* name) {
+    return !NoCaseLess{}(key, name) && !NoCaseLess{}(name, key);
+  });
+}
+
+// Takes a registry value into a setting of its kind; a value of the other kind is converted.
+template <class Value>
+void TakeLegacy(const LegacyValue& legacy, Value& value) {
+  if constexpr (std::is_same_v<Value, std::string>) {
+    if (legacy.text) value = *legacy.text;
+    if (legacy.number) value = std::to_string(*legacy.number);
+  } else {
+    int number = static_cast<int>(value);
+    if (legacy.number) number = *legacy.number;
+    if (legacy.text) platform::ParseIniInteger(*legacy.text, number);
+    value = static_cast<Value>(number);
+  }
+}
+
+}  // namespace
+
+bool TDevices::ImportLegacy(const LegacyExport& legacy, std::string& error) {
+  settings_ = DefaultSettings(programFolder_);
+  VisitMainKeys(
+      [&](SaveGroup, const std::string& key, auto& value) {
+        auto found = legacy.settings.find(key);
+        if (found != legacy.settings.end() && IsLegacySetting(key))
+          TakeLegacy(found->second, value);
+      },
+      settings_);
+  LocaliseFolders(settings_, programFolder_);
+  settings_.img10 = false;
+  settings_.delUnloadedFiles = false;
+  settings_.useConfigurator = false;
+  settings_.reserved1 = false;
+  settings_.loadDravoTare = false;
+  settings_.syncTimeWhenLoading = false;
+  settings_.allUnloadedToBad = false;
+  settings_.clearLabels = true;
+  settings_.ftpTimeout = 100;
+  settings_.daysForLog = 0;
+  settings_.daysForBad = 0;
+  devices_.clear();
+  for (const auto& [name, values] : legacy.devices) {
+    if (auto device = ImportLegacyDevice(name, values)) devices_.push_back(std::move(device));
+  }
+  try {
+    ini_.Update([&](IniFile& draft) {
+      WriteMainKeys(draft, {SaveGroup::kPatternNames, SaveGroup::kLogoNames,
+                            SaveGroup::kPictureNames, SaveGroup::kPrefixPage,
+                            SaveGroup::kScalesPage, SaveGroup::kScrollRows, SaveGroup::kShopNames});
+      for (const auto& device : devices_) WriteDeviceSection(draft, device->Fields());
+    });
+  } catch (const platform::IniError& failure) {
+    error = failure.what();
+    return false;
+  }
+  imported_ = true;
+  log_.Write("Settings and " + std::to_string(devices_.size()) + " devices taken from " +
+             kLegacyExportFileName);
+  return LoadModeRanges();
+}
+
+std::unique_ptr<TDevice> TDevices::ImportLegacyDevice(const std::string& name,
+                                                      const LegacyKey& values) {
+  const std::string origin = "Registry device " + name;
+  if (name.size() <= kAddressTextStart || !LastOctetOf(name.substr(kAddressTextStart))) {
+    log_.Write(common::Cp1251ToUtf8(origin) + " dropped: its name ends in no device number");
+    return nullptr;
+  }
+  DeviceFields fields;
+  bool readable = true;
+  VisitDeviceKeys(
+      [&](const char* key, auto& value) {
+        auto found = values.find(key);
+        if (found == values.end() || std::string_view(key) == "New5800Format") return;
+        using Value = std::remove_reference_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::array<int, 11>>) {
+          // A value that is not text reads as no pictures.
+          if (found->second.text) readable = ParsePictIndex(*found->second.text, value);
+        } else {
+          TakeLegacy(found->second, value);
+        }
+      },
+      fields);
+  if (!readable) {
+    log_.Write(common::Cp1251ToUtf8(origin) +
+               " dropped: PictIndex holds an item that is not a number");
+    return nullptr;
+  }
+  if (settings_.usePrefix && values.find("IP") == values.end()) {
+    fields.ip = settings_.ipPrefix + "." + name.substr(kAddressTextStart);
+  }
+  auto ipNumber = Admit(origin, fields.ip);
+  if (!ipNumber) return nullptr;
+  return std::make_unique<TDevice>(*this, std::move(fields), *ipNumber);
 }
 
 TDevice* TDevices::AddDevice(const DeviceFields& fields) {
@@ -293,23 +503,25 @@ int TDevices::CountDevices(bool packers) const {
   }));
 }
 
+void TDevices::WriteMainKeys(IniFile& draft, std::initializer_list<SaveGroup> groups) {
+  VisitMainKeys(
+      [&](SaveGroup group, const std::string& key, auto& value) {
+        if (std::find(groups.begin(), groups.end(), group) == groups.end()) return;
+        using Value = std::remove_reference_t<decltype(value)>;
+        if constexpr (std::is_same_v<Value, std::string>) {
+          draft.WriteString(kMainSection, key, value);
+        } else if constexpr (std::is_same_v<Value, bool>) {
+          draft.WriteBool(kMainSection, key, value);
+        } else {
+          draft.WriteInteger(kMainSection, key, value);
+        }
+      },
+      settings_);
+}
+
 bool TDevices::WriteKeys(std::initializer_list<SaveGroup> groups, const char* what) {
   try {
-    ini_.Update([&](IniFile& draft) {
-      VisitMainKeys(
-          [&](SaveGroup group, const std::string& key, auto& value) {
-            if (std::find(groups.begin(), groups.end(), group) == groups.end()) return;
-            using Value = std::remove_reference_t<decltype(value)>;
-            if constexpr (std::is_same_v<Value, std::string>) {
-              draft.WriteString(kMainSection, key, value);
-            } else if constexpr (std::is_same_v<Value, bool>) {
-              draft.WriteBool(kMainSection, key, value);
-            } else {
-              draft.WriteInteger(kMainSection, key, value);
-            }
-          },
-          settings_);
-    });
+    ini_.Update([&](IniFile& draft) { WriteMainKeys(draft, groups); });
     return true;
   } catch (const platform::IniError& error) {
     log_.Write(std::string(what) + " not saved: " + error.what());

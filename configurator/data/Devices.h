@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Device.h"
+#include "configurator/data/LegacyExport.h"
 #include "configurator/data/ModeRanges.h"
 #include "configurator/data/RegistrySnapshot.h"
 #include "configurator/data/Settings.h"
@@ -26,9 +28,13 @@ class TDevices {
   TDevices(std::filesystem::path programFolder, ConfiguratorLog& log);
 
   // Reads the settings, the mode ranges and the devices. A missing file is
-  // created (mode 0600: it holds logins) and, like a file without [Main], gets
-  // the default section. False with error when that section cannot be written.
+  // created (mode 0600: it holds logins); it takes over the older configurator's
+  // registry export when one lies in the program folder, else it gets the
+  // default section, like a file without [Main]. False with error when the
+  // file cannot be written then.
   bool Load(std::string& error);
+  // The settings and devices came from the registry export.
+  bool Imported() const { return imported_; }
 
   int Count() const { return static_cast<int>(devices_.size()); }
   TDevice& Items(int index) { return *devices_.at(static_cast<size_t>(index)); }
@@ -65,6 +71,10 @@ class TDevices {
 
  private:
   void ReadSettings();
+  bool ImportLegacy(const LegacyExport& legacy, std::string& error);
+  std::unique_ptr<TDevice> ImportLegacyDevice(const std::string& name, const LegacyKey& values);
+  // Whether a device of this address may join: logs and says no when it may not.
+  std::optional<int64_t> Admit(const std::string& origin, const std::string& ip);
   void LoadDevices();
   // The device of one section, or nothing (with a log line) when it is dropped.
   std::unique_ptr<TDevice> LoadDevice(const std::string& section);
@@ -72,6 +82,7 @@ class TDevices {
   std::string MigrateOldSection(const std::string& section, const std::string& addressText,
                                 const std::string& ip);
   bool WriteKeys(std::initializer_list<SaveGroup> groups, const char* what);
+  void WriteMainKeys(platform::IniFile& draft, std::initializer_list<SaveGroup> groups);
 
   std::filesystem::path programFolder_;
   ConfiguratorLog& log_;
@@ -79,6 +90,7 @@ class TDevices {
   CommonSettings settings_;
   ModeRanges modes_;
   std::vector<std::unique_ptr<TDevice>> devices_;
+  bool imported_ = false;
 };
 
 }  // namespace configurator

@@ -1,5 +1,6 @@
 #include "configurator/data/Settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -80,6 +81,28 @@ std::string TodayText() {
 std::string NowText() {
   auto now = platform::ToLocal(std::chrono::system_clock::now());
   return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+}
+
+std::string LocalFolder(const std::string& stored, const std::filesystem::path& programFolder) {
+  for (std::string_view shopFolder : {"C:\\SCALEUPLOAD", "C:\\MRKRUPLOAD"}) {
+    const std::string head = stored.substr(0, shopFolder.size());
+    const bool same =
+        std::equal(head.begin(), head.end(), shopFolder.begin(), shopFolder.end(),
+                   [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b; });
+    const std::string rest = stored.substr(std::min(shopFolder.size(), stored.size()));
+    if (!same || (!rest.empty() && rest.front() != '\\')) continue;
+    std::string local = (programFolder / std::string(shopFolder.substr(3))).string();
+    for (char c : rest) local += c == '\\' ? '/' : c;
+    return local;
+  }
+  return stored;
+}
+
+void LocaliseFolders(CommonSettings& s, const std::filesystem::path& programFolder) {
+  for (std::string* folder :
+       {&s.exportFileDir, &s.logFileDir, &s.exportFileDirMrkr, &s.logFileDirMrkr}) {
+    *folder = LocalFolder(*folder, programFolder);
+  }
 }
 
 CommonSettings DefaultSettings(const std::filesystem::path& programFolder) {

@@ -162,6 +162,12 @@ int MarkersLabelWidthMillimetres(int index);
 // The dotted texts of an address, an octet that cannot be read counting 0.
 std::vector<uint8_t> OctetsOf(const std::string& dotted, size_t count);
 
+// A folder as the program uses it: the shop's C:\SCALEUPLOAD and C:\MRKRUPLOAD,
+// and the folders in them, live in the program folder here.
+std::string LocalFolder(const std::string& stored, const std::filesystem::path& programFolder);
+// The four folders of the settings through LocalFolder.
+void LocaliseFolders(CommonSettings& settings, const std::filesystem::path& programFolder);
+
 // The date and time texts written with every common save.
 std::string TodayText();
 std::string NowText();
