@@ -10,6 +10,7 @@
 #include "configurator/data/LinkEngine.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -24,14 +25,15 @@ using testsupport::WriteFileBytes;
 
 class LinkServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // serverParameters: extra lines of [SERVER_PARAMETERS].
+  void StartService(const std::string& serverParameters = "") {
     fs::create_directories(serviceHome_);
     WriteFileBytes(
         serviceHome_ / "ZEVRASMD.ini",
         "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\nExportDir=" + (temp_ / "old-export").string() +
             "\r\n[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
             "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
-            "\r\n[Devices]\r\nTotalNumber=0\r\n");
+            "\r\n" + serverParameters + "[Devices]\r\nTotalNumber=0\r\n");
     service_ =
         service::testing::LaunchService({"run", "--home", serviceHome_.string()}, temp_.Path());
     ASSERT_TRUE(service_);
@@ -48,22 +50,26 @@ class LinkServiceTest : public ::testing::Test {
 
   std::string ServiceLog() const { return ReadFileBytes(serviceHome_ / "zevrasmd.log"); }
 
-  // Two scales, the second loaded by FTP, and a packer, in prefix mode.
-  TDevices& LoadFixtureRegistry() {
+  // The registry of a CZevraSimple.ini in prefix mode 127.0.0 with these device sections.
+  TDevices& LoadRegistry(const std::string& deviceSections) {
     fs::create_directories(programFolder_);
     WriteFileBytes(programFolder_ / kSettingsFileName,
                    "[Main]\r\nUSEPREFIX=1\r\nIPPrefix=127.0.0\r\nServerIP=127.0.0.1\r\n"
                    "ServerPort=" +
                        std::to_string(linkPort_) +
-                       "\r\nPollInterval=1\r\nMask=*.*\r\nExportFileDir=" + exportDir_.string() +
-                       "\r\nLogFileDir=" + logoDir_.string() +
-                       "\r\n[Device127.0.0.5]\r\nIP=127.0.0.5\r\nDeviceType=0\r\n"
-                       "[Device127.0.0.7]\r\nIP=127.0.0.7\r\nDeviceType=4\r\n"
-                       "[Device127.0.0.6]\r\nIP=127.0.0.6\r\nDeviceType=12\r\nTcpFtpMode=1\r\n");
+                       "\r\nPollInterval=1\r\nMask=*.*\r\nImportFileFormat=1\r\nExportFileDir=" +
+                       exportDir_.string() + "\r\nLogFileDir=" + logoDir_.string() + "\r\n" +
+                       deviceSections);
     registry_ = std::make_unique<TDevices>(programFolder_, log_);
     std::string error;
     EXPECT_TRUE(registry_->Load(error)) << error;
     return *registry_;
+  }
+
+  void DropImportFile() {
+    fs::create_directories(exportDir_);
+    WriteFileBytes(exportDir_ / "all.txt",
+                   "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
   }
 
   std::pair<int, std::string> Run(LinkEngine::Request request) {
@@ -91,7 +97,12 @@ class LinkServiceTest : public ::testing::Test {
 };
 
 TEST_F(LinkServiceTest, TheServiceTakesTheConfigurationAndHoldsItsBatchesWhileLocked) {
-  LoadFixtureRegistry();
+  StartService();
+  // Two scales, the second loaded by FTP, and a packer among them.
+  LoadRegistry(
+      "[Device127.0.0.5]\r\nIP=127.0.0.5\r\nDeviceType=0\r\n"
+      "[Device127.0.0.7]\r\nIP=127.0.0.7\r\nDeviceType=4\r\n"
+      "[Device127.0.0.6]\r\nIP=127.0.0.6\r\nDeviceType=12\r\nTcpFtpMode=1\r\n");
   ASSERT_EQ(registry_->Count(), 3);
   EXPECT_EQ(Run(LinkEngine::Request::kSendConfiguration),
             (std::pair<int, std::string>{0, common::kVersionText}))
@@ -121,8 +132,7 @@ TEST_F(LinkServiceTest, TheServiceTakesTheConfigurationAndHoldsItsBatchesWhileLo
 
   // A file dropped while the service is locked waits until the unlock.
   EXPECT_EQ(Run(LinkEngine::Request::kLock).first, 0);
-  fs::create_directories(exportDir_);
-  WriteFileBytes(exportDir_ / "all.txt", "A;123;2012345;12.50;0;0;3;Bread\r\n");
+  DropImportFile();
   std::this_thread::sleep_for(3s);
   EXPECT_TRUE(fs::exists(exportDir_ / "all.txt")) << ServiceLog();
   EXPECT_EQ(Run(LinkEngine::Request::kUnlock).first, 0);
@@ -130,6 +140,25 @@ TEST_F(LinkServiceTest, TheServiceTakesTheConfigurationAndHoldsItsBatchesWhileLo
     std::this_thread::sleep_for(50ms);
   }
   EXPECT_FALSE(fs::exists(exportDir_ / "all.txt")) << ServiceLog();
+}
+
+TEST_F(LinkServiceTest, WhileABatchRunsTheServiceIsBusy) {
+  // A scale that takes the connection and never answers keeps the batch running.
+  scalesim::SimulatorOptions options;
+  options.port = 0;
+  options.reply = scalesim::ReplyMode::kSilent;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  StartService("SocketPort=" + std::to_string(scale.Port() - 91) + "\r\n");
+  LoadRegistry("[Device127.0.0.91]\r\nIP=127.0.0.91\r\nDeviceType=0\r\n");
+  ASSERT_EQ(Run(LinkEngine::Request::kSendConfiguration).first, 0) << ServiceLog();
+
+  DropImportFile();
+  for (int i = 0; i < 400 && scale.Connections() == 0; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GT(scale.Connections(), 0) << ServiceLog();
+  EXPECT_EQ(Run(LinkEngine::Request::kSendConfiguration), (std::pair<int, std::string>{3, ""}));
+  EXPECT_EQ(Run(LinkEngine::Request::kLock).first, 3);
 }
 
 }  // namespace
