@@ -35,9 +35,10 @@ run: build
 check-format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-# The checks of .clang-tidy over every file the build compiles, one file per job.
+# The checks of .clang-tidy over every file the build compiles, one file per job,
+# but the code that Qt's moc generates.
 tidy: build
-	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '^(?!.*_autogen/)'
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -276,7 +276,8 @@ TEST_F(DevicesTest, AFileOfJunkLoadsWithDefaultsWhereNothingCanBeRead) {
   std::string junk = "[Main]\r\nPollInterval=";
   junk += std::string("\0\x01\xff", 3);
   junk += "\r\n" + std::string(1 << 20, 'x') + "\r\nAutoIPTo=7\r\n[Device10.0.0.1]\r\nIP=10.0.0.1";
-  junk += std::string("\r\nName=a\0b\r\nIngrRowCount=\xfe\xfe\r\n", 31);
+  const char device[] = "\r\nName=a\0b\r\nIngrRowCount=\xfe\xfe\r\n";
+  junk += std::string(device, sizeof device - 1);
   WriteIni(junk);
   auto& registry = Load();
   EXPECT_EQ(registry.Settings().pollInterval, 10);
