@@ -8,7 +8,7 @@ BUILD_PACKAGE ?= build-package
 # The tests of code that runs threads, run again under ThreadSanitizer (ctest
 # labels every test with the name of its executable).
 TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests configlink_tests \
-              converter_tests
+              converter_tests configurator_data_tests
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
@@ -37,9 +37,10 @@ run: build
 check-format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
-# The checks of .clang-tidy over every file the build compiles, one file per job.
+# The checks of .clang-tidy over every file the build compiles, one file per job,
+# but the code that Qt's moc generates.
 tidy: build
-	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet
+	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '^(?!.*_autogen/)'
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 // this process would wait for the first: one open per lock file, shared by the
 // threads of the process, which take turns on a recursive mutex.
 struct FileLock::Holder {
-  std::recursive_mutex threads;
+  std::recursive_timed_mutex threads;
   int fd = -1;
   int depth = 0;
 };
@@ -72,6 +73,39 @@ FileLock::FileLock(const fs::path& lockFile) : holder_(HolderOf(lockFile)) {
     holder_.fd = fd;
   }
   ++holder_.depth;
+}
+
+std::unique_ptr<FileLock> FileLock::Acquire(const fs::path& lockFile,
+                                            std::chrono::milliseconds wait, std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto stayedLocked = [&] {
+    error = lockFile.string() + " stayed locked for " + std::to_string(wait.count()) + " ms";
+    return nullptr;
+  };
+  Holder& holder = HolderOf(lockFile);
+  if (!holder.threads.try_lock_until(deadline)) return stayedLocked();
+  if (holder.depth == 0) {
+    int fd = OpenLockFile(lockFile);
+    if (fd < 0) {
+      error = "cannot open " + lockFile.string() + ": " + std::strerror(errno);
+      holder.threads.unlock();
+      return nullptr;
+    }
+    // flock has no time-out of its own: ask again until the deadline.
+    while (LockWaiting(fd, LOCK_EX | LOCK_NB) != 0) {
+      const bool heldElsewhere = errno == EWOULDBLOCK;
+      if (!heldElsewhere) error = "cannot lock " + lockFile.string() + ": " + std::strerror(errno);
+      if (!heldElsewhere || std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        holder.threads.unlock();
+        return heldElsewhere ? stayedLocked() : nullptr;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    holder.fd = fd;
+  }
+  ++holder.depth;
+  return std::unique_ptr<FileLock>(new FileLock(holder));
 }
 
 FileLock::~FileLock() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -22,12 +23,18 @@ class FileLock {
  public:
   // Waits until the lock is held; FileLockError when the lock file cannot be opened.
   explicit FileLock(const std::filesystem::path& lockFile);
+  // Waits at most wait: nothing when the lock stayed held elsewhere or the
+  // lock file could not be used, and error says why.
+  static std::unique_ptr<FileLock> Acquire(const std::filesystem::path& lockFile,
+                                           std::chrono::milliseconds wait, std::string& error);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   struct Holder;
+  // Takes over a holder that the calling thread has already locked.
+  explicit FileLock(Holder& holder) : holder_(holder) {}
   static Holder& HolderOf(const std::filesystem::path& lockFile);
   Holder& holder_;
 };

@@ -295,6 +295,14 @@ std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) cons
   return keys;
 }
 
+std::vector<std::string> IniFile::ReadSectionNames() const {
+  std::vector<std::string> names;
+  for (const auto& line : ReadLines(path_)) {
+    if (auto name = SectionName(line)) names.emplace_back(*name);
+  }
+  return names;
+}
+
 bool IniFile::SectionExists(std::string_view section) const {
   return !ReadSectionKeys(section).empty();
 }

@@ -45,6 +45,8 @@ class IniFile {
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   std::vector<std::string> ReadSectionKeys(std::string_view section) const;
+  // Every section's name, in file order.
+  std::vector<std::string> ReadSectionNames() const;
 
   // Applies edits to a copy of the file and puts the copy in its place with one
   // rename, so that other holders see all of the edits or none. When an edit

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/RegistrySnapshot.h"
+
+// The configurator's end of the configuration link: requests wait on a queue
+// and run one after the other on the engine's own thread, each on the copy of
+// the registry taken when it was asked for. Outcomes come back as a queued
+// signal, delivered on the thread that owns the engine.
+namespace configurator {
+
+// The outcome codes of the link, as the main window shows them.
+enum class LinkCode : int {
+  kDone = 0,
+  kSocketError = 1,
+  kInternalError = 2,
+  kBusy = 3,  // a batch runs, or the lock was refused
+  kNoConnection = 4,
+  kRefused = 5,  // the service refused or did not understand
+};
+
+class LinkEngine : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Request {
+    kSendConfiguration,  // to the service
+    kLock,               // hold back the service's batches
+    kUnlock,
+    kSendMarkers,  // the markers block, to the markers server
+  };
+
+  // timeout bounds every send and receive of an exchange.
+  explicit LinkEngine(ConfiguratorLog& log,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(15),
+                      QObject* parent = nullptr);
+  // Lets the exchange that runs end and drops the requests still waiting.
+  ~LinkEngine() override;
+  LinkEngine(const LinkEngine&) = delete;
+  LinkEngine& operator=(const LinkEngine&) = delete;
+
+  void Post(Request request, RegistrySnapshot snapshot);
+  // True from a Post until its outcome has been signalled.
+  bool Busy() const { return pending_.load() > 0; }
+
+ signals:
+  // The code of LinkCode; serviceVersion "a.b.c" when the service reported it, else empty.
+  void ConfigurationResult(int code, QString serviceVersion);
+
+ private:
+  struct Job {
+    Request request;
+    RegistrySnapshot snapshot;
+  };
+  struct Outcome {
+    LinkCode code;
+    std::string serviceVersion;
+  };
+
+  void Run();
+  Outcome Exchange(const Job& job);
+  Outcome SendBlock(const Job& job, const std::string& address, int port);
+  Q_INVOKABLE void DeliverOutcomes();
+
+  ConfiguratorLog& log_;
+  std::chrono::milliseconds timeout_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  std::deque<Outcome> outcomes_;
+  bool stopping_ = false;
+  std::atomic<int> pending_{0};
+  std::thread worker_;
+};
+
+}  // namespace configurator
