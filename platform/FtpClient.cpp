@@ -208,7 +208,7 @@ bool FtpSession::Delete(std::string_view name) {
 bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view name) {
   if (!IsPlainName(name)) return RefuseName(name);
   if (!Prepare()) return false;
-  std::FILE* file = std::fopen(local.c_str(), "rb");
+  std::FILE* file = std::fopen(local.c_str(), "rbe");
   if (file == nullptr) {
     errorCode_ = -1;
     refused_ = false;

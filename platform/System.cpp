@@ -18,16 +18,35 @@ std::filesystem::path ExecutableDirectory() {
   return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+namespace {
+
+// A folder that only this user may enter: made when missing; one that is there
+// already counts only when it is this user's own folder and no link.
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+  ::mkdir(folder.c_str(), 0700);
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::geteuid()) {
+    return false;
+  }
+  return (status.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home) {
   if (const char* fromEnvironment = std::getenv("TMPDIR"); fromEnvironment && *fromEnvironment) {
-    return fromEnvironment;
+    auto folder =
+        std::filesystem::path(fromEnvironment) / ("zevrasmd-" + std::to_string(::geteuid()));
+    if (MakePrivateFolder(folder)) return folder;
   }
   auto folder = home / "tmp";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, error);
+  MakePrivateFolder(folder);
   return folder;
+}
+
+uint32_t CurrentUserId() {
+  return ::geteuid();
 }
 
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(
@@ -62,6 +81,8 @@ sigset_t ControlSignals() {
 void BlockControlSignals() {
   sigset_t set = ControlSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // A closing terminal or a stray "kill -HUP" must not end the loads without a word.
+  signal(SIGHUP, SIG_IGN);
 }
 
 ControlRequest WaitForControlRequest() {

@@ -13,6 +13,7 @@
 
 #include "platform/RegularFile.h"
 #include "service/import/UploadRecords.h"
+#include "service/media/Pictures.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
 #include "service/runtime/Settings.h"
@@ -42,13 +43,15 @@ struct DataLoadOrder {
   importfile::UploadRecords lists;
 };
 
-// Pictures for one device: over TCP (names in ExportDir) or by FTP (names in ExportDir/Pictures).
+// Pictures for one device: over TCP (names in ExportDir) or by FTP (names in
+// ExportDir/Pictures, read and converted once for every device of the batch).
 struct PictureLoadOrder {
   DeviceTarget target;
   runtime::EngineSettings engine;
   runtime::BatchSettings batch;
   std::vector<std::string> pictures;
   std::filesystem::path folder;
+  std::shared_ptr<const std::vector<media::ExportPicture>> converted;
 };
 
 // A keyboard layout file for one device.
@@ -104,7 +107,8 @@ class TThrEngine : public runtime::Batch {
   void WriteResultLine(const std::string& address, int32_t code, const std::string& name);
   void StoreDeviceResult(const std::string& key, bool success);
   platform::ReadRules ReadRules() const;
-  bool Admit(const std::filesystem::path& path, const std::string& name);
+  platform::ReadRules PictureReadRules() const;
+  bool Admit(const std::filesystem::path& path, const std::string& name, bool picture);
   void Refuse(const std::filesystem::path& path, const std::string& name);
   void MoveAside(const std::filesystem::path& file, std::string_view folder);
   void KeepForRetry(const std::filesystem::path& file);
