@@ -128,6 +128,10 @@ void ChildProcess::RequestShutdown() {
   Signal(SIGPWR);
 }
 
+void ChildProcess::HangUp() {
+  Signal(SIGHUP);
+}
+
 void ChildProcess::Kill() {
   Signal(SIGKILL);
 }

@@ -40,6 +40,7 @@ class ChildProcess {
   // These go to the whole group when the program has one.
   void RequestStop();      // SIGTERM
   void RequestShutdown();  // SIGPWR
+  void HangUp();           // SIGHUP, as when its terminal closes
   void Kill();             // SIGKILL
 
  private:
