@@ -24,6 +24,9 @@ uint32_t CurrentUserId();
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(
     const std::filesystem::path& path);
 
+// How many descriptors this process may hold open at once.
+uint64_t DescriptorLimit();
+
 // Resident memory of this process in bytes, 0 when unknown.
 uint64_t ProcessResidentBytes();
 

@@ -103,6 +103,14 @@ std::string CopyExtension(std::string_view mask) {
 
 }  // namespace
 
+size_t LoadsAtOnce(uint64_t descriptorLimit) {
+  constexpr uint64_t kKeptForTheService = 64;
+  constexpr uint64_t kPerLoad = 4;
+  if (descriptorLimit <= kKeptForTheService + kPerLoad) return 1;
+  return static_cast<size_t>(
+      std::min<uint64_t>((descriptorLimit - kKeptForTheService) / kPerLoad, SIZE_MAX));
+}
+
 std::string NewGuidText() {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   uint64_t high = random();
@@ -473,8 +481,10 @@ void TThrEngine::StartFile(DataFile& file) {
     if (!file.forAll && device->options.loadLabels == 0) order.lists.LabelFiles.clear();
     Log("            TScaleClnt.Create for " + (file.forAll ? std::string() : run.target.address),
         kLogTrace);
+    MakeRoomForALoad();
     engine_.Status().LoadStarted(file.name, run.target.address);
     run.load = loaders_.data(std::move(order));
+    running_.push_back(run.load.get());
     if (uploadByOneMode_ && !file.forAll) {
       run.load->WaitForResult();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -483,7 +493,15 @@ void TThrEngine::StartFile(DataFile& file) {
   }
 }
 
+void TThrEngine::MakeRoomForALoad() {
+  while (running_.size() >= std::max<size_t>(loaders_.loadsAtOnce, 1)) {
+    running_.front()->WaitForResult();
+    running_.pop_front();
+  }
+}
+
 void TThrEngine::WaitPhase() {
+  running_.clear();
   for (auto file = dataFiles_.rbegin(); file != dataFiles_.rend(); ++file) {
     if (file->forAll) {
       WaitAllDevices(*file);

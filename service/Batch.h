@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/RegularFile.h"
+#include "platform/System.h"
 #include "service/import/UploadRecords.h"
 #include "service/media/Pictures.h"
 #include "service/runtime/Engine.h"
@@ -25,8 +27,14 @@ namespace service {
 class ScaleLoad {
  public:
   virtual ~ScaleLoad() = default;
+  // Waits for the end; every call gives the same code.
   virtual int32_t WaitForResult() = 0;
 };
+
+// How many loads may run at once with a limit of open descriptors: each holds
+// a few (its socket, its files), and the service keeps some for itself. At
+// least one.
+size_t LoadsAtOnce(uint64_t descriptorLimit);
 
 // Where a device is reached.
 struct DeviceTarget {
@@ -67,6 +75,8 @@ struct BatchLoaders {
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> ftpPictures;
   std::function<std::unique_ptr<ScaleLoad>(KeyboardLoadOrder)> keyboard;
+  // Data loads beyond this wait until an earlier one has ended.
+  size_t loadsAtOnce = LoadsAtOnce(platform::DescriptorLimit());
 };
 
 // A new GUID in braces, 38 characters, as put in front of kept files.
@@ -92,6 +102,8 @@ class TThrEngine : public runtime::Batch {
   void SendPicturesTcp();
   void StartPhase();
   void StartFile(DataFile& file);
+  // Waits for the oldest load still running while as many run as may.
+  void MakeRoomForALoad();
   void WaitPhase();
   void WaitSingleDevice(DataFile& file);
   void WaitAllDevices(DataFile& file);
@@ -132,6 +144,7 @@ class TThrEngine : public runtime::Batch {
   std::vector<std::string> pictures_;
   importfile::UploadRecords lists_;
   std::set<std::string> devicesDone_;
+  std::deque<ScaleLoad*> running_;  // in the order they started
   // Label format groups by the name of their f38 file, and whether each loaded.
   std::map<std::string, bool> labelGroups_;
   std::thread thread_;

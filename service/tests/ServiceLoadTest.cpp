@@ -353,6 +353,48 @@ TEST_F(ServiceLoadTest, PicturesWithCapitalsArriveAndAFaultyOneIsNeverReportedLo
   }
 }
 
+// Each scale with a file of its own, at a low limit of open descriptors: every
+// file is loaded and its result line written; none is sent to Badfiles for want
+// of a descriptor.
+TEST_F(ServiceLoadTest, ManyScalesAtALowDescriptorLimitLoseNoFileAndNoResultLine) {
+  struct Case {
+    int limit;
+    int scales;
+  };
+  for (const Case c : {Case{1024, 255}, Case{32, 24}}) {
+    SCOPED_TRACE(std::to_string(c.scales) + " scales at " + std::to_string(c.limit));
+    fs::remove_all(home_);
+    fs::create_directories(exportDir_);
+    std::vector<std::unique_ptr<scalesim::ScaleSimulator>> scales;
+    std::string devices = "[Devices]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n";
+    std::string types = "[DeviceTypes]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n";
+    for (int n = 1; n <= c.scales; ++n) {
+      scales.push_back(Scale("127.0.0." + std::to_string(n)));
+      devices += "Scale" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
+      types += "Scale" + std::to_string(n) + "=0\r\n";
+      char name[32];
+      std::snprintf(name, sizeof name, "plu%03d.dat", n);
+      WriteFileBytes(exportDir_ / name, PluFile(50));
+    }
+    WriteFileBytes(home_ / "ZEVRASMD.ini",
+                   "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+                       exportDir_.string() + "\r\nLogoDir=" + home_.string() +
+                       "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
+                       "\r\nDebugMode=4\r\n" + devices + types +
+                       "[DeviceConstBC]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n");
+    service_ = service::testing::LaunchServiceWithDescriptorLimit(
+        c.limit, {"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
+    ASSERT_TRUE(WaitForBatches(1, 180s));
+    StopService();
+    auto lines = ResultLines();
+    EXPECT_EQ(lines.size(), static_cast<size_t>(c.scales));
+    for (const auto& line : lines) EXPECT_THAT(line, ::testing::HasSubstr(",0,")) << line;
+    EXPECT_TRUE(FilesIn(exportDir_).empty());
+    EXPECT_TRUE(FilesIn(exportDir_ / "Badfiles").empty());
+  }
+}
+
 }  // namespace
 
 TEST_F(ServiceLoadTest, AFileStillBeingWrittenIsTakenWholeOnceItsWriterClosedIt) {
