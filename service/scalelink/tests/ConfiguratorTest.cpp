@@ -71,8 +71,9 @@ TEST_F(ConfiguratorTest, AnAnswerThatIsNoSmallFileOfTheServicesUserIsRefused) {
        nullptr},
   };
   if (platform::CurrentUserId() == 0) {
-    cases.push_back({R"(printf '0\r\n' > "$TMPDIR/$1.q"; chown 65534 "$TMPDIR/$1.q")",
-                     runtime::kResultConfiguratorFirst, "it belongs to another user"});
+    cases.push_back(
+        {R"(printf '0\r\n' > "$TMPDIR/$1.q.part"; chown 65534 "$TMPDIR/$1.q.part"; mv "$TMPDIR/$1.q.part" "$TMPDIR/$1.q")",
+         runtime::kResultConfiguratorFirst, "it belongs to another user"});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
