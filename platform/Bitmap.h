@@ -62,13 +62,17 @@ inline bool BitmapSizeAllowed(int64_t width, int64_t height) {
          width * height <= kMaxBitmapPixels;
 }
 
+// Far beyond the scans of any real progressive JPEG (a handful to a few dozen).
+inline constexpr int kMaxJpegScans = 100;
+
 // BMP files with an uncompressed 1, 4, 8 or 24 bit picture, bottom-up or top-down.
-// Nothing, with a reason, for anything else or a damaged file.
+// Nothing, with a reason, for anything else, a damaged file, or a file larger
+// than its header announces (beyond room for a colour profile).
 std::optional<Bitmap> ReadBmp(std::span<const uint8_t> bytes, std::string& error);
 std::vector<uint8_t> WriteBmp(const Bitmap& bitmap);
 
-// JPEG through libjpeg-turbo; the decoded picture is Rgb24. The encoding is
-// empty for an empty bitmap.
+// JPEG through libjpeg-turbo; the decoded picture is Rgb24, and a file of more
+// than kMaxJpegScans scans is refused. The encoding is empty for an empty bitmap.
 std::optional<Bitmap> DecodeJpeg(std::span<const uint8_t> bytes, std::string& error);
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Bitmap.h"
@@ -8,6 +9,8 @@ namespace {
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr size_t kInfoHeaderSize = 40;
+// Some writers put a colour profile or padding after the pixels.
+constexpr uint64_t kRoomAfterPixels = 64 * 1024;
 
 uint32_t Read32(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
@@ -92,6 +95,11 @@ std::optional<Bitmap> ReadBmp(std::span<const uint8_t> bytes, std::string& error
   if (pixelOffset > bytes.size() ||
       (bytes.size() - pixelOffset) / stride < static_cast<size_t>(height)) {
     error = "BMP pixels cut short";
+    return std::nullopt;
+  }
+  uint64_t announced = std::max<uint64_t>(Read32(bytes, 2), pixelOffset + stride * height);
+  if (bytes.size() > announced + kRoomAfterPixels) {
+    error = "BMP file larger than its header announces";
     return std::nullopt;
   }
   for (int y = 0; y < bitmap.Height(); ++y) {

@@ -1,6 +1,9 @@
 #include "platform/FtpClient.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -208,21 +211,24 @@ bool FtpSession::Delete(std::string_view name) {
 bool FtpSession::PutFile(const std::filesystem::path& local, std::string_view name) {
   if (!IsPlainName(name)) return RefuseName(name);
   if (!Prepare()) return false;
-  std::FILE* file = std::fopen(local.c_str(), "rb");
+  // Only a regular file is sent: a link or a FIFO put in its place could send
+  // without end, or never.
+  int fd = ::open(local.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat status {};
+  std::FILE* file = nullptr;
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = ::fdopen(fd, "rb");
   if (file == nullptr) {
+    if (fd >= 0) ::close(fd);
     errorCode_ = -1;
     refused_ = false;
-    error_ = "cannot open " + local.string();
+    error_ = "cannot open " + local.string() + " as a regular file";
     return false;
   }
-  std::error_code sizeError;
-  auto size = std::filesystem::file_size(local, sizeError);
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(handle_->curl, CURLOPT_READFUNCTION, ReadFile);
   curl_easy_setopt(handle_->curl, CURLOPT_READDATA, file);
-  if (!sizeError) {
-    curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
-  }
+  curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE,
+                   static_cast<curl_off_t>(status.st_size));
   bool sent = Perform(UrlFor(folder_, name));
   std::fclose(file);
   return sent;

@@ -27,11 +27,24 @@ void ExitWithError(j_common_ptr info) {
 
 void IgnoreMessage(j_common_ptr) {}
 
+// A progressive file may repeat its scans without end, and each one costs a pass
+// over the whole picture: past the limit the file counts as damaged.
+void LimitScans(j_common_ptr info) {
+  auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompress->input_scan_number <= kMaxJpegScans) return;
+  auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+  std::snprintf(manager->message, sizeof manager->message, "JPEG has more than %d scans",
+                kMaxJpegScans);
+  std::longjmp(manager->jump, 1);
+}
+
 // Between setjmp and longjmp only plain data lives in these functions, so the
 // jump skips no destructor.
 bool Decode(std::span<const uint8_t> bytes, Bitmap& bitmap, std::vector<uint8_t>& row,
             ErrorManager& errors) {
   jpeg_decompress_struct info{};
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = LimitScans;
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = ExitWithError;
   errors.base.output_message = IgnoreMessage;
@@ -40,6 +53,7 @@ bool Decode(std::span<const uint8_t> bytes, Bitmap& bitmap, std::vector<uint8_t>
     return false;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
   if (!BitmapSizeAllowed(info.image_width, info.image_height)) {

@@ -49,13 +49,25 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Options& options, std::s
                                      O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   }
-  // The child starts with the control signals unblocked, whatever the parent blocks.
+  // Whatever another thread opens meanwhile without close-on-exec stays here.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  // The child starts with the control signals unblocked, whatever the parent
+  // blocks, and handles the signals this process ignores as a program should.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal : {SIGHUP, SIGPIPE, SIGIO}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (options.ownProcessGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
 
   pid_t pid = 0;
   int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
@@ -65,25 +77,30 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const Options& options, std::s
     error = std::string("cannot start ") + options.argv[0] + ": " + std::strerror(result);
     return nullptr;
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid));
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, options.ownProcessGroup));
 }
 
 ChildProcess::~ChildProcess() {
-  if (status_) return;
-  Kill();
-  WaitForExit(std::chrono::seconds(10));
+  // Programs the child started may outlive it in its group.
+  if (ownGroup_) kill(-pid_, SIGKILL);
+  if (!status_) {
+    Kill();
+    WaitForExit(std::chrono::seconds(10));
+  }
+  int status = 0;
+  waitpid(pid_, &status, WNOHANG);
 }
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!status_) {
-    int status = 0;
-    pid_t done = waitpid(pid_, &status, WNOHANG);
-    if (done == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    siginfo_t info{};
+    int result = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (result == 0 && info.si_pid == pid_) {
+      status_ = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
       break;
     }
-    if (done < 0 || std::chrono::steady_clock::now() >= deadline) break;
+    if (result < 0 || std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return status_;
@@ -98,16 +115,25 @@ uint64_t ChildProcess::PeakResidentBytes() const {
   return 0;
 }
 
+void ChildProcess::Signal(int signal) {
+  if (status_ && !ownGroup_) return;
+  kill(ownGroup_ ? -pid_ : pid_, signal);
+}
+
 void ChildProcess::RequestStop() {
-  if (!status_) kill(pid_, SIGTERM);
+  Signal(SIGTERM);
 }
 
 void ChildProcess::RequestShutdown() {
-  if (!status_) kill(pid_, SIGPWR);
+  Signal(SIGPWR);
+}
+
+void ChildProcess::HangUp() {
+  Signal(SIGHUP);
 }
 
 void ChildProcess::Kill() {
-  if (!status_) kill(pid_, SIGKILL);
+  Signal(SIGKILL);
 }
 
 }  // namespace platform

@@ -97,9 +97,12 @@ ReadStatus OpenForReading(const std::filesystem::path& path, const ReadRules& ru
   if (!entry->regular) return ReadStatus::kNotRegular;
   fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return ReadStatus::kMissing;
-    if (errno == ELOOP) return ReadStatus::kNotRegular;
-    error = std::string("open: ") + std::strerror(errno);
+    const int code = errno;
+    if (code == ENOENT) return ReadStatus::kMissing;
+    if (code == ELOOP) return ReadStatus::kNotRegular;
+    error = std::string("open: ") + std::strerror(code);
+    // Too many loads at once: the file itself is fine.
+    if (code == EMFILE || code == ENFILE || code == ENOMEM) return ReadStatus::kNoResources;
     return ReadStatus::kFailed;
   }
   struct stat status {};

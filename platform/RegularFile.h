@@ -47,6 +47,7 @@ enum class ReadStatus {
   kNotRegular,    // a link, FIFO, device, socket or folder: never opened for reading
   kTooLarge,      // above ReadRules::maxBytes
   kBeingWritten,  // someone writes it still; look again later
+  kNoResources,   // no descriptor or memory left for now; look again later
   kFailed,        // opening or reading failed
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,16 +25,35 @@ size_t ThreadCount() {
   return static_cast<size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
 }
 
+namespace {
+
+// A folder that only this user may enter: made when missing; one that is there
+// already counts only when it is this user's own folder and no link.
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+  ::mkdir(folder.c_str(), 0700);
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::geteuid()) {
+    return false;
+  }
+  return (status.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+}  // namespace
+
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home) {
   if (const char* fromEnvironment = std::getenv("TMPDIR"); fromEnvironment && *fromEnvironment) {
-    return fromEnvironment;
+    auto folder =
+        std::filesystem::path(fromEnvironment) / ("zevrasmd-" + std::to_string(::geteuid()));
+    if (MakePrivateFolder(folder)) return folder;
   }
   auto folder = home / "tmp";
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, error);
+  MakePrivateFolder(folder);
   return folder;
+}
+
+uint32_t CurrentUserId() {
+  return ::geteuid();
 }
 
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(
@@ -44,6 +64,14 @@ std::optional<std::chrono::system_clock::time_point> FileCreationTime(
   return std::chrono::system_clock::time_point(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
           std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+}
+
+uint64_t DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return UINT64_MAX;
+  }
+  return limit.rlim_cur;
 }
 
 uint64_t ProcessResidentBytes() {
@@ -68,6 +96,8 @@ sigset_t ControlSignals() {
 void BlockControlSignals() {
   sigset_t set = ControlSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  // A closing terminal or a stray "kill -HUP" must not end the loads without a word.
+  signal(SIGHUP, SIG_IGN);
 }
 
 ControlRequest WaitForControlRequest() {

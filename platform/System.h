@@ -13,14 +13,22 @@ std::filesystem::path ExecutableDirectory();
 // The threads this process runs now.
 size_t ThreadCount();
 
-// $TMPDIR when set; otherwise the private folder "tmp" (mode 0700) under home,
-// created when missing, so other local users cannot plant files the service trusts.
+// A private folder (mode 0700, this user's own, no link) for the files the service
+// hands to itself and to the configurator, so other local users can neither plant
+// nor read them: "zevrasmd-<uid>" in $TMPDIR when that is set and such a folder
+// can be had there, else "tmp" under home. Created when missing.
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home);
+
+// The user the service runs as.
+uint32_t CurrentUserId();
 
 // When the file was created: its birth time where the file system records one,
 // else the time of its last status change (the nearest the system keeps).
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(
     const std::filesystem::path& path);
+
+// How many descriptors this process may hold open at once.
+uint64_t DescriptorLimit();
 
 // Resident memory of this process in bytes, 0 when unknown.
 uint64_t ProcessResidentBytes();
@@ -29,7 +37,8 @@ uint64_t ProcessResidentBytes();
 enum class ControlRequest { Stop, Shutdown };
 
 // Blocks the control signals in the calling thread and every thread it starts
-// later; call once at the start of main, before any thread exists.
+// later, and ignores SIGHUP: the service runs on when its terminal closes.
+// Call once at the start of main, before any thread exists.
 void BlockControlSignals();
 // Waits for SIGTERM or SIGINT (stop) or SIGPWR (system shutdown).
 ControlRequest WaitForControlRequest();

@@ -103,6 +103,14 @@ std::string CopyExtension(std::string_view mask) {
 
 }  // namespace
 
+size_t LoadsAtOnce(uint64_t descriptorLimit) {
+  constexpr uint64_t kKeptForTheService = 64;
+  constexpr uint64_t kPerLoad = 4;
+  if (descriptorLimit <= kKeptForTheService + kPerLoad) return 1;
+  return static_cast<size_t>(
+      std::min<uint64_t>((descriptorLimit - kKeptForTheService) / kPerLoad, SIZE_MAX));
+}
+
 std::string NewGuidText() {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   uint64_t high = random();
@@ -190,7 +198,7 @@ void TThrEngine::ListExportFiles() {
       auto kind = importfile::KindOfExportFile(name);
       if (kind == importfile::ExportFileKind::kIgnored) continue;
       if (picturesFolder && !importfile::IsFtpPictureFile(name)) continue;
-      if (!Admit(entry.path(), name)) continue;
+      if (!Admit(entry.path(), name, picturesFolder)) continue;
       if (picturesFolder || kind == importfile::ExportFileKind::kPictureTcp) {
         pictures_.push_back(name);
       } else if (kind == importfile::ExportFileKind::kKeyboardLayout) {
@@ -225,10 +233,17 @@ platform::ReadRules TThrEngine::ReadRules() const {
           .settleTime = std::chrono::seconds(std::max(settings_.fileSettleTime, 0))};
 }
 
-// A file still being written is left for a later poll; anything that is no
-// regular file, or is too large, is moved aside once, never read.
-bool TThrEngine::Admit(const fs::path& path, const std::string& name) {
-  switch (platform::ProbeRegularFile(path, ReadRules())) {
+platform::ReadRules TThrEngine::PictureReadRules() const {
+  auto rules = ReadRules();
+  rules.maxBytes = static_cast<uint64_t>(std::max(settings_.maxPictureFileSize, 1)) << 20;
+  return rules;
+}
+
+// A file still being written, or that cannot be opened for want of descriptors,
+// is left for a later poll; anything that is no regular file, or is too large,
+// is moved aside once, never read.
+bool TThrEngine::Admit(const fs::path& path, const std::string& name, bool picture) {
+  switch (platform::ProbeRegularFile(path, picture ? PictureReadRules() : ReadRules())) {
     case platform::ReadStatus::kRead:
     case platform::ReadStatus::kFailed:  // the reading fails it as usual
       return true;
@@ -237,12 +252,17 @@ bool TThrEngine::Admit(const fs::path& path, const std::string& name) {
     case platform::ReadStatus::kBeingWritten:
       Log("            file still open for writing, left for later: " + name, kLogTrace);
       return false;
+    case platform::ReadStatus::kNoResources:
+      Log("Нет свободных дескрипторов, файл оставлен до следующего раза: " + path.string(),
+          kLogError);
+      return false;
     case platform::ReadStatus::kNotRegular:
       Log("Не обычный файл, не читается: " + path.string(), kLogError);
       Refuse(path, name);
       return false;
     case platform::ReadStatus::kTooLarge:
-      Log("Файл больше MaxImportFileSize=" + std::to_string(settings_.maxImportFileSize) +
+      Log(std::string("Файл больше ") + (picture ? "MaxPictureFileSize=" : "MaxImportFileSize=") +
+              std::to_string(picture ? settings_.maxPictureFileSize : settings_.maxImportFileSize) +
               " МБ, не читается: " + path.string(),
           kLogError);
       Refuse(path, name);
@@ -303,13 +323,21 @@ void TThrEngine::SendPictures() {
 void TThrEngine::SendPicturesByFtp() {
   Log(" TThrEngine.DoExportImageList2 entered", kLogTrace);
   Log("   loop 1 creating threads ...", kLogTrace);
+  const fs::path folder = exportDir_ / "Pictures";
+  std::shared_ptr<const std::vector<media::ExportPicture>> converted;
   std::vector<std::pair<DeviceTarget, std::unique_ptr<ScaleLoad>>> uploads;
   for (const auto& device : devices_) {
     if (!scalelink::TraitsOf(device.type).exportPicturesByFtp) continue;
+    // Read and converted once, however many scales take them.
+    if (!converted) {
+      converted =
+          std::make_shared<const std::vector<media::ExportPicture>>(media::PrepareExportPictures(
+              pictures_, folder, settings_.imageSize150x180, PictureReadRules()));
+    }
     auto target = TargetOf(device);
     Log("   TFTPUploader.Create for " + target.address, kLogTrace);
-    auto load = loaders_.ftpPictures(
-        {target, engineSettings_, settings_, pictures_, exportDir_ / "Pictures"});
+    auto load =
+        loaders_.ftpPictures({target, engineSettings_, settings_, pictures_, folder, converted});
     uploads.emplace_back(target, std::move(load));
   }
   Log("   loop 1 finished", kLogTrace);
@@ -327,8 +355,14 @@ void TThrEngine::SendPicturesByFtp() {
   uploads.clear();
   Log("   loop 3 finished", kLogTrace);
   Log(" TThrEngine.DoExportImageList2 finished", kLogTrace);
+  // A picture that no scale will ever take would hold back the others for ever.
+  for (size_t i = 0; converted && i < converted->size(); ++i) {
+    const auto& picture = (*converted)[i];
+    if (picture.fault == media::PictureFault::kRefused)
+      MoveAside(folder / picture.name, "Badfiles");
+  }
   if (!allLoaded) return;  // the pictures stay for the next batch
-  for (const auto& name : pictures_) RemoveDone(exportDir_ / "Pictures" / name);
+  for (const auto& name : pictures_) RemoveDone(folder / name);
 }
 
 void TThrEngine::SendPicturesTcp() {
@@ -358,8 +392,9 @@ void TThrEngine::SendPicturesTcp() {
     for (const auto& name : names) {
       engine_.Results().WriteStatusLine("|" + target.address + ",StartImport," + name);
     }
-    int32_t code = loaders_.tcpPictures({target, engineSettings_, settings_, names, exportDir_})
-                       ->WaitForResult();
+    int32_t code =
+        loaders_.tcpPictures({target, engineSettings_, settings_, names, exportDir_, nullptr})
+            ->WaitForResult();
     for (const auto& name : names) {
       WriteResultLine(target.address, code, name);
       if (code == runtime::kResultOk) {
@@ -402,6 +437,14 @@ void TThrEngine::StartFile(DataFile& file) {
     file.fate = runtime::FileFate::kLeftAsItIs;
     return;
   }
+  if (content.status == platform::ReadStatus::kNoResources) {
+    // Nothing is wrong with the file: the next batch reads it again.
+    Log("Нет свободных дескрипторов, файл оставлен до следующего раза: " + file.path.string() +
+            " (" + content.error + ")",
+        kLogError);
+    file.fate = runtime::FileFate::kLeftAsItIs;
+    return;
+  }
   if (content.status == platform::ReadStatus::kRead) file.asRead = content.stamp;
   bool read = importfile::ReadUploadRecordsText(
                   content.bytes, importfile::ImportFormat::From(engineSettings_), lists_) &&
@@ -438,8 +481,10 @@ void TThrEngine::StartFile(DataFile& file) {
     if (!file.forAll && device->options.loadLabels == 0) order.lists.LabelFiles.clear();
     Log("            TScaleClnt.Create for " + (file.forAll ? std::string() : run.target.address),
         kLogTrace);
+    MakeRoomForALoad();
     engine_.Status().LoadStarted(file.name, run.target.address);
     run.load = loaders_.data(std::move(order));
+    running_.push_back(run.load.get());
     if (uploadByOneMode_ && !file.forAll) {
       run.load->WaitForResult();
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -448,7 +493,15 @@ void TThrEngine::StartFile(DataFile& file) {
   }
 }
 
+void TThrEngine::MakeRoomForALoad() {
+  while (running_.size() >= std::max<size_t>(loaders_.loadsAtOnce, 1)) {
+    running_.front()->WaitForResult();
+    running_.pop_front();
+  }
+}
+
 void TThrEngine::WaitPhase() {
+  running_.clear();
   for (auto file = dataFiles_.rbegin(); file != dataFiles_.rend(); ++file) {
     if (file->forAll) {
       WaitAllDevices(*file);

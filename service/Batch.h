@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "platform/RegularFile.h"
+#include "platform/System.h"
 #include "service/import/UploadRecords.h"
+#include "service/media/Pictures.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
 #include "service/runtime/Settings.h"
@@ -24,8 +27,14 @@ namespace service {
 class ScaleLoad {
  public:
   virtual ~ScaleLoad() = default;
+  // Waits for the end; every call gives the same code.
   virtual int32_t WaitForResult() = 0;
 };
+
+// How many loads may run at once with a limit of open descriptors: each holds
+// a few (its socket, its files), and the service keeps some for itself. At
+// least one.
+size_t LoadsAtOnce(uint64_t descriptorLimit);
 
 // Where a device is reached.
 struct DeviceTarget {
@@ -42,13 +51,15 @@ struct DataLoadOrder {
   importfile::UploadRecords lists;
 };
 
-// Pictures for one device: over TCP (names in ExportDir) or by FTP (names in ExportDir/Pictures).
+// Pictures for one device: over TCP (names in ExportDir) or by FTP (names in
+// ExportDir/Pictures, read and converted once for every device of the batch).
 struct PictureLoadOrder {
   DeviceTarget target;
   runtime::EngineSettings engine;
   runtime::BatchSettings batch;
   std::vector<std::string> pictures;
   std::filesystem::path folder;
+  std::shared_ptr<const std::vector<media::ExportPicture>> converted;
 };
 
 // A keyboard layout file for one device.
@@ -64,6 +75,8 @@ struct BatchLoaders {
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> ftpPictures;
   std::function<std::unique_ptr<ScaleLoad>(KeyboardLoadOrder)> keyboard;
+  // Data loads beyond this wait until an earlier one has ended.
+  size_t loadsAtOnce = LoadsAtOnce(platform::DescriptorLimit());
 };
 
 // A new GUID in braces, 38 characters, as put in front of kept files.
@@ -89,6 +102,8 @@ class TThrEngine : public runtime::Batch {
   void SendPicturesTcp();
   void StartPhase();
   void StartFile(DataFile& file);
+  // Waits for the oldest load still running while as many run as may.
+  void MakeRoomForALoad();
   void WaitPhase();
   void WaitSingleDevice(DataFile& file);
   void WaitAllDevices(DataFile& file);
@@ -104,7 +119,8 @@ class TThrEngine : public runtime::Batch {
   void WriteResultLine(const std::string& address, int32_t code, const std::string& name);
   void StoreDeviceResult(const std::string& key, bool success);
   platform::ReadRules ReadRules() const;
-  bool Admit(const std::filesystem::path& path, const std::string& name);
+  platform::ReadRules PictureReadRules() const;
+  bool Admit(const std::filesystem::path& path, const std::string& name, bool picture);
   void Refuse(const std::filesystem::path& path, const std::string& name);
   void MoveAside(const std::filesystem::path& file, std::string_view folder);
   void KeepForRetry(const std::filesystem::path& file);
@@ -128,6 +144,7 @@ class TThrEngine : public runtime::Batch {
   std::vector<std::string> pictures_;
   importfile::UploadRecords lists_;
   std::set<std::string> devicesDone_;
+  std::deque<ScaleLoad*> running_;  // in the order they started
   // Label format groups by the name of their f38 file, and whether each loaded.
   std::map<std::string, bool> labelGroups_;
   std::thread thread_;

@@ -37,19 +37,19 @@ class ScaleThreadLoad : public ScaleLoad {
 class FtpPictureLoad : public ScaleLoad {
  public:
   FtpPictureLoad(const TEngine& engine, PictureLoadOrder order)
-      : pictures_(std::move(order.pictures)) {
+      : pictures_(std::move(order.converted)) {
     auto settings = media::ReadFtpUploadSettings(order.engine, order.batch,
                                                  platform::IniFile(engine.Paths().IniFile()),
                                                  platform::TemporaryDirectory(engine.Paths().home));
     // The picture operation follows MonitorPictures, which is always on for this load.
     uploader_ = media::TFTPUploader::CreateForPictures(
-        pictures_, *scalelink::TraitsOf(order.target.device.type).ftp, order.batch.monitorPictures,
-        order.folder, order.target.address, std::move(settings));
+        *pictures_, *scalelink::TraitsOf(order.target.device.type).ftp, order.batch.monitorPictures,
+        order.target.address, std::move(settings));
   }
   int32_t WaitForResult() override { return uploader_->WaitFor(); }
 
  private:
-  std::vector<std::string> pictures_;  // borrowed by the uploader
+  std::shared_ptr<const std::vector<media::ExportPicture>> pictures_;  // borrowed by the uploader
   std::unique_ptr<media::TFTPUploader> uploader_;
 };
 

@@ -24,7 +24,8 @@ Loads product data from import files into the scales of the shop.
 
 Commands:
   run [--home DIR]        Run the service in the foreground until SIGTERM or Ctrl-C
-                          (SIGPWR is taken as a system shutdown).
+                          (SIGPWR is taken as a system shutdown; SIGHUP is
+                          ignored).
   init [--home DIR] [SECTION.KEY=VALUE ...]
                           Write the default ZEVRASMD.ini and folders, then the
                           given keys, and exit.

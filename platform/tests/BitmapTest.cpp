@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/tests/support/CraftedJpeg.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace platform {
@@ -107,6 +108,32 @@ TEST(BitmapTest, ReadsTopDownRowsAndRefusesDamagedFiles) {
   EXPECT_FALSE(damaged(30, 1));     // run-length compressed
   EXPECT_FALSE(damaged(21, 0x7F));  // absurd width
   EXPECT_FALSE(damaged(18, 0));     // width 0
+
+  // Far more bytes than the header announces: a sparse or padded file is not a picture.
+  std::vector<uint8_t> padded = file;
+  padded.resize(file.size() + 64 * 1024);
+  EXPECT_TRUE(ReadBmp(padded, error)) << error;  // room for a colour profile
+  padded.resize(file.size() + 65 * 1024);
+  EXPECT_FALSE(ReadBmp(padded, error));
+  EXPECT_EQ(error, "BMP file larger than its header announces");
+}
+
+// Each scan of a progressive file is a pass over the whole picture: a file that
+// repeats one scan thousands of times is refused at the limit, whatever its size.
+TEST(BitmapTest, AJpegOfTooManyScansIsRefused) {
+  std::string error;
+  for (int scans : {6, kMaxJpegScans}) {
+    std::string jpeg = platform::testing::JpegWithScans(scans);
+    auto picture = DecodeJpeg({reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()}, error);
+    ASSERT_TRUE(picture) << scans << " scans: " << error;
+    EXPECT_EQ(picture->Width(), 8);
+  }
+  for (int scans : {kMaxJpegScans + 1, 30000}) {
+    std::string jpeg = platform::testing::JpegWithScans(scans);
+    EXPECT_FALSE(DecodeJpeg({reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()}, error))
+        << scans;
+    EXPECT_EQ(error, "JPEG has more than 100 scans");
+  }
 }
 
 TEST(BitmapTest, DecodesAndEncodesJpeg) {

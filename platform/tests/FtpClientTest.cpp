@@ -1,6 +1,7 @@
 #include "platform/FtpClient.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/Socket.h"
 #include "platform/tests/support/FtpTestServer.h"
@@ -97,6 +98,12 @@ TEST_F(FtpClientTest, FailuresAreReportedAndThePasswordIsNeverPrinted) {
   EXPECT_TRUE(fs::exists(root_.Path() / "scale/preset/x.bin"));
 
   EXPECT_FALSE(session_->PutFile(root_.Path() / "no-such-file.csv", "a.csv"));
+  // Only a regular file is sent: a link to an endless device or a FIFO never.
+  fs::create_symlink("/dev/zero", root_.Path() / "zero.csv");
+  EXPECT_FALSE(session_->PutFile(root_.Path() / "zero.csv", "a.csv"));
+  ASSERT_EQ(::mkfifo((root_.Path() / "fifo.csv").c_str(), 0600), 0);
+  EXPECT_FALSE(session_->PutFile(root_.Path() / "fifo.csv", "a.csv"));
+  EXPECT_FALSE(fs::exists(root_.Path() / "scale/preset/a.csv"));
 
   // Names from import files never leave the folder or add a command.
   WriteFileBytes(root_.Path() / "scale/keep.csv", "keep");

@@ -36,9 +36,27 @@ TEST_F(TemporaryDirectoryTest, WithoutTmpdirItIsAPrivateFolderUnderHome) {
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
-TEST_F(TemporaryDirectoryTest, TmpdirWins) {
-  setenv("TMPDIR", "/var/tmp/zevra-test", 1);
-  EXPECT_EQ(TemporaryDirectory(home_), fs::path("/var/tmp/zevra-test"));
+// $TMPDIR may be shared with other users: the service keeps a folder of its own there.
+TEST_F(TemporaryDirectoryTest, UnderTmpdirItIsAPrivateFolderOfItsOwn) {
+  const fs::path shared = temp_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  setenv("TMPDIR", shared.c_str(), 1);
+  const fs::path own = shared / ("zevrasmd-" + std::to_string(CurrentUserId()));
+  EXPECT_EQ(TemporaryDirectory(home_), own);
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // Opened up by someone: closed again.
+  fs::permissions(own, fs::perms::all);
+  EXPECT_EQ(TemporaryDirectory(home_), own);
+  EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // Planted in its place, a link is never followed: the folder under home serves.
+  fs::remove(own);
+  fs::create_directories(temp_ / "elsewhere");
+  fs::create_directory_symlink(temp_ / "elsewhere", own);
+  EXPECT_EQ(TemporaryDirectory(home_), home_ / "tmp");
+  EXPECT_EQ(fs::status(home_ / "tmp").permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST(SystemTest, ANewFileWasCreatedJustNow) {

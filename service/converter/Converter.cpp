@@ -92,7 +92,7 @@ struct ChainFile {
   platform::FileStamp stamp;  // of the version read
 };
 
-// Missing, or still being written: left for a later cycle. A file that cannot
+// Missing, still being written or out of descriptors for now: left for a later cycle. A file that cannot
 // be read is a failure, with the reason in the service log.
 ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) {
   auto read = platform::ReadRegularFile(path, rules);
@@ -105,6 +105,7 @@ ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) 
       break;
     case platform::ReadStatus::kMissing:
     case platform::ReadStatus::kBeingWritten:
+    case platform::ReadStatus::kNoResources:
       file.state = ChainFile::kNotYet;
       break;
     case platform::ReadStatus::kNotRegular:

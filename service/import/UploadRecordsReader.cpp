@@ -170,7 +170,7 @@ ImportFormat ImportFormat::From(const runtime::EngineSettings& engine) {
 bool ReadUploadRecords(const std::filesystem::path& path, const ImportFormat& format,
                        UploadRecords& lists) {
   lists.ClearForNextFile();
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
   if (!file) return false;
   RecordReader reader(format, lists);
   constexpr size_t kChunk = 64 * 1024;

@@ -53,6 +53,7 @@ FtpUploadSettings ReadFtpUploadSettings(const runtime::EngineSettings& engine,
   settings.timeout = std::chrono::seconds(std::max(batch.ftpTimeout, 1));
   settings.deleteFtl5800File = engine.deleteFtl5800File;
   settings.imageSize150x180 = batch.imageSize150x180;
+  settings.maxPictureBytes = static_cast<uint64_t>(std::max(batch.maxPictureFileSize, 1)) << 20;
   settings.showButtonNumber = engine.sm5500ShowButtonNumber;
   settings.buttonNumberSize = engine.sm5500ButtonNumberSize;
   settings.accounts = ReadFtpAccounts(ini);
@@ -65,13 +66,12 @@ TFTPUploader::TFTPUploader(UploadKind kind, const FtpFacts& facts, std::string h
     : kind_(kind), facts_(facts), host_(std::move(host)), settings_(std::move(settings)) {}
 
 std::unique_ptr<TFTPUploader> TFTPUploader::CreateForPictures(
-    const std::vector<std::string>& imageFiles, const FtpFacts& facts, bool twoGroupMode,
-    fs::path picturesDir, std::string host, FtpUploadSettings settings) {
+    const std::vector<ExportPicture>& pictures, const FtpFacts& facts, bool twoGroupMode,
+    std::string host, FtpUploadSettings settings) {
   std::unique_ptr<TFTPUploader> uploader(
       new TFTPUploader(UploadKind::kPictures, facts, std::move(host), std::move(settings)));
-  uploader->imageFiles_ = &imageFiles;
+  uploader->exportPictures_ = &pictures;
   uploader->twoGroupMode_ = twoGroupMode;
-  uploader->picturesDir_ = std::move(picturesDir);
   uploader->Start();
   return uploader;
 }
@@ -262,41 +262,38 @@ void TFTPUploader::WritePictures2GroupMode() {
 }
 
 void TFTPUploader::WriteExportPictures() {
-  for (const std::string& name : *imageFiles_) {
-    std::optional<std::vector<uint8_t>> picture;
-    bool converted = false;
+  for (const ExportPicture& picture : *exportPictures_) {
+    // Its fault was logged when it was read; the scale still gets the others.
+    if (picture.fault != PictureFault::kNone) {
+      Fail(picture.Code());
+      continue;
+    }
+    std::string remote =
+        AsciiLower(ScaleFileName(std::string(facts_.pictureNamePrefix) + picture.name));
     for (std::string_view folder : facts_.keyPictureFolders) {
       if (folder.empty()) break;
       if (!ChangeRemoteDir(folder)) {
         Fail(runtime::kResultFtpFolderPlu);
         return;
       }
-      fs::path local = picturesDir_ / AsciiLower(name);
-      if (!IsPlainFileName(name) || !Exists(local)) {
-        Log("Файл не найден:" + ForLog(local), kLogError);
-        continue;
-      }
-      if (!converted) {
-        converted = true;
-        std::string error;
-        picture = ConvertPicture(local, settings_.imageSize150x180, error);
-        if (!picture) {
-          Fail(runtime::kResultPictureError);
-          Log("Ошибка обработки картинки " + ForLog(local) + " : " + error, kLogError);
-        }
-      }
-      if (!picture) continue;
-      std::string remote = AsciiLower(ScaleFileName(std::string(facts_.pictureNamePrefix) + name));
       Log("file: " + common::Cp1251ToUtf8(remote), kLogTrace);
       session_->Delete(remote);
-      if (!WriteRemoteFile(remote, *picture)) return;
+      if (!WriteRemoteFile(remote, picture.jpeg)) return;
     }
   }
 }
 
+platform::ReadRules TFTPUploader::PictureReadRules() const {
+  return {.maxBytes = settings_.maxPictureBytes, .refuseWhileWritten = false};
+}
+
+bool TFTPUploader::IsPictureFile(const fs::path& path) const {
+  return platform::ProbeRegularFile(path, PictureReadRules()) == platform::ReadStatus::kRead;
+}
+
 bool TFTPUploader::WriteKeyboardPictures() {
   std::optional<fs::path> fallback = commonPicturesDir_ / "empty.bmp";
-  if (!Exists(*fallback)) {
+  if (!IsPictureFile(*fallback)) {
     Log("File not found:" + ForLog(*fallback), kLogError);
     fallback.reset();
   }
@@ -312,7 +309,7 @@ bool TFTPUploader::WriteGroupPictures(const std::optional<fs::path>& fallback) {
   for (const GroupPicture& group : *groups_) {
     if (group.pictureFile.empty()) continue;
     fs::path local = commonPicturesDir_ / group.pictureFile;
-    if (!IsPlainFileName(group.pictureFile) || !Exists(local)) {
+    if (!IsPlainFileName(group.pictureFile) || !IsPictureFile(local)) {
       Log("Файл не найден:" + ForLog(local), kLogWarning);
       if (!fallback) continue;
       local = *fallback;
@@ -329,9 +326,9 @@ bool TFTPUploader::WriteGroupPictures(const std::optional<fs::path>& fallback) {
 // The key picture as it goes to the scale: the file, or with the button's
 // number drawn on it; nothing when it cannot be read or drawn on.
 std::optional<std::vector<uint8_t>> TFTPUploader::KeyPicture(size_t entry, const fs::path& file) {
-  auto bytes = ReadWholeFile(file);
-  if (bytes && !settings_.showButtonNumber) return bytes;
   std::string error;
+  auto bytes = ReadPictureFile(file, PictureReadRules(), error);
+  if (bytes && !settings_.showButtonNumber) return bytes;
   if (bytes) {
     std::string number = entry < buttonNumbers_->size() ? ValueOf((*buttonNumbers_)[entry]) : "";
     bytes = DrawButtonNumber(*bytes, number, settings_.buttonNumberSize, error);
@@ -346,7 +343,7 @@ bool TFTPUploader::WriteKeyPictures(const std::optional<fs::path>& fallback) {
   for (size_t j = 0; j < pluPictures_->size(); ++j) {
     const std::string& entry = (*pluPictures_)[j];
     fs::path local = picturesDir_ / ValueOf(entry);
-    bool missing = !IsPlainFileName(ValueOf(entry)) || !Exists(local);
+    bool missing = !IsPlainFileName(ValueOf(entry)) || !IsPictureFile(local);
     if (missing) {
       Log("File not found :" + ForLog(local), kLogError);
       if (!fallback) continue;

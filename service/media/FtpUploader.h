@@ -13,6 +13,7 @@
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
 #include "service/media/FtpFacts.h"
+#include "service/media/Pictures.h"
 #include "service/runtime/Settings.h"
 
 namespace media {
@@ -37,6 +38,7 @@ struct FtpUploadSettings {
   std::chrono::milliseconds timeout{100000};  // FtpTimeout seconds
   bool deleteFtl5800File = true;              // DeleteFtl5800File
   bool imageSize150x180 = true;               // ImageSize150x180
+  uint64_t maxPictureBytes = 16 << 20;        // MaxPictureFileSize
   bool showButtonNumber = false;              // SM5500ShowButtonNumber
   int buttonNumberSize = 12;                  // SM5500ButtonNumberSize
   FtpAccounts accounts;
@@ -62,10 +64,10 @@ FtpUploadSettings ReadFtpUploadSettings(const runtime::EngineSettings& engine,
 // live until WaitFor has returned.
 class TFTPUploader {
  public:
-  // Pictures of the export directory: each name goes to every PLU picture folder.
-  static std::unique_ptr<TFTPUploader> CreateForPictures(const std::vector<std::string>& imageFiles,
+  // Pictures of the export directory, converted by the batch: each goes to every
+  // PLU picture folder; one that could not be converted fails the operation.
+  static std::unique_ptr<TFTPUploader> CreateForPictures(const std::vector<ExportPicture>& pictures,
                                                          const FtpFacts& facts, bool twoGroupMode,
-                                                         std::filesystem::path picturesDir,
                                                          std::string host,
                                                          FtpUploadSettings settings);
   // kCsvFiles and kTimeFile need no directories or lists; kPictures sends the
@@ -107,8 +109,10 @@ class TFTPUploader {
   void UploadCsvFiles();
   void UploadTimeFile();
   void WritePictures2GroupMode();
-  // Each export picture, converted once, into every PLU picture folder.
   void WriteExportPictures();
+  // Pictures of the keyboard are read only when they are regular files within the bound.
+  platform::ReadRules PictureReadRules() const;
+  bool IsPictureFile(const std::filesystem::path& path) const;
   bool WriteKeyboardPictures();
   bool WriteGroupPictures(const std::optional<std::filesystem::path>& fallback);
   bool WriteKeyPictures(const std::optional<std::filesystem::path>& fallback);
@@ -120,7 +124,7 @@ class TFTPUploader {
   FtpUploadSettings settings_;
   bool twoGroupMode_ = false;
   bool deleteAll_ = false;
-  const std::vector<std::string>* imageFiles_ = nullptr;
+  const std::vector<ExportPicture>* exportPictures_ = nullptr;
   const std::vector<GroupPicture>* groups_ = nullptr;
   const std::vector<std::string>* pluPictures_ = nullptr;
   const std::vector<std::string>* buttonNumbers_ = nullptr;

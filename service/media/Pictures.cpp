@@ -1,10 +1,9 @@
 #include "service/media/Pictures.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "common/CodePages.h"
 #include "common/Cp1251.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
 
 namespace media {
 
@@ -18,30 +17,113 @@ platform::Bitmap FitPicture(const platform::Bitmap& source) {
   return fitted;
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-std::optional<std::vector<uint8_t>> ConvertPicture(const std::filesystem::path& file, bool fit,
+std::optional<std::vector<uint8_t>> ConvertPicture(std::span<const uint8_t> bytes,
+                                                   std::string_view name, bool fit,
                                                    std::string& error) {
-  auto bytes = ReadWholeFile(file);
-  if (!bytes) {
-    error = "cannot read the file";
+  std::optional<platform::Bitmap> picture;
+  std::string jpegError;
+  if (name.find(".jp") != std::string_view::npos || name.find(".JP") != std::string_view::npos) {
+    picture = platform::DecodeJpeg(bytes, jpegError);
+  }
+  if (!picture) picture = platform::ReadBmp(bytes, error);
+  if (!picture) {
+    // A JPEG that failed is no BMP either: its own reason says more.
+    if (!jpegError.empty()) error = jpegError;
     return std::nullopt;
   }
-  std::string name = file.filename().string();
-  std::optional<platform::Bitmap> picture;
-  if (name.find(".jp") != std::string::npos || name.find(".JP") != std::string::npos) {
-    picture = platform::DecodeJpeg(*bytes, error);
-  }
-  if (!picture) picture = platform::ReadBmp(*bytes, error);
-  if (!picture) return std::nullopt;
   return platform::EncodeJpeg(fit ? FitPicture(*picture) : *picture, 100);
+}
+
+namespace {
+
+std::string WhyNotRead(const platform::RegularFileRead& read, uint64_t maxBytes) {
+  switch (read.status) {
+    case platform::ReadStatus::kMissing:
+      return "no such file";
+    case platform::ReadStatus::kNotRegular:
+      return "not a regular file";
+    case platform::ReadStatus::kTooLarge:
+      return "larger than " + std::to_string(maxBytes) + " bytes";
+    case platform::ReadStatus::kBeingWritten:
+      return "still being written";
+    default:
+      return read.error;
+  }
+}
+
+PictureFault FaultOf(platform::ReadStatus status) {
+  switch (status) {
+    case platform::ReadStatus::kRead:
+      return PictureFault::kNone;
+    case platform::ReadStatus::kMissing:
+      return PictureFault::kMissing;
+    case platform::ReadStatus::kNotRegular:
+    case platform::ReadStatus::kTooLarge:
+      return PictureFault::kRefused;
+    default:
+      return PictureFault::kNotNow;
+  }
+}
+
+ExportPicture PrepareExportPicture(const std::string& name, const std::filesystem::path& folder,
+                                   bool fit, const platform::ReadRules& rules) {
+  ExportPicture picture;
+  picture.name = name;
+  const auto path = folder / name;
+  std::string error = "a name no scale takes";
+  if (!IsPlainFileName(name)) {
+    picture.fault = PictureFault::kRefused;
+  } else {
+    auto read = platform::ReadRegularFile(path, rules);
+    picture.fault = FaultOf(read.status);
+    error = WhyNotRead(read, rules.maxBytes);
+    if (picture.fault == PictureFault::kNone) {
+      auto bytes =
+          std::span(reinterpret_cast<const uint8_t*>(read.bytes.data()), read.bytes.size());
+      auto jpeg = ConvertPicture(bytes, name, fit, error);
+      if (!jpeg) picture.fault = PictureFault::kRefused;
+      if (jpeg) picture.jpeg = std::move(*jpeg);
+    }
+  }
+  const std::string shown = common::Cp1251ToUtf8(path.string());
+  if (picture.fault == PictureFault::kMissing) {
+    runtime::Log("Файл не найден:" + shown, runtime::kLogError);
+  } else if (picture.fault != PictureFault::kNone) {
+    runtime::Log("Ошибка обработки картинки " + shown + " : " + error, runtime::kLogError);
+  }
+  return picture;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadPictureFile(const std::filesystem::path& file,
+                                                    const platform::ReadRules& rules,
+                                                    std::string& error) {
+  auto read = platform::ReadRegularFile(file, rules);
+  if (read.status == platform::ReadStatus::kRead) {
+    return std::vector<uint8_t>(read.bytes.begin(), read.bytes.end());
+  }
+  error = WhyNotRead(read, rules.maxBytes);
+  return std::nullopt;
+}
+
+int32_t ExportPicture::Code() const {
+  switch (fault) {
+    case PictureFault::kNone:
+      return runtime::kResultOk;
+    case PictureFault::kMissing:
+      return runtime::kResultBmpNotFound;
+    default:
+      return runtime::kResultPictureError;
+  }
+}
+
+std::vector<ExportPicture> PrepareExportPictures(const std::vector<std::string>& names,
+                                                 const std::filesystem::path& folder, bool fit,
+                                                 const platform::ReadRules& rules) {
+  std::vector<ExportPicture> pictures;
+  for (const auto& name : names) pictures.push_back(PrepareExportPicture(name, folder, fit, rules));
+  return pictures;
 }
 
 std::optional<std::vector<uint8_t>> DrawButtonNumber(const std::vector<uint8_t>& bmp,

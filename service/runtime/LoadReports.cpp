@@ -145,6 +145,10 @@ void TUDPReporter::Run() {
   trimmed.erase(0, trimmed.find_first_not_of(' '));
   trimmed.erase(trimmed.find_last_not_of(' ') + 1);
   monitorIP_ = trimmed;
+  if (!monitorIP_.empty() && !platform::IsDottedIPv4(monitorIP_)) {
+    Log("UDP-отчёт не отправляется: MonitorIP=" + monitorIP_ + " не IPv4-адрес", kLogError);
+    return;
+  }
   auto lastReport = std::chrono::steady_clock::now();
   while (!stop_.Wait(200ms)) {
     if (monitorIP_.empty() || std::chrono::steady_clock::now() - lastReport <= period_) continue;
@@ -154,16 +158,24 @@ void TUDPReporter::Run() {
 }
 
 void TUDPReporter::Report() {
-  // The reporter writes nothing to the log: a failed report waits for the next period.
+  // A failed report waits for the next period; why it failed is logged once,
+  // and again only after a report went out.
+  std::string error;
   try {
-    std::string error;
     auto sender = platform::UdpSender::Open(error);
-    if (!sender) return;
     auto state = BuildStateWord(engine_.ExportRunning(), engine_.Settings().Engine().exportDir);
-    if (!sender->SendTo(monitorIP_, port_, state)) return;
-    sender->SendTo(monitorIP_, port_, BuildDeviceReport(ini_));
-  } catch (const std::exception&) {
+    if (sender && sender->SendTo(monitorIP_, port_, state) &&
+        sender->SendTo(monitorIP_, port_, BuildDeviceReport(ini_))) {
+      failureLogged_ = false;
+      return;
+    }
+    if (sender) error = sender->LastError();
+  } catch (const std::exception& e) {
+    error = e.what();
   }
+  if (failureLogged_) return;
+  failureLogged_ = true;
+  Log("UDP-отчёт на " + monitorIP_ + " не отправлен: " + error, kLogError);
 }
 
 TStatusServer::TStatusServer(TEngine& engine, uint16_t port, const std::string& address,

@@ -45,7 +45,9 @@ std::vector<uint8_t> BuildDeviceReport(const platform::IniFile& ini);
 std::optional<std::vector<uint8_t>> BuildStatusReply(const platform::IniFile& ini,
                                                      bool exportRunning);
 
-// Sends the state word and the device report to MonitorIP every period.
+// Sends the state word and the device report to MonitorIP every period. A
+// MonitorIP that is no IPv4 address, or a report that cannot be sent, is logged
+// once at level 1.
 class TUDPReporter : public EnginePart {
  public:
   TUDPReporter(TEngine& engine, std::string monitorIP, uint16_t port,
@@ -62,6 +64,7 @@ class TUDPReporter : public EnginePart {
   uint16_t port_;
   std::chrono::milliseconds period_;
   platform::IniFile ini_;
+  bool failureLogged_ = false;
   platform::Event stop_;
   std::thread thread_;
 };

@@ -67,7 +67,7 @@ void LogWriter::Open(const std::filesystem::path& path, bool quiet) {
 }
 
 void LogWriter::OpenLocked(bool quiet) {
-  file_ = std::fopen(path_.c_str(), "ab");
+  file_ = std::fopen(path_.c_str(), "abe");
   if (!file_) {
     std::fprintf(stderr, "cannot open the log %s\n", path_.c_str());
     return;

@@ -56,7 +56,7 @@ bool ResultLog::WriteStatusLine(std::string_view text) {
 }
 
 bool ResultLog::Append(const std::string& line) {
-  std::FILE* file = std::fopen(path_.c_str(), "ab");
+  std::FILE* file = std::fopen(path_.c_str(), "abe");
   if (!file) return false;
   std::string withEnd = common::OneLine(line) + "\r\n";
   bool written = std::fwrite(withEnd.data(), 1, withEnd.size(), file) == withEnd.size();

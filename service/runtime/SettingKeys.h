@@ -64,6 +64,7 @@ enum class Setting : uint8_t {
   kDaysForBad,
   kFileSettleTime,
   kMaxImportFileSize,
+  kMaxPictureFileSize,
   kFtpTimeout,
   kReserved1,
   kClearLabels,
@@ -471,6 +472,13 @@ inline constexpr SettingKey kRows[] = {
      .section = kCommon,
      .key = "MaxImportFileSize",
      .readDefault = "512",
+     .batch = kPlain},
+    // Megabytes; a larger picture in ExportDir is refused unread. A camera's
+    // photo fits; the scales show 150 x 180 pixels.
+    {.id = kMaxPictureFileSize,
+     .section = kCommon,
+     .key = "MaxPictureFileSize",
+     .readDefault = "16",
      .batch = kPlain},
     {.id = kFtpTimeout,
      .section = kCommon,
@@ -961,7 +969,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 120);
+static_assert(std::size(kSettingKeys) == 121);
 
 namespace setting_rows {
 

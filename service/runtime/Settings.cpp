@@ -301,6 +301,7 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kDaysForBad, b.daysForBad);
   file.Read(kFileSettleTime, b.fileSettleTime);
   file.Read(kMaxImportFileSize, b.maxImportFileSize);
+  file.Read(kMaxPictureFileSize, b.maxPictureFileSize);
   file.Read(kFtpTimeout, b.ftpTimeout);
   file.Read(kReserved1, b.reserved1);
   file.Read(kClearLabels, b.clearLabels);

@@ -135,8 +135,9 @@ struct BatchSettings {
   bool allUnloadedToBad = DefaultBool(Setting::kAllUnloadedToBad);
   int daysForLog = DefaultInteger(Setting::kDaysForLog);
   int daysForBad = DefaultInteger(Setting::kDaysForBad);
-  int fileSettleTime = DefaultInteger(Setting::kFileSettleTime);        // seconds
-  int maxImportFileSize = DefaultInteger(Setting::kMaxImportFileSize);  // megabytes
+  int fileSettleTime = DefaultInteger(Setting::kFileSettleTime);          // seconds
+  int maxImportFileSize = DefaultInteger(Setting::kMaxImportFileSize);    // megabytes
+  int maxPictureFileSize = DefaultInteger(Setting::kMaxPictureFileSize);  // megabytes
   int ftpTimeout = DefaultInteger(Setting::kFtpTimeout);
   bool reserved1 = DefaultBool(Setting::kReserved1);
   bool clearLabels = DefaultBool(Setting::kClearLabels);

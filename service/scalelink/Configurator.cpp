@@ -2,8 +2,9 @@
 
 #include <thread>
 
+#include "platform/RegularFile.h"
+#include "platform/System.h"
 #include "service/import/TextFields.h"
-#include "service/media/Pictures.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 
@@ -15,6 +16,24 @@ namespace fs = std::filesystem;
 constexpr int32_t kStageMarketName = 10000;
 constexpr int32_t kStageLabels = 20000;
 constexpr int32_t kStagePictures = 30000;
+
+// Two short lines: a number and a letter.
+constexpr uint64_t kMaxAnswerBytes = 256;
+// An answer that cannot be taken fails the load as the configurator's failure.
+constexpr int32_t kAnswerRefused = runtime::kResultConfiguratorFirst;
+
+std::string WhyRefused(const platform::RegularFileRead& answer) {
+  switch (answer.status) {
+    case platform::ReadStatus::kRead:
+      return "it belongs to another user";
+    case platform::ReadStatus::kNotRegular:
+      return "not a regular file";
+    case platform::ReadStatus::kTooLarge:
+      return "larger than " + std::to_string(kMaxAnswerBytes) + " bytes";
+    default:
+      return answer.error.empty() ? "cannot be read" : answer.error;
+  }
+}
 
 }  // namespace
 
@@ -68,7 +87,8 @@ int32_t ConfiguratorRun::RunConfigurator() {
       {.argv = {program.string(), address_},
        .workingDirectory = settings_.home,
        .environment = {{"TMPDIR", settings_.temporaryDirectory.string()}},
-       .output = {}},
+       .output = {},
+       .ownProcessGroup = true},
       failure);
   if (!process_) {
     log_.Raw("Configurator " + program.string() + " could not be started: " + failure,
@@ -76,7 +96,22 @@ int32_t ConfiguratorRun::RunConfigurator() {
     return runtime::kResultConfiguratorMissing;
   }
   const auto deadline = std::chrono::steady_clock::now() + settings_.wait;
-  while (!fs::exists(result, error)) {
+  // The configurator writes its answer in one go; while it holds the file open,
+  // or for a poll's pause where that cannot be told, the answer is not whole yet.
+  const platform::ReadRules rules{
+      .maxBytes = kMaxAnswerBytes, .refuseWhileWritten = true, .settleTime = settings_.poll};
+  for (;;) {
+    auto answer = platform::ReadRegularFile(result, rules);
+    if (answer.status == platform::ReadStatus::kRead &&
+        answer.stamp.owner == platform::CurrentUserId()) {
+      return ResultOfFile(answer.bytes);
+    }
+    if (answer.status != platform::ReadStatus::kMissing &&
+        answer.status != platform::ReadStatus::kBeingWritten) {
+      log_(" the configurator's answer " + result.string() + " is not taken: " + WhyRefused(answer),
+           runtime::kLogError);
+      return kAnswerRefused;
+    }
     if (std::chrono::steady_clock::now() >= deadline) {
       log_(" no result file " + result.string() + " from the configurator within " +
                std::to_string(settings_.wait.count()) + " ms; the load goes on",
@@ -85,12 +120,6 @@ int32_t ConfiguratorRun::RunConfigurator() {
     }
     std::this_thread::sleep_for(settings_.poll);
   }
-  // The configurator writes its answer in one go; a poll's pause lets it finish.
-  std::this_thread::sleep_for(settings_.poll);
-  auto bytes = media::ReadWholeFile(result);
-  return ResultOfFile(
-      bytes ? std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())
-            : std::string_view());
 }
 
 }  // namespace scalelink

@@ -24,12 +24,14 @@ struct ConfiguratorSettings {
 
 // Has the configurator upload the shop name, label formats and pictures to one
 // scale and reads what it reports. The result code: 0 when it reported
-// success or reported nothing in time, 22 when the program is missing, else
-// the stage it failed in (10000, 20000 or 30000) plus its error number.
+// success or reported nothing in time, 22 when the program is missing, 10000
+// when its answer is no small regular file of the service's user, else the
+// stage it failed in (10000, 20000 or 30000) plus its error number.
 class ConfiguratorRun {
  public:
   ConfiguratorRun(ConfiguratorSettings settings, std::string address, const ScaleLog& log);
-  // A configurator still running when the load ends is stopped with it.
+  // A configurator still running when the load ends is stopped with it, and
+  // with every program it started.
   ~ConfiguratorRun();
   ConfiguratorRun(const ConfiguratorRun&) = delete;
   ConfiguratorRun& operator=(const ConfiguratorRun&) = delete;

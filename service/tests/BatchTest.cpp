@@ -9,9 +9,11 @@
 
 #include "common/Cp1251.h"
 #include "platform/IniFile.h"
+#include "platform/tests/support/CraftedJpeg.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/ScaleClient.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace service {
@@ -544,6 +546,49 @@ TEST_F(BatchTest, TcpPicturesAreDeletedOnlyAfterTheirDeviceLoadedThem) {
   EXPECT_EQ(ResultLines().size(), 4u);
 }
 
+// However many FTP scales there are, each picture is read and converted once;
+// one that is no picture goes to Badfiles, the others wait for the next batch.
+TEST_F(BatchTest, FtpPicturesAreConvertedOncePerBatchForAllScales) {
+  scalelink::testing::LogCapture log;
+  WriteFileBytes(home_ / "ZEVRASMD.ini",
+                 "[COMMON]\r\nIPAdress=127.0.0.\r\nMonitorPictures=1\r\nExportDir=" +
+                     exportDir_.string() + "\r\nLogoDir=" + home_.Path().string() +
+                     "\r\n[Devices]\r\nTotalNumber=3\r\nScale1=91\r\nScale2=92\r\nScale3=93\r\n"
+                     "[DeviceTypes]\r\nTotalNumber=3\r\nScale1=11\r\nScale2=0\r\nScale3=12\r\n"
+                     "[DeviceConstBC]\r\nTotalNumber=3\r\n");
+  fs::create_directories(exportDir_ / "Pictures");
+  fs::copy_file(testsupport::SourceFile("platform/tests/fixtures/pic24.bmp"),
+                exportDir_ / "Pictures" / "Apple.bmp");
+  WriteFileBytes(exportDir_ / "Pictures" / "scans.jpg", platform::testing::JpegWithScans(30000));
+  BatchLoaders loaders;
+  loaders.ftpPictures = [this](PictureLoadOrder order) {
+    int32_t code = 0;
+    for (const auto& picture : *order.converted) code = code ? code : picture.Code();
+    scales_.pictureOrders.push_back(std::move(order));
+    return std::make_unique<FakeLoad>(code);
+  };
+  RunBatchWith(std::move(loaders));
+  ASSERT_EQ(scales_.pictureOrders.size(), 2u);  // the SM-5300 and the RM-5800
+  EXPECT_EQ(scales_.pictureOrders[0].converted, scales_.pictureOrders[1].converted);
+  const auto& converted = *scales_.pictureOrders[0].converted;
+  ASSERT_EQ(converted.size(), 2u);
+  EXPECT_EQ(converted[0].name, "Apple.bmp");
+  EXPECT_FALSE(converted[0].jpeg.empty());
+  EXPECT_EQ(converted[1].fault, media::PictureFault::kRefused);
+  auto messages = log.Messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& m) {
+                            return m.find("JPEG has more than 100 scans") != std::string::npos;
+                          }),
+            1);
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{
+                               "127.0.0.91,3001,Apple.bmp,scans.jpg,Ошибка обработки картинки",
+                               "127.0.0.93,3001,Apple.bmp,scans.jpg,Ошибка обработки картинки"}));
+  EXPECT_TRUE(fs::exists(exportDir_ / "Pictures" / "Apple.bmp"));
+  EXPECT_FALSE(fs::exists(exportDir_ / "Pictures" / "scans.jpg"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(exportDir_ / "Badfiles"), {}), 1);
+}
+
 TEST_F(BatchTest, AKeyboardFileForNoKnownDeviceGoesToUnsent) {
   Drop("kbd095.xml", "<x/>");
   RunBatch();
@@ -666,6 +711,75 @@ TEST_F(BatchTest, ATwoGroupKeyboardHoldsThePlusOfEarlierBatches) {
   EXPECT_EQ(keys, (std::vector<int>{5, 6, 5, 6}));
   EXPECT_EQ(ResultLines(), (std::vector<std::string>{"127.0.0.92,0,plu092.dat,Успешная загрузка",
                                                      "127.0.0.92,0,plu092.dat,Успешная загрузка"}));
+}
+
+// A load that holds every descriptor the process may still open while it runs,
+// as a batch of many scales does at a low limit.
+class DescriptorHog : public ScaleLoad {
+ public:
+  DescriptorHog() {
+    while (std::FILE* file = std::fopen("/dev/null", "re")) held_.push_back(file);
+  }
+  ~DescriptorHog() override { Release(); }
+  int32_t WaitForResult() override {
+    Release();
+    return runtime::kResultOk;
+  }
+
+ private:
+  void Release() {
+    for (std::FILE* file : held_) std::fclose(file);
+    held_.clear();
+  }
+  std::vector<std::FILE*> held_;
+};
+
+// Running out of descriptors says nothing about a file: it waits for the next
+// batch untouched, and the loads that ran still write their result lines.
+TEST_F(BatchTest, AFileThatCannotBeOpenedForWantOfDescriptorsIsLeftForTheNextBatch) {
+  Drop("plu091.dat");
+  Drop("plu092.dat");
+  fs::last_write_time(exportDir_ / "plu091.dat",
+                      fs::last_write_time(exportDir_ / "plu092.dat") - 1h);
+  BatchLoaders loaders;
+  loaders.data = [&](DataLoadOrder order) {
+    scales_.orders.push_back(std::move(order));
+    return std::make_unique<DescriptorHog>();
+  };
+  RunBatchWith(std::move(loaders));
+  EXPECT_EQ(scales_.LoadedAddresses(), std::vector<std::string>{"127.0.0.91"});
+  EXPECT_EQ(ResultLines(), std::vector<std::string>{"127.0.0.91,0,plu091.dat,Успешная загрузка"});
+  EXPECT_EQ(FateOf("plu091.dat"), "deleted");
+  EXPECT_EQ(FateOf("plu092.dat"), "ExportDir");
+}
+
+// Loads beyond the bound start only once an earlier one has ended.
+TEST_F(BatchTest, NoMoreLoadsRunAtOnceThanTheDescriptorsAllow) {
+  EXPECT_EQ(LoadsAtOnce(32), 1u);
+  EXPECT_EQ(LoadsAtOnce(1024), 240u);  // 255 scales: 240 at once, then the rest
+  EXPECT_EQ(LoadsAtOnce(65536), 16368u);
+
+  // A load that counts how many run while it does.
+  struct CountingLoad : ScaleLoad {
+    CountingLoad(int& running, int& most) : running_(running) { most = std::max(most, ++running); }
+    int32_t WaitForResult() override {
+      if (!ended_) --running_;
+      ended_ = true;
+      return runtime::kResultOk;
+    }
+    int& running_;
+    bool ended_ = false;
+  };
+  int running = 0;
+  int most = 0;
+  Drop("plu_all.dat");
+  Drop("plu091.dat");
+  BatchLoaders loaders;
+  loaders.data = [&](DataLoadOrder) { return std::make_unique<CountingLoad>(running, most); };
+  loaders.loadsAtOnce = 1;
+  RunBatchWith(std::move(loaders));
+  EXPECT_EQ(most, 1);
+  EXPECT_EQ(ResultLines().size(), 2u);  // both devices of the file for all
 }
 
 }  // namespace

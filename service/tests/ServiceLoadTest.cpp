@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "platform/System.h"
+#include "platform/tests/support/CraftedJpeg.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/ServiceProgram.h"
@@ -172,6 +173,24 @@ class ServiceLoadTest : public ::testing::Test {
     return {};
   }
 
+  // An SM-5300 at 127.0.0.93 with a real FTP server, pictures on: the only device.
+  std::unique_ptr<platform::testing::FtpTestServer> StartFtpScale() {
+    fs::create_directories(ftpDisk_ / "opt/pcscale/files/img/plu");
+    auto server =
+        platform::testing::FtpTestServer::Start("127.0.0.93", 0, {{"bench", "secret", ftpDisk_}});
+    if (!server) return nullptr;
+    fs::create_directories(exportDir_ / "Pictures");
+    WriteFileBytes(
+        home_ / "ZEVRASMD.ini",
+        "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nMonitorPictures=1\r\nExportDir=" +
+            exportDir_.string() + "\r\nLogoDir=" + home_.string() +
+            "\r\n[SERVER_PARAMETERS]\r\nFtpPort=" + std::to_string(server->Port()) +
+            "\r\nDebugMode=4\r\nFtpUser5300=bench\r\nFtpPassword5300=secret\r\n"
+            "[Devices]\r\nTotalNumber=1\r\nScale1=93\r\n"
+            "[DeviceTypes]\r\nTotalNumber=1\r\nScale1=11\r\n[DeviceConstBC]\r\nTotalNumber=1\r\n");
+    return server;
+  }
+
   bool DeviceResult(const std::string& key) {
     return platform::IniFile(home_ / "ZEVRASMD.ini").ReadBool("DeviceResults", key, false);
   }
@@ -186,6 +205,7 @@ class ServiceLoadTest : public ::testing::Test {
   std::unique_ptr<platform::ChildProcess> service_;
   fs::path staged_ = temp_ / "staged";
   fs::path left_ = temp_ / "left";
+  fs::path ftpDisk_ = temp_ / "scale93";
 };
 
 // The distinct PLU numbers of the PLU records a scale took.
@@ -293,30 +313,86 @@ TEST_F(ServiceLoadTest, AServiceKilledDuringABatchLoadsTheFileAfterItsRestart) {
 }
 
 TEST_F(ServiceLoadTest, PicturesGoByFtpToTheLinuxScalesAndLeaveTheFolderWhenAllLoaded) {
-  const fs::path scaleDisk = temp_ / "scale93";
-  fs::create_directories(scaleDisk / "opt/pcscale/files/img/plu");
-  auto server =
-      platform::testing::FtpTestServer::Start("127.0.0.93", 0, {{"bench", "secret", scaleDisk}});
+  auto server = StartFtpScale();
   ASSERT_TRUE(server);
-  fs::create_directories(exportDir_ / "Pictures");
   fs::copy_file(testsupport::SourceFile("platform/tests/fixtures/pic24.bmp"),
                 exportDir_ / "Pictures" / "apple.bmp");
-  WriteFileBytes(
-      home_ / "ZEVRASMD.ini",
-      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nMonitorPictures=1\r\nExportDir=" +
-          exportDir_.string() + "\r\nLogoDir=" + home_.string() +
-          "\r\n[SERVER_PARAMETERS]\r\nFtpPort=" + std::to_string(server->Port()) +
-          "\r\nFtpUser5300=bench\r\nFtpPassword5300=secret\r\n"
-          "[Devices]\r\nTotalNumber=1\r\nScale1=93\r\n"
-          "[DeviceTypes]\r\nTotalNumber=1\r\nScale1=11\r\n[DeviceConstBC]\r\nTotalNumber=1\r\n");
   StartService();
   ASSERT_TRUE(WaitForResultLines(1));
   EXPECT_EQ(ResultLines()[0], "127.0.0.93,0,apple.bmp,Успешная загрузка");
   EXPECT_TRUE(FilesIn(exportDir_ / "Pictures").empty());
   // An SM-5300 takes its PLU pictures as "plu" + name, converted to JPEG.
-  EXPECT_EQ(ReadFileBytes(scaleDisk / "opt/pcscale/files/img/plu/pluapple.bmp").substr(0, 2),
+  EXPECT_EQ(ReadFileBytes(ftpDisk_ / "opt/pcscale/files/img/plu/pluapple.bmp").substr(0, 2),
             "\xFF\xD8");
   EXPECT_EQ(ReadFileBytes(home_ / "zevrasmd.log").find("secret"), std::string::npos);
+}
+
+// Each picture is read under the name it has and sent under its name in lower
+// case; one that is no picture fails the load, goes to Badfiles, and the others
+// go with the next batch: nothing is lost, nothing reported loaded that was not.
+TEST_F(ServiceLoadTest, PicturesWithCapitalsArriveAndAFaultyOneIsNeverReportedLoaded) {
+  auto server = StartFtpScale();
+  ASSERT_TRUE(server);
+  for (const char* name : {"Photo.JPG", "UPPER.jpg", "lower.jpg"}) {
+    fs::copy_file(testsupport::SourceFile("platform/tests/fixtures/red-top-left-300x300.jpg"),
+                  exportDir_ / "Pictures" / name);
+  }
+  WriteFileBytes(exportDir_ / "Pictures" / "scans.jpg", platform::testing::JpegWithScans(30000));
+  StartService();
+  ASSERT_TRUE(WaitForResultLines(2));
+  ASSERT_TRUE(WaitForBatches(2));
+  EXPECT_EQ(ResultLines()[0],
+            "127.0.0.93,3001,Photo.JPG,UPPER.jpg,lower.jpg,scans.jpg,Ошибка обработки картинки");
+  EXPECT_EQ(ResultLines()[1], "127.0.0.93,0,Photo.JPG,UPPER.jpg,lower.jpg,Успешная загрузка");
+  EXPECT_EQ(CountInLog("JPEG has more than 100 scans"), 1u);
+  EXPECT_TRUE(FilesIn(exportDir_ / "Pictures").empty());
+  EXPECT_EQ(FilesIn(exportDir_ / "Badfiles"), std::multiset<std::string>{"{guid}scans.jpg"});
+  for (const char* sent : {"pluphoto.jpg", "pluupper.jpg", "plulower.jpg"}) {
+    EXPECT_EQ(ReadFileBytes(ftpDisk_ / "opt/pcscale/files/img/plu" / sent).substr(0, 2), "\xFF\xD8")
+        << sent;
+  }
+}
+
+// Each scale with a file of its own, at a low limit of open descriptors: every
+// file is loaded and its result line written; none is sent to Badfiles for want
+// of a descriptor.
+TEST_F(ServiceLoadTest, ManyScalesAtALowDescriptorLimitLoseNoFileAndNoResultLine) {
+  struct Case {
+    int limit;
+    int scales;
+  };
+  for (const Case c : {Case{1024, 255}, Case{32, 24}}) {
+    SCOPED_TRACE(std::to_string(c.scales) + " scales at " + std::to_string(c.limit));
+    fs::remove_all(home_);
+    fs::create_directories(exportDir_);
+    std::vector<std::unique_ptr<scalesim::ScaleSimulator>> scales;
+    std::string devices = "[Devices]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n";
+    std::string types = "[DeviceTypes]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n";
+    for (int n = 1; n <= c.scales; ++n) {
+      scales.push_back(Scale("127.0.0." + std::to_string(n)));
+      devices += "Scale" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
+      types += "Scale" + std::to_string(n) + "=0\r\n";
+      char name[32];
+      std::snprintf(name, sizeof name, "plu%03d.dat", n);
+      WriteFileBytes(exportDir_ / name, PluFile(50));
+    }
+    WriteFileBytes(home_ / "ZEVRASMD.ini",
+                   "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+                       exportDir_.string() + "\r\nLogoDir=" + home_.string() +
+                       "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
+                       "\r\nDebugMode=4\r\n" + devices + types +
+                       "[DeviceConstBC]\r\nTotalNumber=" + std::to_string(c.scales) + "\r\n");
+    service_ = service::testing::LaunchServiceWithDescriptorLimit(
+        c.limit, {"run", "--home", home_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
+    ASSERT_TRUE(WaitForBatches(1, 180s));
+    StopService();
+    auto lines = ResultLines();
+    EXPECT_EQ(lines.size(), static_cast<size_t>(c.scales));
+    for (const auto& line : lines) EXPECT_THAT(line, ::testing::HasSubstr(",0,")) << line;
+    EXPECT_TRUE(FilesIn(exportDir_).empty());
+    EXPECT_TRUE(FilesIn(exportDir_ / "Badfiles").empty());
+  }
 }
 
 }  // namespace

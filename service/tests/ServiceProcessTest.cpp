@@ -77,6 +77,9 @@ TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
   EXPECT_TRUE(fs::is_directory(common));
   EXPECT_EQ(platform::IniFile(home_ / "ZEVRASMD.ini").ReadString("COMMON", "IPAdress", ""),
             "192.168.0.");
+  // A closing terminal does not end the service: only a stop request does.
+  service->HangUp();
+  EXPECT_FALSE(service->WaitForExit(500ms).has_value());
   service->RequestStop();
   EXPECT_EQ(service->WaitForExit(20s), 0);
   auto messages = LogMessages();

@@ -37,6 +37,13 @@ std::unique_ptr<platform::ChildProcess> LaunchService(const std::vector<std::str
   return Launch({ServiceProgram().string()}, arguments, temp, environment);
 }
 
+std::unique_ptr<platform::ChildProcess> LaunchServiceWithDescriptorLimit(
+    int limit, const std::vector<std::string>& arguments, const std::filesystem::path& temp) {
+  return Launch({"/bin/sh", "-c", "ulimit -n " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+                 ServiceProgram().string()},
+                arguments, temp, {});
+}
+
 bool MountNamespacesPermitted() {
   std::string error;
   auto probe =

@@ -21,6 +21,10 @@ std::unique_ptr<platform::ChildProcess> LaunchService(
     const std::vector<std::string>& arguments, const std::filesystem::path& temp,
     const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// Starts ZevraSMD as LaunchService does, allowed at most limit open descriptors.
+std::unique_ptr<platform::ChildProcess> LaunchServiceWithDescriptorLimit(
+    int limit, const std::vector<std::string>& arguments, const std::filesystem::path& temp);
+
 // Whether this user may give a program a mount namespace of its own (root may).
 bool MountNamespacesPermitted();
 

@@ -99,9 +99,11 @@ class FtpUploaderTest : public ::testing::Test {
                                 settings_)
         ->WaitFor();
   }
+  // The pictures as the batch prepares them, once for all scales.
   int32_t UploadImages(const FtpFacts& facts, const std::vector<std::string>& names) {
-    return TFTPUploader::CreateForPictures(names, facts, true, dir_ / "Pictures", kScale, settings_)
-        ->WaitFor();
+    auto pictures = PrepareExportPictures(names, dir_ / "Pictures", settings_.imageSize150x180,
+                                          {.maxBytes = 1 << 20, .refuseWhileWritten = false});
+    return TFTPUploader::CreateForPictures(pictures, facts, true, kScale, settings_)->WaitFor();
   }
   void WriteCsv(std::string_view name, std::string_view content) {
     WriteFileBytes(dir_ / "temp" / (std::string(kScale) + std::string(name)), content);
@@ -249,9 +251,10 @@ TEST_F(FtpUploaderTest, AScaleThatIsNotThereEndsWithASessionError) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
+// Read under the names they have, sent under names in lower case.
 TEST_F(FtpUploaderTest, PicturesGoToBothFoldersAsFittedJpegsUnderIsoNames) {
-  fs::copy_file(Fixture("red-top-left-300x300.jpg"), dir_ / "Pictures" / (kBreadCp1251 + ".jpg"));
-  fs::copy_file(Fixture("pic24.bmp"), dir_ / "Pictures/7.bmp");
+  fs::copy_file(Fixture("red-top-left-300x300.jpg"), dir_ / "Pictures" / (kBreadCp1251 + ".JPG"));
+  fs::copy_file(Fixture("pic24.bmp"), dir_ / "Pictures/7.BMP");
   EXPECT_EQ(UploadImages(kFtpFactsRm5800, {kBreadCp1251 + ".JPG", "7.BMP"}), 0);
 
   for (const char* folder : {"preset", "image_plu"}) {
@@ -284,18 +287,21 @@ TEST_F(FtpUploaderTest, PicturesGoToBothFoldersAsFittedJpegsUnderIsoNames) {
 
 TEST_F(FtpUploaderTest, PictureFailuresAreReported) {
   testsupport::WriteFileBytes(dir_ / "Pictures/broken.jpg", "not a picture");
-  fs::copy_file(Fixture("pic24.bmp"), dir_ / "Pictures/good.bmp");
-  // A picture that cannot be converted: the others still go, the load reports it.
-  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"broken.jpg", "missing.jpg", "good.bmp"}),
+  fs::copy_file(Fixture("pic24.bmp"), dir_ / "Pictures/Good.bmp");
+  // A picture that cannot be converted or is missing: the others still go, the
+  // load reports the first failure.
+  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"broken.jpg", "missing.jpg", "Good.bmp"}),
             runtime::kResultPictureError);
+  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"missing.jpg", "Good.bmp"}),
+            runtime::kResultBmpNotFound);
   EXPECT_TRUE(fs::exists(dir_ / "scale5800/image_plu/good.bmp"));
   EXPECT_FALSE(fs::exists(dir_ / "scale5800/preset/broken.jpg"));
   EXPECT_EQ(LogLines("Ошибка обработки картинки ").size(), 1u);
-  EXPECT_EQ(LogLines("Файл не найден:").size(), 2u);  // once per folder
+  EXPECT_EQ(LogLines("Файл не найден:").size(), 2u);  // once per reading
 
   // A folder the scale does not have.
   fs::remove_all(dir_ / "scale5800/image_plu");
-  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"good.bmp"}), runtime::kResultFtpFolderPlu);
+  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"Good.bmp"}), runtime::kResultFtpFolderPlu);
 }
 
 TEST_F(FtpUploaderTest, KeyboardPicturesOfAnSm5300) {

@@ -212,5 +212,31 @@ TEST_F(ReportServersTest, ReporterIsSilentWithoutMonitorAddress) {
   EXPECT_FALSE(monitor->Receive(800ms).has_value());
 }
 
+// A MonitorIP that cannot be used sends nothing, and says so once.
+TEST_F(ReportServersTest, AnUnusableMonitorAddressIsLoggedOnce) {
+  struct Case {
+    const char* monitorIP;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"monitor.shop", "UDP-отчёт не отправляется: MonitorIP=monitor.shop не IPv4-адрес"},
+      // The broadcast address of the loopback network needs SO_BROADCAST.
+      {"127.255.255.255", "UDP-отчёт на 127.255.255.255 не отправлен: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    scalelink::testing::LogCapture log;
+    EngineParts parts;
+    parts.udpReporter = [&](TEngine& engine) {
+      return std::make_unique<TUDPReporter>(engine, c.monitorIP, 19200, 50ms);
+    };
+    auto engine = Engine(std::move(parts));
+    std::this_thread::sleep_for(600ms);  // several periods
+    engine.reset();
+    auto lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("01 |") + c.line), 1)
+        << c.monitorIP;
+  }
+}
+
 }  // namespace
 }  // namespace runtime
