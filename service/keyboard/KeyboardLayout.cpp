@@ -21,10 +21,7 @@ LayoutKey ReadKey(const XmlElement& element) {
     if (!text || lines == 2) continue;
     (lines++ == 0 ? key.line1 : key.line2) = text.Text();
   }
-  if (auto image = element.Child("layer_image")) {
-    key.hasImage = true;
-    key.picture = image.Attribute("file_name");
-  }
+  if (auto image = element.Child("layer_image")) key.picture = image.Attribute("file_name");
   return key;
 }
 

@@ -18,8 +18,7 @@ struct LayoutKey {
   std::string firstText;   // text of the first layer_text
   std::string line1;       // texts of the first two layer_text elements that have one
   std::string line2;
-  bool hasImage = false;  // the key has a layer_image
-  std::string picture;    // file_name of the first layer_image
+  std::string picture;  // file_name of the first layer_image
 };
 
 // One page (keyboard element): its name and its keys in document order.

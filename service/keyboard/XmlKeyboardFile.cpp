@@ -55,14 +55,7 @@ int32_t TXmlKeyboardFile::Execute() {
     code = runtime::kResultKeyboardClear;
     break;
   }
-  if (code == runtime::kResultOk) {
-    try {
-      code = ReadLayout(*reading.layout);
-    } catch (const std::exception& e) {
-      sender_.Logger()(std::string("клавиатура: ") + e.what(), kLogError);
-      code = runtime::kResultInternalError;
-    }
-  }
+  if (code == runtime::kResultOk) code = ReadLayout(*reading.layout);
   sender_.Disconnect();
   return code;
 }
@@ -266,7 +259,15 @@ std::unique_ptr<TXmlKeyboardFile> MakeKeyboardReader(TSender& sender, int device
 KeyboardLayoutLoad::KeyboardLayoutLoad(KeyboardTarget target, std::filesystem::path file)
     : sender_(std::move(target.address), target.port, target.deviceType, target.timeouts),
       reader_(MakeKeyboardReader(sender_, target.deviceType, std::move(file))),
-      thread_([this] { code_ = reader_->Execute(); }) {}
+      thread_([this] {
+        try {
+          code_ = reader_->Execute();
+        } catch (const std::exception& e) {
+          // Nothing leaves the thread: the failure is its code and one log line.
+          sender_.Logger()(std::string("клавиатура: ") + e.what(), kLogError);
+          code_ = runtime::kResultInternalError;
+        }
+      }) {}
 
 KeyboardLayoutLoad::~KeyboardLayoutLoad() {
   WaitFor();

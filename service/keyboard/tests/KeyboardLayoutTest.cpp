@@ -58,9 +58,8 @@ TEST(KeyboardLayoutTest, ABackOfficeFileGivesPagesAndKeysInWindows1251) {
     EXPECT_EQ(apples.firstText, "");
     EXPECT_EQ(apples.line1, W("Яблоки"));
     EXPECT_EQ(apples.line2, W("1 кг"));
-    EXPECT_TRUE(apples.hasImage);
     EXPECT_EQ(apples.picture, W("яблоко.bmp"));
-    EXPECT_FALSE(pages[1].keys[1].hasImage);
+    EXPECT_EQ(pages[1].keys[1].picture, "");
     EXPECT_EQ(pages[1].keys[1].line2, "");
   }
 }
