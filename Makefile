@@ -12,7 +12,8 @@ TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_test
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Warnings are errors in our own builds only.
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON
 
 .PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
         package clean
@@ -56,7 +57,7 @@ test-tsan: deps
 # Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZEVRA_FUZZ=ON -DZEVRA_BENCH=OFF
+	  -DZEVRA_WERROR=ON -DZEVRA_FUZZ=ON -DZEVRA_BENCH=OFF
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
 

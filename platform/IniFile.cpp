@@ -1,22 +1,28 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <optional>
 #include <sstream>
+
+#include "platform/FileLock.h"
 
 namespace platform {
 namespace {
 
-// One lock for every ini file of the process: writes are rare and whole-file.
-// Recursive, because an update edits its draft while it holds the lock.
-std::recursive_mutex& FileLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
+// A new file may hold the scales' passwords: only its owner reads it.
+constexpr mode_t kNewFileMode = 0600;
+// A replacement keeps the owner's and the group's rights of the file it
+// replaces, never more, and never lets others read it.
+constexpr mode_t kKeptModeBits = 0660;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -55,19 +61,56 @@ std::string ReadBytes(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteBytes(const std::filesystem::path& path, const std::string& content) {
-  // Written beside and renamed over, so a crash never leaves half a settings file.
-  auto temp = path;
-  temp += ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.flush();
-    if (!out) throw IniError("cannot write " + temp.string());
+IniError SystemError(const std::string& what, const std::filesystem::path& path) {
+  return IniError(what + " " + path.string() + ": " + std::strerror(errno));
+}
+
+// A new file of its own beside path, for one writer at a time; it takes the
+// mode and owner of the file that it will replace.
+std::filesystem::path CreateTempBeside(const std::filesystem::path& path, int& fd) {
+  std::string name = path.string() + ".new-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw SystemError("cannot create a file beside", path);
+  struct stat owner {};
+  const bool replacing = ::stat(path.c_str(), &owner) == 0;
+  ::fchmod(fd, replacing ? owner.st_mode & kKeptModeBits : kNewFileMode);
+  // Root writing for the service (an init by hand) leaves the file to the
+  // service's user: the owner of the file, or of its folder for a new file.
+  auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  if (replacing || ::stat(folder.c_str(), &owner) == 0) {
+    [[maybe_unused]] int refusedUnlessRoot = ::fchown(fd, owner.st_uid, owner.st_gid);
   }
-  std::error_code error;
-  std::filesystem::rename(temp, path, error);
-  if (error) throw IniError("cannot replace " + path.string() + ": " + error.message());
+  return name;
+}
+
+void WriteAll(int fd, const std::string& content, const std::filesystem::path& path) {
+  size_t written = 0;
+  while (written < content.size()) {
+    ssize_t count = ::write(fd, content.data() + written, content.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) throw SystemError("cannot write", path);
+    written += static_cast<size_t>(count);
+  }
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::string& content) {
+  // Written beside under a name of its own and renamed over, so that a crash
+  // never leaves half a settings file and two writers never share a draft.
+  int fd = -1;
+  auto temp = CreateTempBeside(path, fd);
+  try {
+    WriteAll(fd, content, temp);
+    if (::close(fd) != 0) {
+      fd = -1;
+      throw SystemError("cannot write", temp);
+    }
+    fd = -1;
+    if (::rename(temp.c_str(), path.c_str()) != 0) throw SystemError("cannot replace", path);
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
 }
 
 void WriteLines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
@@ -181,25 +224,33 @@ bool ParseIniInteger(std::string_view text, int& value) {
   return true;
 }
 
-IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {}
+IniFile::IniFile(std::filesystem::path path)
+    : path_(std::move(path)), lockFile_(LockFileOf(path_)) {}
 
+IniFile::IniFile(std::filesystem::path path, std::filesystem::path lockFile)
+    : path_(std::move(path)), lockFile_(std::move(lockFile)) {}
+
+FileLock IniFile::LockForWriting() const {
+  try {
+    return FileLock(lockFile_);
+  } catch (const FileLockError& e) {
+    throw IniError(e.what());
+  }
+}
+
+// Reads take no lock: every write replaces the whole file in one rename, so a
+// read sees one complete version of it.
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-  std::lock_guard guard(FileLock());
   auto value = Lookup(path_, section, key);
   return value ? *value : std::string(fallback);
 }
 
 int IniFile::ReadInteger(std::string_view section, std::string_view key, int fallback) const {
-  std::string text;
-  {
-    std::lock_guard guard(FileLock());
-    auto value = Lookup(path_, section, key);
-    if (!value) return fallback;
-    text = *value;
-  }
+  auto text = Lookup(path_, section, key);
+  if (!text) return fallback;
   int value = 0;
-  return ParseIniInteger(text, value) ? value : fallback;
+  return ParseIniInteger(*text, value) ? value : fallback;
 }
 
 bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
@@ -207,7 +258,7 @@ bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fall
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  std::lock_guard guard(FileLock());
+  auto lock = LockForWriting();
   auto lines = ReadLines(path_);
   std::string line = std::string(key) + "=" + OneLine(value);
   auto span = FindSection(lines, section);
@@ -234,7 +285,6 @@ void IniFile::WriteBool(std::string_view section, std::string_view key, bool val
 }
 
 std::vector<std::string> IniFile::ReadSectionKeys(std::string_view section) const {
-  std::lock_guard guard(FileLock());
   auto lines = ReadLines(path_);
   std::vector<std::string> keys;
   auto span = FindSection(lines, section);
@@ -257,35 +307,31 @@ bool IniFile::ValueExists(std::string_view section, std::string_view key) const 
 }
 
 std::string IniFile::Update(const std::function<void(IniFile& draft)>& edits) {
-  std::lock_guard guard(FileLock());
+  auto lock = LockForWriting();
   std::string before = ReadBytes(path_);
-  auto draftPath = path_;
-  draftPath += ".draft";
-  IniFile draft(draftPath);
+  int fd = -1;
+  auto draftPath = CreateTempBeside(path_, fd);
+  ::close(fd);
+  // The draft's own writes take this file's lock again, which this thread holds.
+  IniFile draft(draftPath, lockFile_);
   try {
     WriteBytes(draftPath, before);
     edits(draft);
+    if (::rename(draftPath.c_str(), path_.c_str()) != 0) throw SystemError("cannot replace", path_);
   } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(draftPath, ignored);
+    ::unlink(draftPath.c_str());
     throw;
-  }
-  std::error_code error;
-  std::filesystem::rename(draftPath, path_, error);
-  if (error) {
-    std::filesystem::remove(draftPath, error);
-    throw IniError("cannot replace " + path_.string() + ": " + error.message());
   }
   return before;
 }
 
 void IniFile::Restore(const std::string& bytes) {
-  std::lock_guard guard(FileLock());
+  auto lock = LockForWriting();
   WriteBytes(path_, bytes);
 }
 
 void IniFile::DeleteKey(std::string_view section, std::string_view key) {
-  std::lock_guard guard(FileLock());
+  auto lock = LockForWriting();
   auto lines = ReadLines(path_);
   auto span = FindSection(lines, section);
   if (!span) return;
@@ -296,7 +342,7 @@ void IniFile::DeleteKey(std::string_view section, std::string_view key) {
 }
 
 void IniFile::EraseSection(std::string_view section) {
-  std::lock_guard guard(FileLock());
+  auto lock = LockForWriting();
   auto lines = ReadLines(path_);
   auto span = FindSection(lines, section);
   if (!span) return;

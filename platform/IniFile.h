@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileLock.h"
+
 namespace platform {
 
 class IniError : public std::runtime_error {
@@ -18,7 +20,9 @@ class IniError : public std::runtime_error {
 // key names compared without case, a default at every read, and every read and
 // write going to the file at once, so that several holders of the same file
 // see each other's writes. Values are bytes (Windows-1251 kept as it is);
-// lines are written with CR LF.
+// lines are written with CR LF. Every write holds the file's lock file
+// (LockFileOf), so writers in other processes never lose each other's keys; a
+// new file is readable by its owner only, a replaced one keeps its mode.
 class IniFile {
  public:
   explicit IniFile(std::filesystem::path path);
@@ -54,7 +58,12 @@ class IniFile {
   void EraseSection(std::string_view section);
 
  private:
+  // A draft of an update: a file of its own under the lock of the file it replaces.
+  IniFile(std::filesystem::path path, std::filesystem::path lockFile);
+  FileLock LockForWriting() const;
+
   std::filesystem::path path_;
+  std::filesystem::path lockFile_;
 };
 
 // The integer forms that the profile reader accepts; false leaves value untouched.

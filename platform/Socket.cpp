@@ -176,6 +176,20 @@ bool TcpConnection::ReceiveExact(std::span<uint8_t> buffer, std::chrono::millise
   return true;
 }
 
+std::vector<uint8_t> TcpConnection::TakePending() {
+  // Bounded, so that a peer that never stops sending cannot hold the caller here.
+  constexpr size_t kMostTaken = 65536;
+  std::vector<uint8_t> pending;
+  uint8_t buffer[512];
+  while (fd_ >= 0 && pending.size() < kMostTaken) {
+    ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // nothing more waiting, closed by the peer, or an error the next call sees
+    pending.insert(pending.end(), buffer, buffer + n);
+  }
+  return pending;
+}
+
 void TcpConnection::Fail(int code) {
   error_ = ErrnoText(code);
   timedOut_ = code == ETIMEDOUT;

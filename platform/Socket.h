@@ -28,6 +28,8 @@ class TcpConnection {
   long Receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
   // Fills the whole buffer or fails.
   bool ReceiveExact(std::span<uint8_t> buffer, std::chrono::milliseconds timeout);
+  // The bytes that have arrived and were not read yet, without waiting for more.
+  std::vector<uint8_t> TakePending();
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }

@@ -18,6 +18,12 @@ std::filesystem::path ExecutableDirectory() {
   return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+size_t ThreadCount() {
+  std::error_code error;
+  auto tasks = std::filesystem::directory_iterator("/proc/self/task", error);
+  return static_cast<size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home) {
   if (const char* fromEnvironment = std::getenv("TMPDIR"); fromEnvironment && *fromEnvironment) {
     return fromEnvironment;

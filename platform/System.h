@@ -10,6 +10,9 @@ namespace platform {
 // The folder of the running program.
 std::filesystem::path ExecutableDirectory();
 
+// The threads this process runs now.
+size_t ThreadCount();
+
 // $TMPDIR when set; otherwise the private folder "tmp" (mode 0700) under home,
 // created when missing, so other local users cannot plant files the service trusts.
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home);

@@ -76,7 +76,7 @@ scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget 
   arguments.batch = std::move(batch);
   arguments.device = std::move(target.device);
   arguments.address = std::move(target.address);
-  arguments.port = static_cast<uint16_t>(target.port);
+  arguments.port = target.port;
   arguments.home = engine.Paths().home;
   arguments.temporaryDirectory = platform::TemporaryDirectory(arguments.home);
   // The accounts are read where they are needed and kept nowhere else.
@@ -105,8 +105,12 @@ runtime::HostParts MakeHostParts() {
         engine, configlink::OptionsFrom(engine.Settings().Engine()));
   };
   parts.engine.statusServer = [](TEngine& engine) {
-    return std::make_unique<runtime::TStatusServer>(engine,
-                                                    engine.Settings().Engine().ports.statusQuery);
+    auto settings = engine.Settings().Engine();
+    runtime::StatusServerBounds bounds{
+        .sessions = static_cast<size_t>(settings.statusSessions.sessions),
+        .idle = std::chrono::seconds(settings.statusSessions.idleSeconds)};
+    return std::make_unique<runtime::TStatusServer>(engine, settings.ports.statusQuery, "0.0.0.0",
+                                                    bounds);
   };
   parts.engine.udpReporter = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();

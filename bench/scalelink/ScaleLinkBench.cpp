@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "common/Cp1251.h"
 #include "platform/Socket.h"
 #include "service/scalelink/ListTransmission.h"
+#include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/ScaleConnection.h"
 #include "tools/scalesim/ScaleSimulator.h"
@@ -142,6 +144,29 @@ void BM_Transmit10000Plus(benchmark::State& state) {
   state.counters["ratio"] = minimalSeconds / serviceSeconds;
 }
 BENCHMARK(BM_Transmit10000Plus)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Storing the PLUs of a 1,000-PLU load in a keyboard mode's database: each
+// store committed alone (argument 0) or the list in one transaction (1).
+void BM_StoreLoadedPlus(benchmark::State& state) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / "zevra-bench-1270093.db";
+  const std::string name = common::Utf8ToCp1251("Колбаса докторская вареная высший сорт");
+  ScaleLog log(kAddress);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove(file);
+    PluDatabase database(log);
+    database.OpenDatabase(file);
+    state.ResumeTiming();
+    {
+      std::optional<PluDatabase::StoreTransaction> stores;
+      if (state.range(0) == 1) stores.emplace(&database);
+      for (int plu = 1; plu <= 1000; ++plu) database.StorePlu(plu, name);
+    }
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_StoreLoadedPlus)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace scalelink

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "tools/testsupport/TestSupport.h"
 
@@ -15,6 +18,16 @@ class IniFileTest : public ::testing::Test {
  protected:
   void WriteFile(const std::string& bytes) { testsupport::WriteFileBytes(path_, bytes); }
   std::string ReadFile() { return testsupport::ReadFileBytes(path_); }
+  // Every file of the folder, by name: no draft may be left behind.
+  std::vector<std::string> FilesBeside() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::perms Mode() { return fs::status(path_).permissions(); }
 
   testsupport::TempDir temp_;
   const fs::path& dir_ = temp_.Path();
@@ -142,7 +155,7 @@ TEST_F(IniFileTest, AnUpdateIsSeenWholeOrNotAtAll) {
   }),
                IniError);
   EXPECT_EQ(testsupport::ReadFileBytes(path_), before);
-  EXPECT_FALSE(fs::exists(path_.string() + ".draft"));
+  EXPECT_EQ(FilesBeside(), std::vector<std::string>({"test.ini", "test.ini.lock"}));
 
   std::string replaced = ini.Update([](IniFile& draft) {
     draft.EraseSection("Devices");
@@ -153,6 +166,60 @@ TEST_F(IniFileTest, AnUpdateIsSeenWholeOrNotAtAll) {
   EXPECT_EQ(other.ReadString("Keep", "Results", ""), "1");
   ini.Restore(replaced);
   EXPECT_EQ(testsupport::ReadFileBytes(path_), before);
+}
+
+TEST_F(IniFileTest, ANewFileIsTheOwnersOnlyAndAReplacementNeverWidensTheMode) {
+  IniFile ini(path_);
+  ini.WriteString("SERVER_PARAMETERS", "FtpPassword5800", "secret");
+  EXPECT_EQ(Mode(), fs::perms::owner_read | fs::perms::owner_write);
+
+  using enum fs::perms;
+  struct Case {
+    fs::perms before;
+    fs::perms after;
+  };
+  const Case cases[] = {
+      {owner_read | owner_write | group_read, owner_read | owner_write | group_read},
+      // Others lose their reading of a file that may hold passwords.
+      {owner_read | owner_write | group_read | others_read, owner_read | owner_write | group_read},
+      {owner_read | owner_write | others_read | others_write, owner_read | owner_write},
+      {owner_read | owner_write, owner_read | owner_write},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(path_, c.before);
+    ini.WriteString("A", "B", "1");
+    EXPECT_EQ(Mode(), c.after) << static_cast<int>(c.before);
+    ini.Update([](IniFile& draft) { draft.WriteString("A", "C", "2"); });
+    EXPECT_EQ(Mode(), c.after) << static_cast<int>(c.before);
+  }
+}
+
+TEST_F(IniFileTest, WritersOfOneFileNeverLoseEachOthersKeys) {
+  // Each writer reads the whole file, changes one key and replaces the file: without
+  // one lock around that, a writer puts back a file without the other's last key.
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 40;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([this, w] {
+      IniFile ini(path_);
+      for (int k = 0; k < kKeys; ++k) {
+        if (k % 2) {
+          ini.WriteInteger("W" + std::to_string(w), "K" + std::to_string(k), k);
+        } else {
+          ini.Update([&](IniFile& draft) {
+            draft.WriteInteger("W" + std::to_string(w), "K" + std::to_string(k), k);
+          });
+        }
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  IniFile ini(path_);
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(ini.ReadSectionKeys("W" + std::to_string(w)).size(), size_t{kKeys}) << w;
+  }
+  EXPECT_EQ(FilesBeside(), std::vector<std::string>({"test.ini", "test.ini.lock"}));
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ struct ServicePaths {
   std::filesystem::path home;
   std::filesystem::path IniFile() const { return home / "ZEVRASMD.ini"; }
   std::filesystem::path LogFile() const { return home / "zevrasmd.log"; }
+  // Held by the running service: one service per home.
+  std::filesystem::path RunLockFile() const { return home / "zevrasmd.pid"; }
   std::filesystem::path CommonPictures() const { return home / "Common"; }
 };
 

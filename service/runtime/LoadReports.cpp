@@ -166,8 +166,9 @@ void TUDPReporter::Report() {
   }
 }
 
-TStatusServer::TStatusServer(TEngine& engine, uint16_t port, const std::string& address)
-    : engine_(engine), ini_(engine.Paths().IniFile()) {
+TStatusServer::TStatusServer(TEngine& engine, uint16_t port, const std::string& address,
+                             StatusServerBounds bounds)
+    : engine_(engine), ini_(engine.Paths().IniFile()), bounds_(bounds) {
   std::string error;
   listener_ = platform::TcpListener::Listen(address, port, error);
   if (!listener_) {
@@ -204,6 +205,16 @@ void TStatusServer::Accept() {
     ReapFinishedHandlers();
     auto connection = listener_->Accept(200ms);
     if (!connection) continue;
+    if (handlers_.size() >= bounds_.sessions) {
+      if (!refusing_) {
+        Log("Сервер состояния: все сеансы заняты (" + std::to_string(handlers_.size()) +
+                "), новые соединения закрываются; первое от " + connection->PeerAddress(),
+            kLogWarning);
+      }
+      refusing_ = true;
+      continue;  // the connection closes as it goes
+    }
+    refusing_ = false;
     auto& handler = handlers_.emplace_back();
     handler.thread = std::thread([this, &handler, c = std::move(connection)]() mutable {
       Serve(std::move(c));
@@ -214,13 +225,16 @@ void TStatusServer::Accept() {
 
 void TStatusServer::Serve(std::unique_ptr<platform::TcpConnection> connection) {
   uint8_t request = 0;
+  auto lastRequest = std::chrono::steady_clock::now();
   while (!stopping_) {
     long received = connection->Receive({&request, 1}, 200ms);
     if (received == 0) return;  // the client left
     if (received < 0) {
-      if (connection->TimedOut()) continue;
-      return;
+      if (!connection->TimedOut()) return;
+      if (std::chrono::steady_clock::now() - lastRequest >= bounds_.idle) return;
+      continue;
     }
+    lastRequest = std::chrono::steady_clock::now();
     if (request != kStatusRequest) continue;
     auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
     if (reply && !connection->SendAll(*reply, std::chrono::seconds(15))) return;

@@ -66,11 +66,21 @@ class TUDPReporter : public EnginePart {
   std::thread thread_;
 };
 
-// Answers the byte 1 with the status reply, one handler per connection.
+// How many status sessions run at once, and how long one may stay silent.
+struct StatusServerBounds {
+  size_t sessions = 32;
+  std::chrono::milliseconds idle = std::chrono::seconds(300);
+};
+
+// Answers the byte 1 with the status reply, one handler per connection. A
+// monitor may keep its connection and ask every few seconds; the sessions are
+// bounded, so that idle connections from anywhere cannot pile up threads: a
+// connection beyond the bound is closed at once, a silent session once idle.
 class TStatusServer : public EnginePart {
  public:
   // Listens on every address at port; a port that is taken is logged and the server stays idle.
-  TStatusServer(TEngine& engine, uint16_t port, const std::string& address = "0.0.0.0");
+  TStatusServer(TEngine& engine, uint16_t port, const std::string& address = "0.0.0.0",
+                StatusServerBounds bounds = {});
   ~TStatusServer() override;
   void Stop() override;
   uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
@@ -81,8 +91,11 @@ class TStatusServer : public EnginePart {
 
   TEngine& engine_;
   platform::IniFile ini_;
+  StatusServerBounds bounds_;
   std::unique_ptr<platform::TcpListener> listener_;
   std::atomic<bool> stopping_ = false;
+  // Connections are being turned away; said once until one is taken again.
+  bool refusing_ = false;
   struct Handler {
     std::thread thread;
     std::atomic<bool> done = false;

@@ -70,6 +70,9 @@ constexpr ResultCodeRow kRows[] = {
     {.code = kResultPluOutsideRangeMode,
      .name = "PluOutsideRangeMode",
      .text = " Выход plu  за диапазон в режиме 'Режим1'"},
+    {.code = kResultModeKeyboard,
+     .name = "ModeKeyboard",
+     .text = "Ошибка загрузки групп и кнопок режима клавиатуры"},
     {.code = kResultFtpConnect, .name = "FtpConnect", .text = "Ошибка ftp.Открытие соединения"},
     {.code = kResultFtpSession, .name = "FtpSession", .text = "Ошибка ftp.Открытие сессии"},
     {.code = kResultFtpCloseSession,
@@ -111,7 +114,7 @@ constexpr ResultCodeRow kRows[] = {
      .text = "Ошибка загрузки данных программой CZevraSimple.exe. "},
 };
 
-static_assert(std::size(kRows) == 39);
+static_assert(std::size(kRows) == 40);
 
 constexpr bool InCodeOrder() {
   for (size_t i = 1; i < std::size(kRows); ++i) {

@@ -33,6 +33,7 @@ enum ResultCode : int32_t {
   kResultPluOutsideCandyRange = 23,
   kResultPluOutsideBakeryRange = 24,
   kResultPluOutsideRangeMode = 25,
+  kResultModeKeyboard = 26,
   kResultFtpConnect = 1008,
   kResultFtpSession = 1009,
   kResultFtpCloseSession = 1010,

@@ -15,10 +15,22 @@ bool TZevraSMDService::ScaleServiceCreate(std::string& failure) {
     failure = "the home folder " + paths_.home.string() + " does not exist";
     return false;
   }
+  std::string holder;
+  std::string lockError;
+  onlyServiceOfHome_ = platform::ProcessLock::Claim(paths_.RunLockFile(), holder, lockError);
+  if (!holder.empty()) {
+    failure = "ZevraSMD already runs on the home " + paths_.home.string() + " (" + holder +
+              "); stop it before starting another";
+    return false;
+  }
   auto& log = LogWriter::Instance();
   log.Open(paths_.LogFile(), false);
   if (!log.IsOpen()) {
     failure = "cannot write the log " + paths_.LogFile().string() + " (is the folder writable?)";
+    return false;
+  }
+  if (!onlyServiceOfHome_) {
+    failure = lockError;
     return false;
   }
   Log("Server started. ver " + version_, kLogMain);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileLock.h"
 #include "service/runtime/Engine.h"
 
 namespace runtime {
@@ -21,7 +22,8 @@ class TZevraSMDService {
   TZevraSMDService(ServicePaths paths, HostParts parts, std::string version);
   ~TZevraSMDService();
 
-  // Opens the log with its banner; false when the log cannot be written.
+  // Takes the home for this process alone and opens the log with its banner;
+  // false when another service runs on the home or the log cannot be written.
   bool ScaleServiceCreate(std::string& failure);
   // Starts the engine and the converter host, then tells the service manager it is
   // ready; false (logged) when the engine could not start.
@@ -39,6 +41,7 @@ class TZevraSMDService {
   ServicePaths paths_;
   HostParts parts_;
   std::string version_;
+  std::unique_ptr<platform::ProcessLock> onlyServiceOfHome_;
   std::unique_ptr<TEngine> engine_;
   std::unique_ptr<EnginePart> converter_;
 };

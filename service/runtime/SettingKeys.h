@@ -102,6 +102,8 @@ enum class Setting : uint8_t {
   kConfigLinkAddress,
   kConfigLinkPeers,
   kStatusPort,
+  kStatusSessions,
+  kStatusIdleTimeout,
   kUdpReportPort,
   kFtpPort,
   kFtpUser5800,
@@ -448,11 +450,13 @@ inline constexpr SettingKey kRows[] = {
     {.id = kDaysForLog,
      .section = kCommon,
      .key = "DaysForLog",
+     .start = kPlain,
      .batch = kPlain,
      .written = {.value = "0", .atSettings = true}},
     {.id = kDaysForBad,
      .section = kCommon,
      .key = "DaysForBad",
+     .start = kPlain,
      .batch = kPlain,
      .written = {.value = "0", .atSettings = true}},
     // Seconds a file must stay unchanged before it is taken, where the system
@@ -701,6 +705,18 @@ inline constexpr SettingKey kRows[] = {
      .key = "StatusPort",
      .readDefault = "3058",
      .start = kPlain},
+    // Status sessions at once; the next connection is closed at once. Never written.
+    {.id = kStatusSessions,
+     .section = kServerParameters,
+     .key = "StatusSessions",
+     .readDefault = "32",
+     .start = kPlain},
+    // Seconds after which a status session that asked nothing is closed. Never written.
+    {.id = kStatusIdleTimeout,
+     .section = kServerParameters,
+     .key = "StatusIdleTimeout",
+     .readDefault = "300",
+     .start = kPlain},
     {.id = kUdpReportPort,
      .section = kServerParameters,
      .key = "UdpReportPort",
@@ -945,7 +961,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 118);
+static_assert(std::size(kSettingKeys) == 120);
 
 namespace setting_rows {
 

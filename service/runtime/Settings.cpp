@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/System.h"
 #include "service/runtime/Log.h"
 
 namespace runtime {
@@ -115,6 +116,9 @@ void ServiceSettings::ReadStartKeys() {
   file.Read(kSm5500SortAlpha, e.sm5500SortAlpha);
   file.Read(kSm5500ShowButtonNumber, e.sm5500ShowButtonNumber);
   file.Read(kSm5500ButtonNumberSize, e.sm5500ButtonNumberSize);
+  // Housekeeping runs before the first batch of a run.
+  file.Read(kDaysForLog, batch_.daysForLog);
+  file.Read(kDaysForBad, batch_.daysForBad);
 }
 
 void ServiceSettings::ApplyStartSteps() {
@@ -138,16 +142,30 @@ void ServiceSettings::ApplyStartSteps() {
 void ServiceSettings::ReadPorts() {
   using enum Setting;
   auto file = File(Occasion::kStart);
-  // A port out of range is taken as the default.
+  // A port out of range is taken as the default, and said so.
   auto port = [&file](SettingOf<int> setting) {
     int value = 0;
     file.Read(setting, value);
-    return static_cast<uint16_t>(value > 0 && value < 65536 ? value : DefaultInteger(setting.id));
+    if (value > 0 && value < 65536) return static_cast<uint16_t>(value);
+    const auto& row = KeyOf(setting.id);
+    Log(std::string(row.section) + "." + std::string(row.key) + "=" + std::to_string(value) +
+            " lies outside 1-65535: port " + std::to_string(DefaultInteger(setting.id)) +
+            " is used",
+        kLogError);
+    return static_cast<uint16_t>(DefaultInteger(setting.id));
   };
   engine_.ports.configurationLink = port(kConfigLinkPort);
   engine_.ports.statusQuery = port(kStatusPort);
   engine_.ports.udpReport = port(kUdpReportPort);
   engine_.ports.scaleFtp = port(kFtpPort);
+  // A bound below one would shut every monitor out: taken as the default.
+  auto atLeastOne = [&file](SettingOf<int> setting) {
+    int value = 0;
+    file.Read(setting, value);
+    return value > 0 ? value : DefaultInteger(setting.id);
+  };
+  engine_.statusSessions.sessions = atLeastOne(kStatusSessions);
+  engine_.statusSessions.idleSeconds = atLeastOne(kStatusIdleTimeout);
   file.Read(kConfigLinkAddress, engine_.configLink.address);
   file.Read(kConfigLinkPeers, engine_.configLink.peers);
 }
@@ -220,6 +238,7 @@ std::string ServiceSettings::HeldText(Setting setting) const {
 
 bool ServiceSettings::ReadSettings(std::string& failure) {
   std::lock_guard guard(lock_);
+  const EngineSettings previous = engine_;
   try {
     ReadSettingsKeys();
     File(Occasion::kSettings).WriteMissingKeys([this](Setting setting) {
@@ -227,6 +246,12 @@ bool ServiceSettings::ReadSettings(std::string& failure) {
     });
   } catch (const std::exception& e) {
     failure = std::string("settings could not be read or written: ") + e.what();
+    return false;
+  }
+  if (auto overlap = ExportDirOverlap(engine_.exportDir, engine_.logoDir, home_)) {
+    // A reread keeps the folders the service runs with.
+    engine_ = previous;
+    failure = *overlap;
     return false;
   }
   return EnsureDirectories(engine_, failure);
@@ -240,6 +265,11 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kIpAddress, b.ipPrefix);
   file.Read(kUsePrefix, b.usePrefix);
   file.Read(kExportDir, b.exportDir);
+  if (auto overlap = ExportDirOverlap(b.exportDir, engine_.logoDir, home_)) {
+    // The folder the service runs with was checked when it was read.
+    Log(*overlap + "; the batch takes ExportDir " + engine_.exportDir, kLogError);
+    b.exportDir = engine_.exportDir;
+  }
   file.Read(kFileMask, b.fileMask);
   b.mask = DeriveFileMask(b.fileMask);
   file.Read(kBarPrefix, b.barPrefix);
@@ -303,6 +333,45 @@ bool EnsureDirectories(const EngineSettings& settings, std::string& failure) {
     }
   }
   return true;
+}
+
+namespace {
+
+// Absolute, without "." and "..", links resolved as far as the path exists.
+std::filesystem::path Normal(const std::filesystem::path& path) {
+  std::error_code error;
+  auto normal = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
+bool InsideOrEqual(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+  auto a = Normal(inner);
+  auto b = Normal(outer);
+  return std::mismatch(b.begin(), b.end(), a.begin(), a.end()).first == b.end();
+}
+
+}  // namespace
+
+std::optional<std::string> ExportDirOverlap(const std::string& exportDir,
+                                            const std::string& logoDir,
+                                            const std::filesystem::path& home) {
+  const std::pair<const char*, std::filesystem::path> ownFolders[] = {
+      {"the home folder", home},
+      {"LogoDir", logoDir},
+      {"the temporary folder", platform::TemporaryDirectory(home)},
+      {"the log archive", home / "LogArchive"},
+      {"the log archive", std::filesystem::path(logoDir) / "LogArchive"},
+  };
+  for (const auto& [name, folder] : ownFolders) {
+    // ExportDir may lie inside them (the default lies inside the home), not be one.
+    if (InsideOrEqual(folder, exportDir)) {
+      return "ExportDir " + exportDir + " and " + name + " " + folder.string() +
+             " overlap: the service would take its own files for import files";
+    }
+  }
+  return std::nullopt;
 }
 
 std::vector<DeviceEntry> ReadDeviceList(const IniFile& ini, bool usePrefix, int commonBarcodeFormat,

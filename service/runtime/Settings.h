@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,12 @@ struct ServicePorts {
   uint16_t statusQuery = DefaultInteger(Setting::kStatusPort);
   uint16_t udpReport = DefaultInteger(Setting::kUdpReportPort);
   uint16_t scaleFtp = DefaultInteger(Setting::kFtpPort);
+};
+
+// How many status sessions run at once and how long one may stay silent; read at start.
+struct StatusSessionLimits {
+  int sessions = DefaultInteger(Setting::kStatusSessions);
+  int idleSeconds = DefaultInteger(Setting::kStatusIdleTimeout);
 };
 
 // Where the configuration link listens and whom it serves; read at start.
@@ -90,6 +97,7 @@ struct EngineSettings {
   int searchGroup5800 = DefaultInteger(Setting::kSearchGroup5800);
   ModeRanges modeRanges;
   ServicePorts ports;
+  StatusSessionLimits statusSessions;
   ConfigLinkAccess configLink;
 };
 
@@ -223,5 +231,13 @@ class ServiceSettings {
 };
 
 bool EnsureDirectories(const EngineSettings& settings, std::string& failure);
+
+// The batch takes the files of ExportDir (and of its Pictures) for import files
+// and tidies its Badfiles and unsent away: it must never be a folder of the
+// service's own files (the home, LogoDir, the temporary folder, a log archive)
+// nor hold one. The reason, naming both folders; nothing when they lie apart.
+std::optional<std::string> ExportDirOverlap(const std::string& exportDir,
+                                            const std::string& logoDir,
+                                            const std::filesystem::path& home);
 
 }  // namespace runtime

@@ -71,6 +71,10 @@ std::string PlcShortName(std::string_view name, int length) {
   return std::string(importfile::Trim(name.substr(0, space)));
 }
 
+std::string KeyCsvText(std::string line, bool textToOem) {
+  return textToOem ? common::AnsiToOem(WithoutYo(std::move(line))) : line;
+}
+
 bool IsBareFileName(std::string_view name) {
   return !name.empty() && name.find_first_of("/\\:") == std::string_view::npos &&
          name.find("..") == std::string_view::npos && name != ".";
@@ -231,8 +235,9 @@ void KeyListTransmitter::RenumberGroups() {
 }
 
 StepResult KeyListTransmitter::WriteLine(const std::filesystem::path& file, std::string line) {
-  if (settings_.textToOem) line = common::AnsiToOem(WithoutYo(std::move(line)));
-  if (CsvFileSet::Append(file, line + "\r\n")) return StepResult::Done();
+  if (CsvFileSet::Append(file, KeyCsvText(std::move(line), settings_.textToOem) + "\r\n")) {
+    return StepResult::Done();
+  }
   link_.Logger().Raw("Не удалось записать файл " + file.string(), kLogError);
   return StepResult::Failed(runtime::kResultFileReadError);
 }

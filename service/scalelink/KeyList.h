@@ -33,6 +33,10 @@ struct KeyListSettings {
 // length characters; the whole name when length is below 1.
 std::string PlcShortName(std::string_view name, int length);
 
+// A group or key CSV line in the scale's code page: with TextToOEM on, ё and
+// Ё become е and Е and the line is converted to cp866; otherwise it stays.
+std::string KeyCsvText(std::string line, bool textToOem);
+
 // True for a file name without any folder part, safe to put after a folder.
 bool IsBareFileName(std::string_view name);
 

@@ -14,6 +14,7 @@ constexpr int kKeyLinkLength = 10;
 constexpr size_t kNameDigits = 64;
 constexpr uint8_t kGroupKind = 0x20;
 constexpr uint8_t kGroupStyle = 0x04;
+constexpr uint8_t kTareKind = 0x26;
 // Record number, length and a zero byte stand before the path.
 constexpr size_t kPicturePathHeader = 7;
 constexpr std::string_view kPicturePathFolder = "/opt/pcscale/files/img/plu/";
@@ -56,11 +57,21 @@ bool TRecords::MakeGroupRecord(const TGroupInfo& group, int32_t offset) {
 }
 
 bool TRecords::MakeKeyRecord(const TPluInfo& key) {
+  return KeyRecord((ScaleGroupNumber(key.GroupNumber) - 1) * 1000 + key.Position,
+                   key.IsGroupKey ? ScaleGroupNumber(key.PluNumber) : key.PluNumber,
+                   key.IsGroupKey ? kGroupKind : 0, key);
+}
+
+bool TRecords::MakeTareKeyRecord(const TPluInfo& key) {
+  return KeyRecord(key.GroupNumber * 1000 + key.Position - 1000, key.PluNumber, kTareKind, key);
+}
+
+bool TRecords::KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, const TPluInfo& key) {
   Start(kFileKeys);
-  hex_.Decimal((ScaleGroupNumber(key.GroupNumber) - 1) * 1000 + key.Position, 8);
+  hex_.Decimal(recordNumber, 8);
   hex_.Hex(kKeyRecordLength, 4);
-  hex_.Decimal(key.IsGroupKey ? ScaleGroupNumber(key.PluNumber) : key.PluNumber, 8);
-  hex_.Hex(key.IsGroupKey ? kGroupKind : 0, 2);
+  hex_.Decimal(number, 8);
+  hex_.Hex(kind, 2);
   hex_.Hex(1, 2);
   Name(key.Name);
   hex_.Digits(std::string(8, '0'));

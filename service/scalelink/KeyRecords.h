@@ -61,6 +61,8 @@ class TRecords {
   // digits, and the record must not be sent.
   bool MakeGroupRecord(const TGroupInfo& group, int32_t offset);
   bool MakeKeyRecord(const TPluInfo& key);
+  // A tare key of the two-group keyboard: a key record with its own numbering and kind.
+  bool MakeTareKeyRecord(const TPluInfo& key);
   // pictureNumber: the picture path record the key shows, 0 for none.
   bool MakeKeyPluRecord(const TPluInfo& key, int32_t pictureNumber = 0);
   bool MakeKeyLink(int32_t pluNumber, int32_t keyNumber);
@@ -77,6 +79,7 @@ class TRecords {
   void Start(uint8_t file);
   void Name(const std::string& name);
   std::string Coded(std::string_view text) const;
+  bool KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, const TPluInfo& key);
 
   TextCoding coding_;
   uint8_t file_ = 0;

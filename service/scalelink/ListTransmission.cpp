@@ -51,6 +51,7 @@ StepResult ListTransmitter::TransmitPluList() {
   }
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
+  PluDatabase::StoreTransaction stores(listSettings_.modeDatabase);
   const auto& lines = lists_.PluLines;
   for (size_t i = 0; i < lines.size(); ++i) {
     try {
@@ -59,6 +60,9 @@ StepResult ListTransmitter::TransmitPluList() {
         continue;
       }
       processed_ = true;
+      // The name as the line gave it, before any cut or conversion.
+      PluDatabase* database = listSettings_.modeDatabase;
+      if (database) database->StorePlu(builder.Record().pluNo, lineState_.Record.Name);
       if (StepResult sent = transport_.SendPlu(builder, i, lines[i]); !sent) return sent;
     } catch (const std::exception& e) {
       link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
@@ -101,12 +105,17 @@ StepResult ListTransmitter::TransmitDeletedList() {
     if (IsAll(entry)) {
       deleteAll_ = true;
       processed_ = true;
+      // The two-group database keeps its PLUs: only a new PluRange empties it.
+      if (listSettings_.rangeMode && listSettings_.modeDatabase) {
+        listSettings_.modeDatabase->ClearPlus();
+      }
       deleted = transport_.DeleteAll();
     } else {
       auto number = importfile::ReadInteger(entry);
       if (!number || *number < 0 || *number > 99999999) continue;
       char digits[16];
       std::snprintf(digits, sizeof digits, "%8.8d", *number);
+      if (listSettings_.modeDatabase) listSettings_.modeDatabase->DeletePlu(*number);
       link_.Log(std::string("Deleting plu ") + digits, kLogTrace);
       processed_ = true;
       deleted = transport_.DeletePlu(digits);

@@ -9,6 +9,7 @@
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
 #include "service/scalelink/ListRecords.h"
+#include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
 #include "service/scalelink/ScaleConnection.h"
@@ -22,6 +23,9 @@ struct ListSettings {
   bool syncTimeWhenLoading = false;
   // Range mode (RM-5800) stops the PLU list at the first rejected line, as the two-group mode does.
   bool rangeMode = false;
+  // The PLUs of the scale that a keyboard mode keeps: every PLU sent is stored
+  // there, every deletion removed; none outside the modes.
+  PluDatabase* modeDatabase = nullptr;
 };
 
 // The three list steps of a data load: the PLU list with the thanks text and

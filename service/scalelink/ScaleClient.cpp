@@ -13,8 +13,10 @@
 #include "service/scalelink/KeyList.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluSettings.h"
+#include "service/scalelink/RangeMode.h"
 #include "service/scalelink/ScaleTransport.h"
 #include "service/scalelink/ShopName.h"
+#include "service/scalelink/TwoGroupMode.h"
 
 namespace scalelink {
 namespace {
@@ -45,8 +47,8 @@ class TScaleClnt::Load {
   bool UploadOnlyImages();
   bool UploadOnlyLabels();
   bool TransmitLists();
+  void OpenModeDatabase();
   void LoadAfterLists();
-  void SkipModeStep(std::string_view step) const;
 
   const ScaleLoadArguments& a_;
   importfile::UploadRecords lists_;
@@ -60,6 +62,9 @@ class TScaleClnt::Load {
   std::optional<ConfiguratorRun> configurator_;
   ScaleConnection link_;
   std::unique_ptr<ScaleTransport> transport_;
+  // The keyboard mode of the load, when it has one, and its database.
+  std::unique_ptr<TDravoBase> twoGroup_;
+  std::unique_ptr<TMode1Base> range_;
   bool deleteAll_ = false;
   bool wrongCsvFormat_ = false;
   int32_t code_ = runtime::kResultOk;
@@ -160,21 +165,26 @@ bool TScaleClnt::Load::Ends(const StepResult& result) {
   return true;
 }
 
-void TScaleClnt::Load::SkipModeStep(std::string_view step) const {
-  link_.Log(std::string(" ") + std::string(step) +
-                ": this mode is not supported by this version; its step is skipped",
-            kLogWarning);
+// A database that does not open leaves the data load as it is; the keyboard
+// step fails later without touching the scale's keyboard.
+void TScaleClnt::Load::OpenModeDatabase() {
+  if (!plu_.loadLabels) return;
+  const auto file = PluDatabase::FileOf(a_.home, a_.address);
+  if (modes_.twoGroupMode) {
+    twoGroup_ = std::make_unique<TDravoBase>(link_, plu_.pluRange, a_.batch.loadDravoTare);
+    twoGroup_->OpenDatabase(file);
+    link_.Log(" Dravo2Group mode", kLogTrace);
+  } else if (modes_.rangeMode) {
+    range_ = std::make_unique<TMode1Base>(
+        log_,
+        RangeModeSettings{a_.engine.modeRanges, a_.batch.textToOem, a_.engine.plcShortNameLength});
+    range_->OpenDatabase(file);
+    log_.Raw(kIndent + "ScaleThread " + a_.address + " " + "MODE_RANGES", kLogTrace);
+  }
 }
 
 void TScaleClnt::Load::RunSteps() {
-  const bool loadLabels = plu_.loadLabels;
-  if (modes_.twoGroupMode && loadLabels) {
-    link_.Log(" Dravo2Group mode", kLogTrace);
-    SkipModeStep("two-group database");
-  } else if (modes_.rangeMode && loadLabels) {
-    log_.Raw(kIndent + "ScaleThread " + a_.address + " " + "MODE_RANGES", kLogTrace);
-    SkipModeStep("range database");
-  }
+  OpenModeDatabase();
   if (modes_.ftpMode && !PrepareKeyFiles()) return;
   link_.Log(" start connection", kLogTrace);
   if (StepResult connected = link_.StartConnection(); !connected) {
@@ -240,14 +250,18 @@ bool TScaleClnt::Load::UploadOnlyLabels() {
 }
 
 bool TScaleClnt::Load::TransmitLists() {
-  ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode};
+  PluDatabase* database = twoGroup_ ? static_cast<PluDatabase*>(twoGroup_.get()) : range_.get();
+  ListSettings settings{a_.batch.thanksString, a_.batch.syncTimeWhenLoading, modes_.rangeMode,
+                        database};
   ListTransmitter steps(link_, *transport_, plu_, settings, lists_, a_.clock);
   using Step = StepResult (ListTransmitter::*)();
   std::array<Step, 3> order{&ListTransmitter::TransmitPluList,
                             &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
-  // The two-group database, which can also ask for a fresh PLU file, comes later.
-  if (modes_.rangeMode || a_.engine.deleteFirstFlag) std::swap(order[0], order[1]);
-  if (!modes_.rangeMode && a_.engine.deleteFirstFlag) lists_.DeletedList = {"ALL"};
+  // A two-group database started afresh for a new PluRange asks for a fresh PLU file too.
+  const bool freshPluFile =
+      !modes_.rangeMode && (a_.engine.deleteFirstFlag || (twoGroup_ && twoGroup_->RangeChanged()));
+  if (modes_.rangeMode || freshPluFile) std::swap(order[0], order[1]);
+  if (freshPluFile) lists_.DeletedList = {"ALL"};
   StepResult lists;
   for (Step step : order) {
     lists = (steps.*step)();
@@ -272,12 +286,21 @@ bool TScaleClnt::Load::TransmitLists() {
 
 void TScaleClnt::Load::LoadAfterLists() {
   const bool loadLabels = plu_.loadLabels;
-  if (modes_.twoGroupMode && loadLabels) {
+  if (twoGroup_) {
     link_.Log(" Mode of two group. Loading ...", kLogTrace);
-    SkipModeStep("Mode of two group");
-  } else if (modes_.rangeMode && loadLabels) {
+    // The failing send's code, or 26: the file stays for another attempt.
+    if (Ends(twoGroup_->LoadTwoGroupKeyboard())) {
+      link_.Log(" Mode of two group. Failed. exit", kLogTrace);
+      return;
+    }
+    link_.Log(" Mode of two group. Success", kLogTrace);
+  } else if (range_) {
     link_.Log("  Loading ...", kLogTrace);
-    SkipModeStep("MODE_RANGES");
+    if (Ends(range_->LoadRangeKeyboard(files_, plu_.pluGroups))) {
+      link_.Log("  Failed. exit", kLogTrace);
+      return;
+    }
+    link_.Log("  Success", kLogTrace);
   }
   if (a_.engine.loadShopName) {
     ShopNameSettings shop{a_.engine.fieldSeparator, a_.engine.shopNameFonts,

@@ -23,7 +23,7 @@ struct ScaleLoadArguments {
   runtime::BatchSettings batch;
   runtime::DeviceEntry device;
   std::string address;
-  uint16_t port = 0;
+  int port = 0;                     // SocketPort plus the device number: may lie outside 1-65535
   importfile::UploadRecords lists;  // with LabelFiles for a label-only load
 
   std::filesystem::path home;                // the service's folder

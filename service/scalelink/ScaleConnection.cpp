@@ -15,7 +15,7 @@ bool PingAnswers(const std::string& address) {
   return common::TPINGProcess(address).WaitFor() == 1;
 }
 
-ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits,
+ScaleConnection::ScaleConnection(std::string ipAddress, int port, const ModelTraits& traits,
                                  bool ftpMode, ReachabilityCheck reachable, LinkTimeouts timeouts)
     : ipAddress_(std::move(ipAddress)),
       port_(port),
@@ -29,12 +29,21 @@ ScaleConnection::ScaleConnection(std::string ipAddress, uint16_t port, const Mod
 ScaleConnection::~ScaleConnection() = default;
 
 StepResult ScaleConnection::StartConnection() {
+  // Cut to 16 bits, such a port would reach another scale.
+  constexpr int kLastPort = 65535;
+  if (!ftpMode_ && (port_ < 1 || port_ > kLastPort)) {
+    Log(" Port " + std::to_string(port_) +
+            " (SocketPort plus the scale's number) lies outside 1-65535: the scale is not loaded",
+        runtime::kLogError);
+    return StepResult::Failed(runtime::kResultConnectionError);
+  }
   if (!reachable_ || !reachable_(ipAddress_)) {
     return StepResult::Failed(runtime::kResultConnectionError);
   }
   if (ftpMode_) return StepResult::Done();
   std::string error;
-  connection_ = platform::TcpConnection::Connect(ipAddress_, port_, timeouts_.connect, error);
+  connection_ = platform::TcpConnection::Connect(ipAddress_, static_cast<uint16_t>(port_),
+                                                 timeouts_.connect, error);
   if (!connection_) return StepResult::Failed(runtime::kResultConnectionError, error);
   return StepResult::Done();
 }
@@ -45,11 +54,29 @@ bool ScaleConnection::CloseConnection() {
   return true;
 }
 
+void ScaleConnection::DiscardStaleBytes() {
+  // A byte too many from the scale (a greeting, a doubled reply) would otherwise
+  // be read as the answer to this packet, and every later answer as the one before.
+  auto stale = connection_->TakePending();
+  if (stale.empty()) return;
+  std::string text =
+      " Discarded " + std::to_string(stale.size()) + " byte(s) the scale sent unasked:";
+  constexpr size_t kShown = 16;
+  for (size_t i = 0; i < stale.size() && i < kShown; ++i) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", stale[i]);
+    text += hex;
+  }
+  if (stale.size() > kShown) text += " ...";
+  Log(text, runtime::kLogWarning);
+}
+
 bool ScaleConnection::Send(std::span<const uint8_t> bytes) {
   if (!connection_) {
     lastError_ = "not connected";
     return false;
   }
+  DiscardStaleBytes();
   if (connection_->SendAll(bytes, timeouts_.send)) return true;
   lastError_ = connection_->LastError();
   return false;

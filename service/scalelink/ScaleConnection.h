@@ -61,14 +61,14 @@ class ScaleConnection {
   static constexpr int kSm120Retries = 3;
   static constexpr int kClearFileAttempts = 6;
 
-  ScaleConnection(std::string ipAddress, uint16_t port, const ModelTraits& traits, bool ftpMode,
+  ScaleConnection(std::string ipAddress, int port, const ModelTraits& traits, bool ftpMode,
                   ReachabilityCheck reachable = PingAnswers, LinkTimeouts timeouts = {});
   ~ScaleConnection();
   ScaleConnection(const ScaleConnection&) = delete;
   ScaleConnection& operator=(const ScaleConnection&) = delete;
 
   // Pings the scale and, unless in FTP mode, connects. Fails with code 2 when
-  // the scale does not answer or refuses.
+  // the port lies outside 1-65535 or the scale does not answer or refuses.
   StepResult StartConnection();
   bool CloseConnection();
   bool Connected() const { return connection_ != nullptr; }
@@ -86,7 +86,8 @@ class ScaleConnection {
   size_t PreparePluPacket(std::string_view hexRecord);
 
   std::span<uint8_t> PacketBuffer() { return packetBuffer_; }
-  // One send of the whole packet; false on a socket error.
+  // One send of the whole packet, after discarding what the scale sent unasked;
+  // false on a socket error.
   bool Send(std::span<const uint8_t> bytes);
   // Reads up to maxBytes (1 to 4) of a reply.
   Reply ReadReply(size_t maxBytes);
@@ -104,11 +105,12 @@ class ScaleConnection {
   const LinkTimeouts& Timeouts() const { return timeouts_; }
 
  private:
+  void DiscardStaleBytes();
   // Fails the step with code 1 and the socket error line.
   StepResult SocketError(std::string_view step);
 
   std::string ipAddress_;
-  uint16_t port_;
+  int port_;
   const ModelTraits& traits_;
   bool ftpMode_;
   ReachabilityCheck reachable_;

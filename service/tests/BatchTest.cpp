@@ -210,6 +210,26 @@ class ScaleThreadLoad : public ScaleLoad {
   scalelink::TScaleClnt load_;
 };
 
+// Batches whose data loads run on real scale threads, with the service's folder at home.
+BatchLoaders ScaleThreadLoaders(const fs::path& home) {
+  BatchLoaders loaders;
+  loaders.data = [home](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+    scalelink::ScaleLoadArguments arguments;
+    arguments.engine = std::move(order.engine);
+    arguments.batch = std::move(order.batch);
+    arguments.device = std::move(order.target.device);
+    arguments.address = std::move(order.target.address);
+    arguments.port = static_cast<uint16_t>(order.target.port);
+    arguments.lists = std::move(order.lists);
+    arguments.home = home;
+    arguments.temporaryDirectory = home / "tmp";
+    arguments.reachable = [](const std::string&) { return true; };
+    arguments.timeouts = {.connect = 2s, .send = 2s, .receive = 2s, .replyPause = 1ms};
+    return std::make_unique<ScaleThreadLoad>(std::move(arguments));
+  };
+  return loaders;
+}
+
 // What a simulated scale took: PLU records and deletions by PLU number, and a time.
 struct Received {
   std::vector<int> plus;
@@ -344,22 +364,7 @@ TEST_F(BatchTest, AWrongFormatLineAnywhereSendsTheFileToBadfilesAfterTheGoodLine
     ASSERT_TRUE(scale.Start(error)) << error;
     Drop("plu091.dat", c.content);
 
-    BatchLoaders loaders;
-    loaders.data = [this](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
-      scalelink::ScaleLoadArguments arguments;
-      arguments.engine = std::move(order.engine);
-      arguments.batch = std::move(order.batch);
-      arguments.device = std::move(order.target.device);
-      arguments.address = std::move(order.target.address);
-      arguments.port = static_cast<uint16_t>(order.target.port);
-      arguments.lists = std::move(order.lists);
-      arguments.home = home_.Path();
-      arguments.temporaryDirectory = home_ / "tmp";
-      arguments.reachable = [](const std::string&) { return true; };
-      arguments.timeouts = {.connect = 2s, .send = 2s, .receive = 2s, .replyPause = 1ms};
-      return std::make_unique<ScaleThreadLoad>(std::move(arguments));
-    };
-    RunBatchWith(std::move(loaders));
+    RunBatchWith(ScaleThreadLoaders(home_.Path()));
 
     EXPECT_EQ(ResultLines(),
               std::vector<std::string>{"127.0.0.91," + std::to_string(c.code) + ",plu091.dat," +
@@ -777,6 +782,48 @@ TEST_F(BatchTest, AFileWrittenAgainDuringItsLoadIsNotDeleted) {
   EXPECT_EQ(ResultLines().size(), 1u);
   // The new content waits for the next batch.
   EXPECT_EQ(FateOf("plu091.dat", more), "ExportDir");
+}
+
+// A two-group scale remembers the PLUs of earlier batches in a database in the
+// service's folder: each batch's keyboard holds them all.
+TEST_F(BatchTest, ATwoGroupKeyboardHoldsThePlusOfEarlierBatches) {
+  scalesim::SimulatorOptions options;
+  options.addresses = {"127.0.0.92"};
+  options.port = 0;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  WriteSettings("", "3", scale.Port() - 92);
+  // The PLU numbers of the plain keys, and whether the PLU file was cleared first.
+  size_t seen = 0;
+  auto loaded = [&](std::vector<int>& keys) {
+    std::vector<scalesim::ReceivedPacket> packets = scale.Packets();
+    bool cleared = seen < packets.size() && packets[seen].bytes == std::vector<uint8_t>{0xF2, 0x25};
+    for (; seen < packets.size(); ++seen) {
+      const auto& b = packets[seen].bytes;
+      if (b.size() > 12 && b[0] == 0xF1 && b[1] == 0x41 && b[12] == 0) {
+        // The key's number stands where a PLU record has its own.
+        keys.push_back(BcdNumber({b.begin() + 6, b.begin() + 12}));
+      }
+    }
+    return cleared;
+  };
+
+  Drop("plu092.dat", "A;5;2000000;10.00;0;0;5;0;0;Яблоко\r\n");
+  RunBatchWith(ScaleThreadLoaders(home_.Path()));
+  std::vector<int> keys;
+  EXPECT_TRUE(loaded(keys));
+  EXPECT_EQ(keys, (std::vector<int>{5, 5}));
+  EXPECT_TRUE(fs::exists(home_ / "1270092.db"));
+
+  Drop("plu092.dat", "A;6;2000000;10.00;0;0;5;0;0;Ягода\r\n");
+  RunBatchWith(ScaleThreadLoaders(home_.Path()));
+  keys.clear();
+  EXPECT_FALSE(loaded(keys));
+  // The letter group Х-Я, then the numbers 1-10.
+  EXPECT_EQ(keys, (std::vector<int>{5, 6, 5, 6}));
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{"127.0.0.92,0,plu092.dat,Успешная загрузка",
+                                                     "127.0.0.92,0,plu092.dat,Успешная загрузка"}));
 }
 
 }  // namespace

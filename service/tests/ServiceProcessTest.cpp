@@ -1,11 +1,14 @@
 // The real ZevraSMD program, started as a technician or the service manager would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "common/Version.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -129,6 +132,18 @@ TEST_F(ServiceProcessTest, SettingsThatCannotBeUsedStopTheStartWithAReason) {
   EXPECT_NE(Log().find("| 01 |Сервис не запущен: cannot create the folder"), std::string::npos);
 }
 
+TEST_F(ServiceProcessTest, AnExportDirThatIsTheHomeStopsTheStartNamingBoth) {
+  fs::create_directories(home_);
+  testsupport::WriteFileBytes(home_ / "ZEVRASMD.ini",
+                              "[COMMON]\r\nExportDir=" + home_.string() + "\r\n");
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  const std::string reason =
+      "ExportDir " + home_.string() + " and the home folder " + home_.string() + " overlap";
+  EXPECT_NE(Output().find(reason), std::string::npos) << Output();
+  EXPECT_NE(Log().find("| 01 |Сервис не запущен: " + reason), std::string::npos) << Log();
+  EXPECT_TRUE(fs::exists(home_ / "ZEVRASMD.ini"));
+}
+
 TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {
   fs::create_directories(home_);
   EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "COMMON.IPAdress=127.0.0.",
@@ -139,6 +154,111 @@ TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {
   EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", "StatusPort", 0), 13058);
   EXPECT_EQ(ini.ReadInteger("Devices", "Scale1", 0), 91);
   EXPECT_EQ(RunToEnd({"init", "--home", home_.string(), "IPAdress=1"}), 1);
+}
+
+TEST_F(ServiceProcessTest, ASecondServiceOnTheSameHomeEndsAtOnceNamingTheFirst) {
+  fs::create_directories(home_);
+  testsupport::WriteFileBytes(
+      home_ / "ZEVRASMD.ini",
+      "[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(service::testing::FreeTcpPort()) +
+          "\r\nConfigLinkPort=" + std::to_string(service::testing::FreeTcpPort()) + "\r\n");
+  auto service = Launch({"run", "--home", home_.string()});
+  ASSERT_TRUE(WaitForLog("DebugMode="));
+  const auto logBefore = Log();
+
+  EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+  const auto pid = ReadFileBytes(home_ / "zevrasmd.pid");
+  EXPECT_NE(Output().find("already runs on the home " + home_.string() + " (process " +
+                          pid.substr(0, pid.find('\n')) + ")"),
+            std::string::npos)
+      << Output();
+  EXPECT_EQ(Log(), logBefore) << "the second wrote nothing into the first one's log";
+
+  service->RequestStop();
+  EXPECT_EQ(service->WaitForExit(20s), 0);
+  // Once the first has ended, the home is free again.
+  auto next = Launch({"run", "--home", home_.string()});
+  auto started = [this] {
+    auto messages = LogMessages();
+    return std::count(messages.begin(), messages.end(), "DebugMode=3");
+  };
+  for (int i = 0; i < 500 && started() < 2; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(started(), 2);
+  next->RequestStop();
+  EXPECT_EQ(next->WaitForExit(20s), 0);
+}
+
+// The service records its loads in ZEVRASMD.ini while technicians write keys
+// with init: each writer replaces the whole file, and none may lose another's keys.
+TEST_F(ServiceProcessTest, AServiceAndInitsWritingTheSameFileKeepEveryKeyOfEach) {
+  scalesim::SimulatorOptions options;
+  options.port = 0;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  fs::create_directories(home_);
+  const auto exportDir = temp_ / "export";
+  testsupport::WriteFileBytes(
+      home_ / "ZEVRASMD.ini",
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+          exportDir.string() +
+          "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(scale.Port() - 91) +
+          "\r\nStatusPort=" + std::to_string(service::testing::FreeTcpPort()) +
+          "\r\nConfigLinkPort=" + std::to_string(service::testing::FreeTcpPort()) +
+          "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n");
+  auto service = Launch({"run", "--home", home_.string()});
+  ASSERT_TRUE(WaitForLog("DebugMode="));
+
+  // Two technicians at once, each writing keys of its own while the service loads.
+  constexpr int kWrites = 12;
+  std::vector<std::thread> technicians;
+  std::atomic<int> failedInits = 0;
+  for (int t = 0; t < 2; ++t) {
+    technicians.emplace_back([&, t] {
+      testsupport::TempDir own;
+      for (int k = 0; k < kWrites; ++k) {
+        auto init = service::testing::LaunchService(
+            {"init", "--home", home_.string(),
+             "SERVER_PARAMETERS.Technician" + std::to_string(t) + "Key" + std::to_string(k) + "=" +
+                 std::to_string(k)},
+            own.Path());
+        if (init->WaitForExit(20s) != 0) ++failedInits;
+      }
+    });
+  }
+  int loads = 0;
+  for (int i = 0; i < 600 && (loads < 3 || !technicians.empty()); ++i) {
+    if (!fs::exists(exportDir / "plu091.dat")) {
+      testsupport::WriteFileBytes(exportDir / "plu091.dat", "A;1;2001234;12.50;0;0;5;Bread\r\n");
+      ++loads;
+    }
+    if (loads >= 3 && !technicians.empty()) {
+      for (auto& technician : technicians) technician.join();
+      technicians.clear();
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  for (int i = 0; i < 300 && fs::exists(exportDir / "plu091.dat"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  service->RequestStop();
+  EXPECT_EQ(service->WaitForExit(20s), 0);
+  EXPECT_EQ(failedInits, 0);
+
+  platform::IniFile ini(home_ / "ZEVRASMD.ini");
+  for (int t = 0; t < 2; ++t) {
+    for (int k = 0; k < kWrites; ++k) {
+      auto key = "Technician" + std::to_string(t) + "Key" + std::to_string(k);
+      EXPECT_EQ(ini.ReadInteger("SERVER_PARAMETERS", key, -1), k) << key;
+    }
+  }
+  EXPECT_EQ(ini.ReadInteger("DeviceResults", "91", -1), 1);
+  EXPECT_EQ(ini.ReadString("COMMON", "IPAdress", ""), "127.0.0.");
+  EXPECT_EQ(ini.ReadInteger("Devices", "Scale1", 0), 91);
+  for (const auto& entry : fs::directory_iterator(home_)) {
+    EXPECT_EQ(entry.path().filename().string().find("ZEVRASMD.ini.new"), std::string::npos)
+        << entry.path();
+  }
 }
 
 TEST_F(ServiceProcessTest, InstallWritesASystemdUnitAndUninstallRemovesIt) {

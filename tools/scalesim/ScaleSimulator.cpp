@@ -77,6 +77,7 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
   PacketFramer framer;
   int index = 0;
   uint8_t buffer[4096];
+  if (!options_.greeting.empty()) connection.SendAll(options_.greeting, 1s);
   while (!stopping_) {
     long received = connection.Receive(buffer, kPollInterval);
     if (received == 0) {
@@ -99,7 +100,10 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
         Say(tag + DescribePacket(bytes, options_.codePage) + outcome);
       }
       if (closing) return;
-      if (reply) connection.SendAll(std::span(&*reply, 1), 1s);
+      if (reply) {
+        const uint8_t replies[] = {*reply, *reply};
+        connection.SendAll(std::span(replies, options_.doubledReplies ? 2 : 1), 1s);
+      }
     }
   }
 }

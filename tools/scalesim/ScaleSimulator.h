@@ -32,6 +32,10 @@ struct SimulatorOptions {
   int ackFirst = 0;
   // When set, each connection answers this many packets and closes when the next arrives.
   std::optional<int> closeAfter;
+  // Sent unasked as soon as a connection is accepted, as by a scale that greets.
+  std::vector<uint8_t> greeting;
+  // Every reply byte sent twice, as by a scale that doubles its answer.
+  bool doubledReplies = false;
   TextCodePage codePage = TextCodePage::kCp866;
   // Receives each transcript line as it happens; none keeps only the packets.
   std::function<void(const std::string&)> transcript;

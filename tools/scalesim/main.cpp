@@ -36,8 +36,8 @@ Options:
                      memory full after 100 records)
   --close-after K    answer K packets of each connection, then close the
                      connection when the next packet arrives
-  --codepage C       code page of the texts: 866 (TextToOEM on, the default),
-                     1251 (TextToOEM off) or 8859-5 (DIGI SM 700/800)
+  --codepage C       code page in which the texts are read: 866 (the default,
+                     as most scales show them), 1251 or 8859-5 (DIGI SM 700/800)
   --transcript FILE  also write the transcript to FILE
   --help             this text
 

@@ -20,6 +20,14 @@ using linkformat::LinkClient;
 using linkformat::LinkOutcome;
 using Bytes = std::vector<uint8_t>;
 
+// Whether a draft of the settings file was left beside it.
+bool DraftLeft(const fs::path& home) {
+  for (const auto& entry : fs::directory_iterator(home)) {
+    if (entry.path().filename().string().starts_with("ZEVRASMD.ini.new")) return true;
+  }
+  return false;
+}
+
 // Batches that run until the test lets them end.
 struct BatchGate {
   std::mutex lock;
@@ -205,7 +213,7 @@ TEST_F(ParamServerTest, AStoredBlockRewritesTheSettingsAndIsReadAtOnce) {
   EXPECT_EQ(ini.ReadString("MODE_RANGES", "ToServerData", ""), "1;5;6;33");
   EXPECT_EQ(ini.ReadString("MODE_RANGES", "AlphaGroupsCount", ""), "2");
   EXPECT_EQ(ini.ReadString("DeviceResults", "91", ""), "1") << "other sections stay";
-  EXPECT_FALSE(fs::exists(home_ / "ZEVRASMD.ini.draft"));
+  EXPECT_FALSE(DraftLeft(home_.Path()));
 
   // The engine holds the new values: those ReadSettings reads and those taken at once.
   auto settings = engine_->Settings().Engine();
@@ -356,7 +364,7 @@ TEST_F(ParamServerTest, EveryRefusedBlockLeavesTheSettingsFileAsItWas) {
     EXPECT_EQ(Exchange(*connection, sent), (Bytes{1, 2, 3, 0x15}));
     EXPECT_EQ(Ini(), before);
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << LogText();
-    EXPECT_FALSE(fs::exists(home / "ZEVRASMD.ini.draft"));
+    EXPECT_FALSE(DraftLeft(home));
   }
   // The settings held are those of the file.
   EXPECT_NE(engine_->Settings().Engine().exportDir, (home / "plain-file" / "x").string());

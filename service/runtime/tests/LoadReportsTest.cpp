@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "platform/System.h"
+#include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -127,6 +130,60 @@ TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
   ASSERT_TRUE(second->SendAll({twice, 1}, 1s));
   ASSERT_TRUE(second->ReceiveExact(reply, 2s));
   EXPECT_EQ(Bytes(reply, reply + 7), expected);
+}
+
+// Idle connections from anywhere on the shop's network must not pile up threads.
+TEST_F(ReportServersTest, StatusSessionsAreBoundedInNumberAndIdleTime) {
+  scalelink::testing::LogCapture log;
+  TStatusServer* server = nullptr;
+  EngineParts parts;
+  parts.statusServer = [&](TEngine& engine) {
+    auto made = std::make_unique<TStatusServer>(engine, 0, "127.0.0.1",
+                                                StatusServerBounds{.sessions = 4, .idle = 2s});
+    server = made.get();
+    return made;
+  };
+  auto engine = Engine(std::move(parts));
+  ASSERT_TRUE(server && server->Port() != 0);
+  const size_t threadsBefore = platform::ThreadCount();
+
+  std::string error;
+  std::vector<std::unique_ptr<platform::TcpConnection>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error));
+    ASSERT_TRUE(idle.back()) << error;
+  }
+  // Those beyond the bound are closed at once; the first four stay until idle.
+  uint8_t byte = 0;
+  for (size_t i = 4; i < idle.size(); ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 2s), 0) << i;
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 50ms), -1) << i;
+  EXPECT_LE(platform::ThreadCount(), threadsBefore + 4);
+  auto lines = log.Lines();
+  auto refusals = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("02 |Сервер состояния: все сеансы заняты (4)");
+  });
+  EXPECT_EQ(refusals, 1) << "one line for the burst";
+
+  // A session that keeps asking stays past the idle time; silent ones are closed.
+  idle.clear();
+  std::unique_ptr<platform::TcpConnection> monitor;
+  for (int i = 0; i < 50 && !monitor; ++i) {
+    monitor = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+    if (monitor && monitor->Receive({&byte, 1}, 100ms) == 0) monitor.reset();
+  }
+  ASSERT_TRUE(monitor) << "a real client is served again once the idle ones left";
+  const Bytes expected{1, 127, 0, 0, 91, 1, 3};
+  uint8_t reply[7];
+  const uint8_t request = 1;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(monitor->SendAll({&request, 1}, 1s));
+    ASSERT_TRUE(monitor->ReceiveExact(reply, 2s)) << i;
+    EXPECT_EQ(Bytes(reply, reply + 7), expected);
+    std::this_thread::sleep_for(500ms);
+  }
+  auto silent = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->Receive({&byte, 1}, 5s), 0) << "closed after two seconds of silence";
 }
 
 TEST_F(ReportServersTest, ReporterSendsTheStateWordThenTheDeviceReport) {

@@ -48,7 +48,7 @@ TEST(ResultTextTest, EveryRowHasATextAndCoversOnlyItsOwnCodes) {
     EXPECT_NE(ResultRowOf(std::max(row.code, row.lastCode) + 1), &row);
   }
   // The codes that once had no text.
-  for (int32_t code : {23, 24, 5000}) EXPECT_FALSE(ResultText(code).empty()) << code;
+  for (int32_t code : {23, 24, 26, 5000}) EXPECT_FALSE(ResultText(code).empty()) << code;
 }
 
 TEST(FileFateTest, SettingsTurnTheFateOfFailedFilesOnly) {

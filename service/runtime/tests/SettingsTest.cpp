@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "service/runtime/Log.h"
+#include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -270,6 +271,74 @@ TEST_F(SettingsTest, AFolderThatCannotBeCreatedFailsTheReading) {
   ServiceSettings settings(ini_, home_.Path());
   EXPECT_FALSE(Start(settings));
   EXPECT_NE(failure_.find("file/logs"), std::string::npos) << failure_;
+}
+
+// An ExportDir where the service keeps its own files would have them moved into
+// Badfiles as failed import files, the settings file first.
+TEST_F(SettingsTest, AnExportDirOverlappingTheServicesOwnFoldersIsRefusedAndARereadKeepsTheOld) {
+  const auto home = home_.Path().string();
+  struct Case {
+    std::string exportDir;
+    std::string logoDir;
+    const char* named;  // the folder the reason names beside ExportDir; none: accepted
+  };
+  const Case cases[] = {
+      {home, home + "/logs", "the home folder"},
+      {home + "/", home + "/logs", "the home folder"},
+      {home + "/in/..", home + "/logs", "the home folder"},
+      {home + "/in", home + "/in", "LogoDir"},
+      {home + "/in", home + "/in/Badfiles", "LogoDir"},
+      {home + "/LogArchive", home + "/logs", "the log archive"},
+      {home + "/logs/LogArchive", home + "/logs", "the log archive"},
+      {"/", home + "/logs", "the home folder"},
+      // The defaults: both inside the home, ExportDir inside LogoDir.
+      {home + "/SCALEUPLOAD/ExportDir", home + "/SCALEUPLOAD", nullptr},
+      {home + "/in", home + "/logs", nullptr},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(ini_,
+                   "[COMMON]\r\nExportDir=" + c.exportDir + "\r\nLogoDir=" + c.logoDir + "\r\n");
+    ServiceSettings settings(ini_, home_.Path());
+    EXPECT_EQ(Start(settings), c.named == nullptr) << c.exportDir << " " << c.logoDir;
+    if (c.named) {
+      EXPECT_NE(failure_.find("ExportDir " + c.exportDir + " and " + c.named), std::string::npos)
+          << failure_;
+    }
+  }
+
+  // A running service that rereads such settings keeps its folders, for its batches too.
+  WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + home + "/in\r\nLogoDir=" + home + "/logs\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + home + "\r\nLogoDir=" + home + "/logs\r\n");
+  std::string failure;
+  EXPECT_FALSE(settings.ReadSettings(failure));
+  EXPECT_EQ(settings.Engine().exportDir, home + "/in");
+  EXPECT_EQ(settings.ReadBatchSettings().exportDir, home + "/in");
+}
+
+TEST_F(SettingsTest, AServicePortOutsideTheRangeIsLoggedAndTheDefaultUsed) {
+  scalelink::testing::LogCapture log;
+  WriteFileBytes(ini_,
+                 "[SERVER_PARAMETERS]\r\nStatusPort=70000\r\nConfigLinkPort=0\r\n"
+                 "UdpReportPort=19300\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  EXPECT_EQ(settings.Engine().ports.statusQuery, 3058);
+  EXPECT_EQ(settings.Engine().ports.configurationLink, 3057);
+  EXPECT_EQ(settings.Engine().ports.udpReport, 19300);
+  EXPECT_TRUE(
+      log.Contains("SERVER_PARAMETERS.StatusPort=70000 lies outside 1-65535: port 3058 is used"));
+  EXPECT_TRUE(
+      log.Contains("SERVER_PARAMETERS.ConfigLinkPort=0 lies outside 1-65535: port 3057 is used"));
+}
+
+TEST_F(SettingsTest, TheHousekeepingAgesAreReadAtStart) {
+  WriteFileBytes(ini_, "[COMMON]\r\nDaysForLog=7\r\nDaysForBad=30\r\n");
+  ServiceSettings settings(ini_, home_.Path());
+  ASSERT_TRUE(Start(settings));
+  EXPECT_EQ(settings.DaysForLog(), 7);
+  EXPECT_EQ(settings.DaysForBad(), 30);
 }
 
 TEST_F(SettingsTest, BatchReadsTakeTheCurrentValueWhereAKeyIsAbsent) {

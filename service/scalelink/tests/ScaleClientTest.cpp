@@ -306,7 +306,9 @@ TEST_F(ScaleClientTest, PictureOnlyLoadEndsWithAPictureCode) {
       Logged(kPrefix + " uploading images 1 ... finished and exit - we upload only images"));
 }
 
-TEST_F(ScaleClientTest, ModeStepsAreSkippedWithAWarning) {
+// An SM-5000 BS loaded one by one keeps its PLUs in a database of its own; even
+// a load of the time alone clears the PLUs of a new database and builds the keyboard.
+TEST_F(ScaleClientTest, TwoGroupModeOpensItsDatabaseAndBuildsTheKeyboard) {
   StartScale();
   ScaleLoadArguments a = Arguments(9);
   a.engine.importType = 3;
@@ -315,10 +317,12 @@ TEST_F(ScaleClientTest, ModeStepsAreSkippedWithAWarning) {
   a.lists = {};
   a.lists.TimeLines = {";2024;01;15;10;30"};
   EXPECT_EQ(Run(std::move(a)), 0);
+  std::vector<Bytes> heads = Heads(scale_->Bytes());
+  ASSERT_GE(heads.size(), 4u);
+  EXPECT_EQ(std::vector<Bytes>(heads.begin(), heads.begin() + 4), Heads("F2 25 F1 4E F2 41 F1 41"));
+  EXPECT_TRUE(fs::exists(dir_ / "home" / "1270091.db"));
   EXPECT_TRUE(Logged(kPrefix + " Dravo2Group mode"));
-  EXPECT_TRUE(Logged(kPrefix +
-                     " Mode of two group: this mode is not supported by this version; its step is "
-                     "skipped"));
+  EXPECT_TRUE(Logged(kPrefix + " Mode of two group. Success"));
 }
 
 TEST_F(ScaleClientTest, ModeFlags) {

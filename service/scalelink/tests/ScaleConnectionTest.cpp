@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
@@ -53,6 +55,27 @@ TEST_F(ScaleConnectionTest, RefusedConnectionIsAConnectionErrorWithoutSocketErro
   EXPECT_EQ(result.code, 2);
   EXPECT_FALSE(link->Connected());
   EXPECT_TRUE(log_.Messages().empty());
+}
+
+// SocketPort plus the device number, cut to 16 bits, would reach another scale.
+TEST_F(ScaleConnectionTest, APortOutsideTheRangeIsAConnectionErrorNamingThePort) {
+  SimulatedScale scale;
+  for (int port : {0, -1, 65536, 77536, 12150 + 65536}) {
+    ScaleConnection link(SimulatedScale::kAddress, port, TraitsOf(0), false,
+                         testing::AlwaysReachable, testing::ShortTimeouts());
+    StepResult result = link.StartConnection();
+    EXPECT_EQ(result.code, 2) << port;
+    EXPECT_FALSE(link.Connected());
+    EXPECT_TRUE(log_.Contains("                        ScaleThread 127.0.0.91 Port " +
+                              std::to_string(port) + " (SocketPort plus the scale's number) " +
+                              "lies outside 1-65535: the scale is not loaded"))
+        << port;
+  }
+  EXPECT_EQ(scale.Connections(), 0);
+  // An FTP scale is not reached on that port.
+  ScaleConnection ftp(SimulatedScale::kAddress, 77536, TraitsOf(0), true, testing::AlwaysReachable,
+                      testing::ShortTimeouts());
+  EXPECT_TRUE(ftp.StartConnection());
 }
 
 TEST_F(ScaleConnectionTest, FtpModeOnlyPings) {
@@ -123,6 +146,35 @@ TEST_F(ScaleConnectionTest, SilentScaleEndsWithSocketErrorAfterTheReceiveTimeOut
   EXPECT_TRUE(
       log_.Contains("                        ScaleThread 127.0.0.91 SOCKETERROR in "
                     "SendScaleRecord(2)"));
+}
+
+// A byte too many from the scale must not make each answer the one to the packet before.
+TEST_F(ScaleConnectionTest, BytesTheScaleSentUnaskedAreDiscardedBeforeEachPacket) {
+  const Bytes record = Hex("F1 25 00 00 00 01 00 06");
+  {
+    // A scale that says 06 on connect and refuses the record.
+    auto options = Replying(ReplyMode::kE2);
+    options.greeting = {0x06};
+    SimulatedScale scale(options);
+    auto link = Connected(scale);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the greeting arrives
+    StepResult result = link->SendScaleRecord(record);
+    EXPECT_EQ(result.code, 3) << "the refusal, not the greeting, answers the record";
+    EXPECT_TRUE(
+        log_.Contains("                        ScaleThread 127.0.0.91 Discarded 1 "
+                      "byte(s) the scale sent unasked: 06"));
+  }
+  {
+    // A scale that answers the first record 06 06 and refuses the second.
+    auto options = Replying(ReplyMode::kE2);
+    options.ackFirst = 1;
+    options.doubledReplies = true;
+    SimulatedScale scale(options);
+    auto link = Connected(scale);
+    EXPECT_TRUE(link->SendScaleRecord(record));
+    StepResult result = link->SendScaleRecord(record);
+    EXPECT_EQ(result.code, 3) << "the second record was refused";
+  }
 }
 
 TEST_F(ScaleConnectionTest, SendScaleRecordOnALostConnectionIsASendError) {

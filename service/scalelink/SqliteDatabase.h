@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace scalelink {
+
+// A value for one "?" of a statement; text is passed as it is, never parsed as SQL.
+using SqlValue = std::variant<int64_t, std::string>;
+
+// One row of a query, read by column position.
+class SqlRow {
+ public:
+  explicit SqlRow(sqlite3_stmt* statement) : statement_(statement) {}
+  std::string Text(int column) const;
+  int64_t Integer(int column) const;
+
+ private:
+  sqlite3_stmt* statement_;
+};
+
+// One connection to an SQLite file, closed with the object. Every statement
+// takes its values as bound parameters; the failure of the last call is kept
+// in Error().
+class SqliteDatabase {
+ public:
+  SqliteDatabase() = default;
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  // Opens the file for reading and writing, creating it when create is set;
+  // a lock held by another connection is waited for up to busyWait.
+  bool Open(const std::filesystem::path& file, bool create, std::chrono::milliseconds busyWait);
+  void Close();
+  bool IsOpen() const { return database_ != nullptr; }
+  // Opened, but the file can only be read.
+  bool ReadOnly() const;
+
+  bool Execute(std::string_view sql, const std::vector<SqlValue>& values = {});
+  // Hands each row to onRow in turn; false on an error.
+  bool Query(std::string_view sql, const std::vector<SqlValue>& values,
+             const std::function<void(const SqlRow&)>& onRow);
+
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail();
+
+  sqlite3* database_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace scalelink
