@@ -704,15 +704,15 @@ void TThrEngine::LoadKeyboardFiles() {
       MoveAside(path, "unsent");
       continue;
     }
-    if (!loaders_.keyboard) {
-      Log("Раскладки клавиатуры в этой версии не загружаются: " + name, kLogWarning);
-      continue;
-    }
     auto target = TargetOf(*device);
     int32_t code = loaders_.keyboard({target, settings_, path})->WaitForResult();
     if (code == runtime::kResultOk) {
       WriteResultLine(target.address, code, name);
       RemoveDone(path);
+    } else if (runtime::FileFateOf(code) == runtime::FileFate::kBadfiles) {
+      // A file that is no layout must be mended; another attempt would fail the same way.
+      WriteResultLine(target.address, code, name);
+      MoveAside(path, "Badfiles");
     } else if (!NamesAKeptFile(name)) {
       WriteResultLine(target.address, code, name);
       KeepForRetry(path);

@@ -69,7 +69,7 @@ struct KeyboardLoadOrder {
   std::filesystem::path file;
 };
 
-// The loads a batch can start; without a keyboard load, layout files wait in ExportDir.
+// The loads a batch can start.
 struct BatchLoaders {
   std::function<std::unique_ptr<ScaleLoad>(DataLoadOrder)> data;
   std::function<std::unique_ptr<ScaleLoad>(PictureLoadOrder)> tcpPictures;

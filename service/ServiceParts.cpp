@@ -9,6 +9,7 @@
 #include "service/Batch.h"
 #include "service/configlink/ParamServer.h"
 #include "service/converter/EngineConverter.h"
+#include "service/keyboard/XmlKeyboardFile.h"
 #include "service/media/FtpFacts.h"
 #include "service/media/FtpUploader.h"
 #include "service/runtime/LoadReports.h"
@@ -51,6 +52,20 @@ class FtpPictureLoad : public ScaleLoad {
  private:
   std::shared_ptr<const std::vector<media::ExportPicture>> pictures_;  // borrowed by the uploader
   std::unique_ptr<media::TFTPUploader> uploader_;
+};
+
+// A keyboard layout file loaded into one scale.
+class KeyboardLoad : public ScaleLoad {
+ public:
+  explicit KeyboardLoad(const KeyboardLoadOrder& order)
+      : load_({.address = order.target.address,
+               .port = static_cast<uint16_t>(order.target.port),
+               .deviceType = order.target.device.type},
+              order.file) {}
+  int32_t WaitForResult() override { return load_.WaitFor(); }
+
+ private:
+  keyboard::KeyboardLayoutLoad load_;
 };
 
 scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget target,
@@ -117,6 +132,9 @@ runtime::HostParts MakeHostParts() {
     };
     loaders.ftpPictures = [&engine](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
       return std::make_unique<FtpPictureLoad>(engine, std::move(order));
+    };
+    loaders.keyboard = [](KeyboardLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+      return std::make_unique<KeyboardLoad>(order);
     };
     return std::make_unique<TThrEngine>(engine, std::move(loaders));
   };

@@ -28,6 +28,19 @@ constexpr ResultCodeRow kRows[] = {
      .name = "WrongCsvFormat",
      .text = "Неверно выбран csv формат",
      .fate = kBadfiles},
+    {.code = kResultKeyboardClear,
+     .name = "KeyboardClear",
+     .text = "Ошибка очистки клавиатуры на весах"},
+    {.code = kResultKeyboardConnect,
+     .name = "KeyboardConnect",
+     .text = "Ошибка соединения с весами при загрузке клавиатуры"},
+    {.code = kResultKeyboardKey,
+     .name = "KeyboardKey",
+     .text = "Ошибка передачи кнопки клавиатуры"},
+    {.code = kResultKeyboardFormat,
+     .name = "KeyboardFormat",
+     .text = "Неверный формат xml-документа",
+     .fate = kBadfiles},
     {.code = kResultPluOutside1To420,
      .name = "PluOutside1To420",
      .text = " Выход plu за диапазон  1...420 ",
@@ -101,7 +114,7 @@ constexpr ResultCodeRow kRows[] = {
      .text = "Ошибка загрузки данных программой CZevraSimple.exe. "},
 };
 
-static_assert(std::size(kRows) == 36);
+static_assert(std::size(kRows) == 40);
 
 constexpr bool InCodeOrder() {
   for (size_t i = 1; i < std::size(kRows); ++i) {

@@ -52,15 +52,15 @@ char32_t LowerLetter(char32_t c) {
   return c;
 }
 
-bool NameBefore(const TPluInfo& a, const TPluInfo& b) {
+}  // namespace
+
+bool KeyNameBefore(const TPluInfo& a, const TPluInfo& b) {
   return std::lexicographical_compare(
       a.Name.begin(), a.Name.end(), b.Name.begin(), b.Name.end(), [](char x, char y) {
         return LowerLetter(common::Cp1251ToUnicode(static_cast<uint8_t>(x))) <
                LowerLetter(common::Cp1251ToUnicode(static_cast<uint8_t>(y)));
       });
 }
-
-}  // namespace
 
 std::string PlcShortName(std::string_view name, int length) {
   if (length < 1 || name.size() <= static_cast<size_t>(length)) return std::string(name);
@@ -270,7 +270,7 @@ StepResult KeyListTransmitter::SendRecord(std::string_view step) {
 }
 
 void KeyListTransmitter::SortKeys() {
-  std::stable_sort(keys_.begin(), keys_.end(), NameBefore);
+  std::stable_sort(keys_.begin(), keys_.end(), KeyNameBefore);
   sorted_ = true;
 }
 

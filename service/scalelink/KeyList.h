@@ -40,6 +40,9 @@ std::string KeyCsvText(std::string line, bool textToOem);
 // True for a file name without any folder part, safe to put after a folder.
 bool IsBareFileName(std::string_view name);
 
+// Key names in the order of the platform's locale, capitals and small letters alike.
+bool KeyNameBefore(const TPluInfo& a, const TPluInfo& b);
+
 // The key lines of an import file turned into the scale's keyboard: groups and
 // keys as records (TCP) or as lines of the group and key CSV files (FTP), then
 // the group and key pictures by FTP.

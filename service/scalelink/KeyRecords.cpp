@@ -15,19 +15,27 @@ constexpr size_t kNameDigits = 64;
 constexpr uint8_t kGroupKind = 0x20;
 constexpr uint8_t kGroupStyle = 0x04;
 constexpr uint8_t kTareKind = 0x26;
+// Record number, length and a zero byte stand before the path.
+constexpr size_t kPicturePathHeader = 7;
+constexpr std::string_view kPicturePathFolder = "/opt/pcscale/files/img/plu/";
 
 }  // namespace
 
-TRecords::TRecords(int deviceType) : deviceType_(deviceType) {}
+TRecords::TRecords(int deviceType)
+    : coding_(deviceType == 5 ? TextCoding::kIso8859_5 : TextCoding::kCp866) {}
 
 void TRecords::Start(uint8_t file) {
   file_ = file;
   hex_.Clear();
 }
 
+std::string TRecords::Coded(std::string_view text) const {
+  return common::ConvertCyrillic(
+      text, coding_ == TextCoding::kIso8859_5 ? common::kWin1251ToIso : common::kWin1251ToCp866);
+}
+
 void TRecords::Name(const std::string& name) {
-  const int conversion = deviceType_ == 5 ? common::kWin1251ToIso : common::kWin1251ToCp866;
-  std::string digits = StrToHex(common::ConvertCyrillic(name, conversion));
+  std::string digits = StrToHex(Coded(name));
   digits.resize(kNameDigits, '0');
   hex_.Digits(digits);
 }
@@ -73,11 +81,11 @@ bool TRecords::KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, con
   return hex_.Fits();
 }
 
-bool TRecords::MakeKeyPluRecord(const TPluInfo& key) {
+bool TRecords::MakeKeyPluRecord(const TPluInfo& key, int32_t pictureNumber) {
   Start(kFileKeyPlus);
   hex_.Decimal(key.PluNumber, 8);
   hex_.Hex(kKeyPluRecordLength, 4);
-  hex_.Decimal(0, 4);
+  hex_.Decimal(pictureNumber, 4);
   // Flags, the name (empty here), two blank text blocks and the tail.
   hex_.Digits(std::string(16 + kNameDigits + 160 + 160 + 66 + 2, '0'));
   return hex_.Fits();
@@ -89,6 +97,16 @@ bool TRecords::MakeKeyLink(int32_t pluNumber, int32_t keyNumber) {
   hex_.Hex(kKeyLinkLength, 4);
   hex_.Decimal(pluNumber, 8);
   hex_.Digits("00");
+  return hex_.Fits();
+}
+
+bool TRecords::MakePicturePathRecord(int32_t pictureNumber, std::string_view pictureFile) {
+  const std::string path = Coded(std::string(kPicturePathFolder) + std::string(pictureFile));
+  Start(kFileKeyPictures);
+  hex_.Decimal(pictureNumber, 8);
+  hex_.Hex(static_cast<int64_t>(kPicturePathHeader + path.size()), 4);
+  hex_.Hex(0, 2);
+  hex_.Text(path);
   return hex_.Fits();
 }
 

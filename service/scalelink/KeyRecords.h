@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "service/scalelink/HexRecord.h"
 
@@ -49,8 +50,12 @@ class TRecords {
  public:
   static constexpr size_t kBufferSize = 10240;
 
+  // The code page a scale shows names and picture paths in; texts come in Windows-1251.
+  enum class TextCoding { kIso8859_5, kCp866 };
+
   // Device type 5 shows names in ISO 8859-5, the others in cp866.
   explicit TRecords(int deviceType);
+  explicit TRecords(TextCoding coding) : coding_(coding) {}
 
   // Each makes the record's hex text; false when a number does not fit its
   // digits, and the record must not be sent.
@@ -58,8 +63,12 @@ class TRecords {
   bool MakeKeyRecord(const TPluInfo& key);
   // A tare key of the two-group keyboard: a key record with its own numbering and kind.
   bool MakeTareKeyRecord(const TPluInfo& key);
-  bool MakeKeyPluRecord(const TPluInfo& key);
+  // pictureNumber: the picture path record the key shows, 0 for none.
+  bool MakeKeyPluRecord(const TPluInfo& key, int32_t pictureNumber = 0);
   bool MakeKeyLink(int32_t pluNumber, int32_t keyNumber);
+  // The path of a key's picture on a Linux-based scale, under the record number pictureNumber.
+  bool MakePicturePathRecord(int32_t pictureNumber, std::string_view pictureFile);
+  void SetTextCoding(TextCoding coding) { coding_ = coding; }
 
   const std::string& Hex() const { return hex_.Str(); }
   // The packet of the record last made: F1, the file, then record length
@@ -69,9 +78,10 @@ class TRecords {
  private:
   void Start(uint8_t file);
   void Name(const std::string& name);
+  std::string Coded(std::string_view text) const;
   bool KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, const TPluInfo& key);
 
-  int deviceType_;
+  TextCoding coding_;
   uint8_t file_ = 0;
   HexRecordText hex_;
   std::array<uint8_t, kBufferSize> buffer_{};

@@ -87,6 +87,9 @@ struct ModelTraits {
   bool emptyIngredientEnds = false;
   // ShopNameAligment may ask the scale to align the shop name lines.
   bool shopNameAlignment = true;
+  // Keyboard layout files are the retail chain's: every key is regrouped into
+  // fixed alphabetical and numeric groups.
+  bool chainKeyboardLayout = false;
 };
 
 // The row of a device type; unknown codes get the row of the plain scale.

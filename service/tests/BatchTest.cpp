@@ -10,6 +10,7 @@
 #include "common/Cp1251.h"
 #include "platform/IniFile.h"
 #include "platform/tests/support/CraftedJpeg.h"
+#include "service/keyboard/XmlKeyboardFile.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/ScaleClient.h"
 #include "tools/scalesim/ScaleSimulator.h"
@@ -595,6 +596,163 @@ TEST_F(BatchTest, AKeyboardFileForNoKnownDeviceGoesToUnsent) {
   EXPECT_EQ(FateOf("kbd095.xml", "<x/>"), "unsent");
   ASSERT_EQ(ResultLines().size(), 1u);
   EXPECT_EQ(ResultLines()[0].substr(0, 23), "127.0.0.95,7,kbd095.xml");
+}
+
+// A keyboard layout load of the real reader and sender, with short waits.
+class KeyboardTestLoad : public ScaleLoad {
+ public:
+  explicit KeyboardTestLoad(const KeyboardLoadOrder& order)
+      : load_({.address = order.target.address,
+               .port = static_cast<uint16_t>(order.target.port),
+               .deviceType = order.target.device.type,
+               .timeouts = {.connect = 2s, .send = 2s, .receive = 300ms}},
+              order.file) {}
+  int32_t WaitForResult() override { return load_.WaitFor(); }
+
+ private:
+  keyboard::KeyboardLayoutLoad load_;
+};
+
+BatchLoaders KeyboardLoaders() {
+  BatchLoaders loaders;
+  loaders.keyboard = [](KeyboardLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+    return std::make_unique<KeyboardTestLoad>(order);
+  };
+  return loaders;
+}
+
+// As a back office writes it: Windows-1251, declared so.
+const std::string kKeyboardLayout = R"(<?xml version="1.0" encoding="windows-1251"?>
+<xml_archive>
+  <keyboard name="Меню"/>
+  <keyboard name="Главная"/>
+  <keyboard name="StartPage">
+    <key key_menu="true" key_menutarget="Фрукты">
+      <layer_text><text>Фрукты</text></layer_text><layer_image file_name="fr.bmp"/>
+    </key>
+  </keyboard>
+  <keyboard name="Фрукты">
+    <key key_index="12">
+      <layer_text><text>Яблоки</text></layer_text><layer_text><text>1 кг</text></layer_text>
+      <layer_image file_name="a.bmp"/>
+    </key>
+  </keyboard>
+  <keyboard name="B-V"><key key_index="13"><layer_text><text>Вишня</text></layer_text></key></keyboard>
+</xml_archive>
+)";
+
+// The key records (file 41) a scale took, by their PLU or group number.
+std::vector<int> KeyNumbers(const scalesim::ScaleSimulator& scale) {
+  std::vector<int> numbers;
+  for (const auto& packet : scale.Packets()) {
+    const auto& b = packet.bytes;
+    if (b.size() > 12 && b[0] == 0xF1 && b[1] == 0x41 && b[12] == 0) {
+      numbers.push_back(BcdNumber({b.begin() + 6, b.begin() + 12}));
+    }
+  }
+  return numbers;
+}
+
+TEST_F(BatchTest, AKeyboardLayoutReachesTheScaleOfEachKind) {
+  struct Case {
+    std::string key;
+    std::vector<int> keys;  // the standard scale takes the keys of the opened pages
+  };
+  // Device 91 is a plain scale; 92 an SM-5000 BS, whose layouts are the chain's.
+  const Case cases[] = {{"91", {12}}, {"92", {13}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    scalesim::SimulatorOptions options;
+    options.addresses = {"127.0.0." + c.key};
+    options.port = 0;
+    scalesim::ScaleSimulator scale(options);
+    std::string error;
+    ASSERT_TRUE(scale.Start(error)) << error;
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("", "1", scale.Port() - std::stoi(c.key));
+    const std::string name = "kbd0" + c.key + ".xml";
+    Drop(name, kKeyboardLayout);
+    RunBatchWith(KeyboardLoaders());
+    EXPECT_EQ(ResultLines(),
+              std::vector<std::string>{"127.0.0." + c.key + ",0," + name + ",Успешная загрузка"});
+    EXPECT_EQ(FateOf(name, kKeyboardLayout), "deleted");
+    EXPECT_TRUE(DeviceResult(c.key + "x", false));
+    EXPECT_EQ(KeyNumbers(scale), c.keys);
+  }
+}
+
+// A file that is no layout never reaches the scale and goes to Badfiles; a
+// scale that cannot be reached keeps the file for another attempt.
+TEST_F(BatchTest, ABadLayoutFileTouchesNoScale) {
+  const std::string laughs =
+      R"(<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol">)"
+      R"(<!ENTITY lol2 "&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;">)"
+      R"(<!ENTITY lol3 "&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;">]>)"
+      R"(<xml_archive>&lol3;</xml_archive>)";
+  std::string big = kKeyboardLayout;
+  big.insert(big.find("<xml_archive>") + 13, std::string(10 * 1024 * 1024, ' '));
+  struct Case {
+    std::string name;
+    std::string content;
+    scalesim::ReplyMode reply;
+    int32_t code;
+    std::string fate;
+  };
+  const Case cases[] = {
+      {"not XML", "A;1;Колбаса;100\r\n", scalesim::ReplyMode::kAck, 17, "Badfiles"},
+      {"wrong elements", "<layout><page name=\"StartPage\"/></layout>", scalesim::ReplyMode::kAck,
+       17, "Badfiles"},
+      {"billion laughs", laughs, scalesim::ReplyMode::kAck, 17, "Badfiles"},
+      {"10 MB", big, scalesim::ReplyMode::kAck, 6, "Badfiles"},
+      {"unreachable", kKeyboardLayout, scalesim::ReplyMode::kRefuse, 15, "kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scalesim::SimulatorOptions options;
+    options.addresses = {"127.0.0.91"};
+    options.port = 0;
+    options.reply = c.reply;
+    scalesim::ScaleSimulator scale(options);
+    std::string error;
+    ASSERT_TRUE(scale.Start(error)) << error;
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("", "1", scale.Port() - 91);
+    Drop("kbd091.xml", c.content);
+    RunBatchWith(KeyboardLoaders());
+    EXPECT_EQ(ResultLines(),
+              std::vector<std::string>{"127.0.0.91," + std::to_string(c.code) + ",kbd091.xml," +
+                                       runtime::ResultText(c.code)});
+    EXPECT_EQ(FateOf("kbd091.xml", c.content), c.fate);
+    EXPECT_FALSE(DeviceResult("91x", true));
+    EXPECT_EQ(scale.Connections(), 0);
+  }
+}
+
+// Entities that point outside the file are never read: the text stays as written.
+TEST_F(BatchTest, ALayoutReadsNothingFromOutsideItsFile) {
+  testsupport::WriteFileBytes(home_ / "secret.txt", "SECRET");
+  const std::string layout =
+      R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY out SYSTEM "file://)" +
+      (home_ / "secret.txt").string() +
+      R"(">]><xml_archive><keyboard name="StartPage"><key key_index="7">)"
+      R"(<layer_text><text>&out;</text></layer_text><layer_image file_name="&out;.bmp"/>)"
+      R"(</key></keyboard></xml_archive>)";
+  scalesim::SimulatorOptions options;
+  options.addresses = {"127.0.0.91"};
+  options.port = 0;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  WriteSettings("", "1", scale.Port() - 91);
+  Drop("kbd091.xml", layout);
+  RunBatchWith(KeyboardLoaders());
+  EXPECT_EQ(FateOf("kbd091.xml", layout), "deleted");
+  std::string received;
+  for (const auto& packet : scale.Packets())
+    received.append(packet.bytes.begin(), packet.bytes.end());
+  EXPECT_EQ(received.find("SECRET"), std::string::npos);
+  EXPECT_NE(received.find("/opt/pcscale/files/img/plu/&out;.bmp"), std::string::npos);
 }
 
 TEST_F(BatchTest, ALongNameIsShortenedForItsGuidAndKeepsItsDeviceAndExtension) {

@@ -231,6 +231,21 @@ std::string DescribeWrite(std::span<const uint8_t> packet, TextCodePage codePage
                TextOf(data.subspan(28, std::min(length, data.size() - 28)), codePage) + "\"";
       }
       [[fallthrough]];
+    case 0x41:
+      // A group or key: its number, 20 for one that opens a group, 01, a name of 32 bytes.
+      if (file == 0x41 && data.size() >= 38) {
+        auto name = data.subspan(6, 32);
+        while (!name.empty() && name.back() == 0) name = name.first(name.size() - 1);
+        return text + (data[4] == 0x20 ? "\n    opens group " : "\n    PLU ") +
+               std::to_string(BcdValue(data.first(4))) + " \"" + TextOf(name, codePage) + "\"";
+      }
+      [[fallthrough]];
+    case 0x37:
+      // A key's picture: a zero byte, then its path on the scale.
+      if (file == 0x37 && !data.empty()) {
+        return text + "\n    picture: \"" + TextOf(data.subspan(1), codePage) + "\"";
+      }
+      [[fallthrough]];
     default:
       return text + "\n    data: " + HexBytes(data);
   }

@@ -67,6 +67,16 @@ TEST(TranscriptTest, OtherPackets) {
   EXPECT_EQ(DescribePacket(Hex("F3 25 00 00 01 23"), TextCodePage::kCp866),
             "delete from file 25 record 123");
   EXPECT_EQ(DescribePacket(Hex("F2 25"), TextCodePage::kCp866), "clear file 25");
+  // Keyboard records: a key with its PLU and name, a picture path.
+  Bytes key = Hex("F1 41 00 00 10 01 00 55 00 00 00 12 00 01 8F AB E1");
+  key.resize(87);
+  EXPECT_EQ(DescribePacket(key, TextCodePage::kCp866),
+            "write file 41 record 1001 length 85\n    PLU 12 \"Плс\"");
+  key[12] = 0x20;
+  EXPECT_EQ(DescribePacket(key, TextCodePage::kCp866),
+            "write file 41 record 1001 length 85\n    opens group 12 \"Плс\"");
+  EXPECT_EQ(DescribePacket(Hex("F1 37 00 00 01 01 00 0A 00 2F 61 2E 62"), TextCodePage::kCp866),
+            "write file 37 record 101 length 11\n    picture: \"/a.b\"");
   EXPECT_EQ(DescribePacket(Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30"), TextCodePage::kCp866),
             "write file 4E date and time 15.01.24 10:30");
   EXPECT_EQ(

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "service/scalelink/KeyRecords.h"
+#include "service/scalelink/ScaleConnection.h"
+
+namespace keyboard {
+
+// Sends a keyboard's groups and keys to one scale over a TCP connection of its
+// own, each as data-file records answered one by one.
+class TSender {
+ public:
+  static constexpr int kPacketAttempts = 5;
+  // The picture numbers of a layout start after this one.
+  static constexpr int32_t kFirstPictureNumber = 100;
+
+  TSender(std::string address, uint16_t port, int deviceType,
+          scalelink::LinkTimeouts timeouts = {});
+
+  bool Connect();
+  void Disconnect();
+  // Clears a whole data file of the scale.
+  bool ClearFile(uint8_t file);
+  bool SendGroup(const scalelink::TGroupInfo& group);
+  // The key record, its picture path and its PLU record; and the key link when
+  // the second text is a key number.
+  bool SendKey(const scalelink::TPluInfo& key);
+  // Names of groups and keys in cp866 from now on.
+  void UseCp866Names();
+  void RestartPictureNumbers() { pictureNumber_ = kFirstPictureNumber; }
+
+  const scalelink::ScaleLog& Logger() const { return link_.Logger(); }
+  // Why the last exchange failed, for the log.
+  const std::string& Failure() const { return failure_; }
+
+ private:
+  // Sends the record the builder made last; the scale may refuse it five times.
+  bool SendPacket(scalelink::TRecords& records, bool made);
+  int32_t NextPictureNumber();
+
+  scalelink::ScaleConnection link_;
+  scalelink::TRecords groups_{scalelink::TRecords::TextCoding::kIso8859_5};
+  scalelink::TRecords keys_{scalelink::TRecords::TextCoding::kIso8859_5};
+  scalelink::TRecords keyParts_{scalelink::TRecords::TextCoding::kIso8859_5};
+  int32_t pictureNumber_ = kFirstPictureNumber;
+  std::string failure_;
+};
+
+}  // namespace keyboard
