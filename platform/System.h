@@ -30,6 +30,12 @@ std::optional<std::chrono::system_clock::time_point> FileCreationTime(
 // How many descriptors this process may hold open at once.
 uint64_t DescriptorLimit();
 
+// Lifts this process's limit of open descriptors to the hard limit (at most
+// kRaisedDescriptorLimit): the usual soft 1024 is too few for a shop's scales
+// loading at once. Nothing changes when the limit is already that high.
+inline constexpr uint64_t kRaisedDescriptorLimit = 65536;
+void RaiseDescriptorLimit();
+
 // Resident memory of this process in bytes, 0 when unknown.
 uint64_t ProcessResidentBytes();
 

@@ -77,6 +77,7 @@ int Fail(const std::string& message) {
 
 int Run(const Options& options) {
   platform::BlockControlSignals();
+  platform::RaiseDescriptorLimit();
   runtime::TZevraSMDService service({options.home}, service::MakeHostParts(), common::kVersionText);
   std::string failure;
   if (!service.ScaleServiceCreate(failure)) return Fail(failure);

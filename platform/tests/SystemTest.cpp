@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +76,20 @@ TEST(SystemTest, ANewFileWasCreatedJustNow) {
 TEST(SystemTest, ProcessFactsAreKnown) {
   EXPECT_GT(ProcessResidentBytes(), 0u);
   EXPECT_TRUE(fs::exists(ExecutableDirectory() / "platform_tests"));
+}
+
+// A soft limit of 256 (as a shell may set) is lifted to the hard limit, up to
+// the cap; the test leaves the process's limits as it found them.
+TEST(SystemTest, TheDescriptorLimitIsLiftedToTheHardLimit) {
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  ASSERT_GE(saved.rlim_max, 256u);
+  rlimit low = saved;
+  low.rlim_cur = 256;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  RaiseDescriptorLimit();
+  EXPECT_EQ(DescriptorLimit(), std::min<uint64_t>(saved.rlim_max, kRaisedDescriptorLimit));
+  EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 }
 
 }  // namespace
