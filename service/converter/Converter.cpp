@@ -92,8 +92,8 @@ struct ChainFile {
   platform::FileStamp stamp;  // of the version read
 };
 
-// Missing, still being written or out of descriptors for now: left for a later cycle. A file that cannot
-// be read is a failure, with the reason in the service log.
+// Missing, still being written or out of descriptors for now: left for a later cycle. A file that
+// cannot be read is a failure, with the reason in the service log.
 ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) {
   auto read = platform::ReadRegularFile(path, rules);
   ChainFile file;
