@@ -133,7 +133,7 @@ runtime::HostParts MakeHostParts() {
     loaders.ftpPictures = [&engine](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
       return std::make_unique<FtpPictureLoad>(engine, std::move(order));
     };
-    loaders.keyboard = [](KeyboardLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+    loaders.keyboard = [](const KeyboardLoadOrder& order) -> std::unique_ptr<ScaleLoad> {
       return std::make_unique<KeyboardLoad>(order);
     };
     return std::make_unique<TThrEngine>(engine, std::move(loaders));

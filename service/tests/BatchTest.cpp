@@ -615,7 +615,7 @@ class KeyboardTestLoad : public ScaleLoad {
 
 BatchLoaders KeyboardLoaders() {
   BatchLoaders loaders;
-  loaders.keyboard = [](KeyboardLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+  loaders.keyboard = [](const KeyboardLoadOrder& order) -> std::unique_ptr<ScaleLoad> {
     return std::make_unique<KeyboardTestLoad>(order);
   };
   return loaders;
@@ -933,7 +933,9 @@ TEST_F(BatchTest, NoMoreLoadsRunAtOnceThanTheDescriptorsAllow) {
   Drop("plu_all.dat");
   Drop("plu091.dat");
   BatchLoaders loaders;
-  loaders.data = [&](DataLoadOrder) { return std::make_unique<CountingLoad>(running, most); };
+  loaders.data = [&](const DataLoadOrder&) {
+    return std::make_unique<CountingLoad>(running, most);
+  };
   loaders.loadsAtOnce = 1;
   RunBatchWith(std::move(loaders));
   EXPECT_EQ(most, 1);
