@@ -895,6 +895,11 @@ class DescriptorHog : public ScaleLoad {
 // Running out of descriptors says nothing about a file: it waits for the next
 // batch untouched, and the loads that ran still write their result lines.
 TEST_F(BatchTest, AFileThatCannotBeOpenedForWantOfDescriptorsIsLeftForTheNextBatch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' own checks open descriptors (a pipe to probe memory): with
+  // none left they report calls that are sound.
+  GTEST_SKIP() << "needs every descriptor, which a sanitizer's runtime may need too";
+#endif
   Drop("plu091.dat");
   Drop("plu092.dat");
   fs::last_write_time(exportDir_ / "plu091.dat",
