@@ -17,9 +17,11 @@ namespace fs = std::filesystem;
 
 // flock() belongs to an open file, so a second open of the same lock file in
 // this process would wait for the first: one open per lock file, shared by the
-// threads of the process, which take turns on a recursive mutex.
+// threads of the process, which take turns on a recursive mutex. Not a timed
+// one: its timed wait is invisible to ThreadSanitizer, which then reports every
+// unlock as foreign.
 struct FileLock::Holder {
-  std::recursive_timed_mutex threads;
+  std::recursive_mutex threads;
   int fd = -1;
   int depth = 0;
 };
@@ -83,7 +85,10 @@ std::unique_ptr<FileLock> FileLock::Acquire(const fs::path& lockFile,
     return nullptr;
   };
   Holder& holder = HolderOf(lockFile);
-  if (!holder.threads.try_lock_until(deadline)) return stayedLocked();
+  while (!holder.threads.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return stayedLocked();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   if (holder.depth == 0) {
     int fd = OpenLockFile(lockFile);
     if (fd < 0) {
