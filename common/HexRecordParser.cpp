@@ -9,13 +9,6 @@ constexpr size_t kNumberDigits = 8;
 constexpr size_t kHexFieldDigits = 4;
 constexpr size_t kHeaderDigits = kNumberDigits + 2 * kHexFieldDigits;
 
-uint8_t DigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
-  return 0;
-}
-
 HexField Take(std::string_view line, size_t& position, HexFieldKind kind, size_t size) {
   HexField field;
   field.kind = kind;
@@ -39,7 +32,7 @@ std::optional<TRecord38> ParseHexRecord(std::string_view line, size_t& position,
     number.value = number.value * 10 + (c - '0');
   }
   HexField& length = record.fields[1] = Take(line, at, HexFieldKind::kHex, kHexFieldDigits);
-  for (char c : length.text) length.value = length.value * 16 + DigitValue(c);
+  for (char c : length.text) length.value = length.value * 16 + HexDigitValue(c);
   record.fields[2] = Take(line, at, HexFieldKind::kHex, kHexFieldDigits);
 
   // A length shorter than the header would put the next record inside this one.
@@ -86,7 +79,8 @@ std::optional<std::vector<uint8_t>> HexToBytes(std::string_view text) {
   if (text.empty() || text.size() % 2 != 0) return std::nullopt;
   std::vector<uint8_t> bytes(text.size() / 2);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<uint8_t>(DigitValue(text[2 * i]) << 4 | DigitValue(text[2 * i + 1]));
+    bytes[i] =
+        static_cast<uint8_t>(HexDigitValue(text[2 * i]) << 4 | HexDigitValue(text[2 * i + 1]));
   }
   return bytes;
 }

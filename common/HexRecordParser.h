@@ -57,6 +57,15 @@ using RecordAction = std::function<void(TRecord38&)>;
 // records written so far.
 std::string ParseHexRecords(std::string_view line, const RecordAction& action, EmptyData empty);
 
+// The value of a hex digit 0-9, A-F, a-f; any other character counts as 0.
+// Inline: every byte of every PLU record goes through it.
+constexpr uint8_t HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  return 0;
+}
+
 // Two hex digits per byte (any other character counts as 0); nothing for an
 // empty text or one of odd length.
 std::optional<std::vector<uint8_t>> HexToBytes(std::string_view text);
