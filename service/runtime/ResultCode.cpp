@@ -98,6 +98,9 @@ constexpr ResultCodeRow kRows[] = {
     {.code = kResultLabelFormat38,
      .name = "LabelFormat38",
      .text = "Ошибочный файл 38 формата этикетки"},
+    {.code = kResultLabelFormat35,
+     .name = "LabelFormat35",
+     .text = "Ошибочный файл 35 формата этикетки"},
     {.code = kResultPictureError, .name = "PictureError", .text = "Ошибка обработки картинки"},
     {.code = kResultPictureDeviceNumber,
      .name = "PictureDeviceNumber",
@@ -114,7 +117,7 @@ constexpr ResultCodeRow kRows[] = {
      .text = "Ошибка загрузки данных программой CZevraSimple.exe. "},
 };
 
-static_assert(std::size(kRows) == 40);
+static_assert(std::size(kRows) == 41);
 
 constexpr bool InCodeOrder() {
   for (size_t i = 1; i < std::size(kRows); ++i) {

@@ -45,6 +45,7 @@ enum ResultCode : int32_t {
   kResultLabelFileName = 2002,
   kResultLabelFormat34 = 2003,
   kResultLabelFormat38 = 2004,
+  kResultLabelFormat35 = 2005,
   kResultPictureError = 3001,
   kResultPictureDeviceNumber = 3002,
   kResultPictureNumber = 3003,

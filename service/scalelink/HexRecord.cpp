@@ -1,22 +1,9 @@
 #include "service/scalelink/HexRecord.h"
 
-#include <array>
+#include "common/HexRecordParser.h"
 
 namespace scalelink {
 namespace {
-
-// Value of each character as a hex digit; 0 for every other character.
-constexpr std::array<uint8_t, 256> kDigitValues = [] {
-  std::array<uint8_t, 256> values{};
-  for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<uint8_t>(c - '0');
-  for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<uint8_t>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<uint8_t>(c - 'a' + 10);
-  return values;
-}();
-
-uint8_t DigitValue(char c) {
-  return kDigitValues[static_cast<unsigned char>(c)];
-}
 
 constexpr char kUpperDigits[] = "0123456789ABCDEF";
 
@@ -47,8 +34,8 @@ bool AppendNumber(std::string& out, int64_t value, int digits) {
 
 uint8_t HexPairToByte(std::string_view pair) {
   if (pair.empty()) return 0;
-  if (pair.size() == 1) return DigitValue(pair[0]);
-  return static_cast<uint8_t>(DigitValue(pair[0]) * 16 + DigitValue(pair[1]));
+  if (pair.size() == 1) return common::HexDigitValue(pair[0]);
+  return static_cast<uint8_t>(common::HexDigitValue(pair[0]) * 16 + common::HexDigitValue(pair[1]));
 }
 
 std::string StrToHex(std::string_view text) {
@@ -60,7 +47,8 @@ std::string StrToHex(std::string_view text) {
 size_t HexToBytes(std::string_view text, std::span<uint8_t> out) {
   size_t count = std::min(text.size() / 2, out.size());
   for (size_t i = 0; i < count; ++i) {
-    out[i] = static_cast<uint8_t>(DigitValue(text[2 * i]) << 4 | DigitValue(text[2 * i + 1]));
+    out[i] = static_cast<uint8_t>(common::HexDigitValue(text[2 * i]) << 4 |
+                                  common::HexDigitValue(text[2 * i + 1]));
   }
   return count;
 }

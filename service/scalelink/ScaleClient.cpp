@@ -1,5 +1,6 @@
 #include "service/scalelink/ScaleClient.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <optional>
@@ -10,7 +11,9 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/ImageHelper.h"
 #include "service/scalelink/KeyList.h"
+#include "service/scalelink/LabelHelper.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluSettings.h"
 #include "service/scalelink/RangeMode.h"
@@ -28,6 +31,13 @@ using runtime::kLogWarning;
 
 constexpr int kImportOneByOne = 3;
 const std::string kIndent(24, ' ');
+
+// The batch let the files of the export folder in already; here only their
+// size is bounded again, in megabytes of the settings.
+platform::ReadRules ExportFileRules(int megabytes) {
+  return {.maxBytes = static_cast<uint64_t>(std::max(megabytes, 1)) << 20,
+          .refuseWhileWritten = false};
+}
 
 }  // namespace
 
@@ -226,27 +236,34 @@ bool TScaleClnt::Load::PrepareKeyFiles() {
 
 bool TScaleClnt::Load::UploadOnlyImages() {
   link_.Log(" uploading images 1 ...", kLogTrace);
-  // Pictures over TCP come with the image helper of a later version.
-  link_.Log(" uploading images over TCP is not supported by this version", kLogError);
-  Ends(StepResult::Failed(runtime::kResultPictureError));
+  TImageHelper images(link_, a_.batch.exportDir, ExportFileRules(a_.batch.maxPictureFileSize));
+  bool uploaded = !Ends(images.UploadImages(imageFiles_));
   link_.Log(" uploading images 1 ... finished and exit - we upload only images", kLogTrace);
-  return false;
+  return uploaded;
 }
 
 bool TScaleClnt::Load::UploadOnlyLabels() {
   link_.Log(" uploading labels ...", kLogTrace);
-  if (lists_.LabelFiles.size() != 3) {
-    // A label format is three files; fewer or more cannot be a whole one.
-    link_.Log(" a label load needs exactly three label files, not " +
-                  std::to_string(lists_.LabelFiles.size()),
+  const auto& names = lists_.LabelFiles;
+  // f34 and f38, and the f35 file when the group has one.
+  if (names.size() != 2 && names.size() != 3) {
+    link_.Log(" a label load needs two or three label files, not " + std::to_string(names.size()),
               kLogError);
+    Ends(StepResult::Failed(runtime::kResultLabelFileMissing));
   } else {
-    // Label formats over TCP come with the label helper of a later version.
-    link_.Log(" uploading labels over TCP is not supported by this version", kLogError);
+    const std::filesystem::path folder = a_.batch.exportDir;
+    std::optional<std::filesystem::path> extra;
+    if (names.size() == 3) extra = folder / names[2];
+    try {
+      TLabelHelper labels(link_, ExportFileRules(a_.batch.maxImportFileSize));
+      Ends(labels.UploadLabel(folder / names[0], folder / names[1], extra));
+    } catch (const std::exception& e) {
+      link_.Log(std::string(" uploading labels: ") + e.what(), kLogError);
+      Ends(StepResult::Failed(runtime::kResultLabelFileMissing));
+    }
   }
-  Ends(StepResult::Failed(runtime::kResultLabelFileMissing));
   link_.Log(" uploading labels finished and exit - we upload only labels", kLogTrace);
-  return false;
+  return code_ == runtime::kResultOk;
 }
 
 bool TScaleClnt::Load::TransmitLists() {

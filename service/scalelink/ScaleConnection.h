@@ -23,6 +23,9 @@ inline constexpr uint8_t kCommandClear = 0xF2;
 inline constexpr uint8_t kCommandDelete = 0xF3;
 inline constexpr uint8_t kFileFlexiBarcode = 0x14;
 inline constexpr uint8_t kFilePlu = 0x25;
+inline constexpr uint8_t kFileLabelFormat = 0x34;
+inline constexpr uint8_t kFileImage = 0x37;
+inline constexpr uint8_t kFileLabelText = 0x38;
 inline constexpr uint8_t kFileText = 0x3A;
 inline constexpr uint8_t kFileDateTime = 0x4E;
 

@@ -115,6 +115,10 @@ class BatchTest : public ::testing::Test {
 
   // Where a dropped file is now: "deleted", "ExportDir", "kept", "Badfiles" or "unsent".
   std::string FateOf(const std::string& name, const std::string& content = kPluFile) {
+    return FateOfBytes(name, common::Utf8ToCp1251(content));
+  }
+  // The same for a file of any bytes, such as a picture.
+  std::string FateOfBytes(const std::string& name, const std::string& bytes) {
     std::vector<std::string> places;
     for (const auto& [folder, place] : {std::pair{exportDir_, std::string("ExportDir")},
                                         {exportDir_ / "Badfiles", "Badfiles"},
@@ -127,7 +131,7 @@ class BatchTest : public ::testing::Test {
             std::regex(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\})" +
                        name));
         if (found != name && !guid) continue;
-        EXPECT_EQ(ReadFileBytes(entry.path()), common::Utf8ToCp1251(content)) << found;
+        EXPECT_EQ(ReadFileBytes(entry.path()), bytes) << found;
         places.push_back(place == "ExportDir" && guid ? "kept" : place);
       }
     }
@@ -206,28 +210,41 @@ TEST_F(BatchTest, TheBatchGivesEveryFileTheFateOfItsCodesRow) {
 class ScaleThreadLoad : public ScaleLoad {
  public:
   explicit ScaleThreadLoad(scalelink::ScaleLoadArguments arguments) : load_(std::move(arguments)) {}
+  ScaleThreadLoad(scalelink::ScaleLoadArguments arguments, std::vector<std::string> pictures)
+      : load_(std::move(arguments), std::move(pictures)) {}
   int32_t WaitForResult() override { return load_.WaitFor(); }
 
  private:
   scalelink::TScaleClnt load_;
 };
 
-// Batches whose data loads run on real scale threads, with the service's folder at home.
+// Batches whose data and TCP picture loads run on real scale threads, with the
+// service's folder at home.
 BatchLoaders ScaleThreadLoaders(const fs::path& home) {
+  auto arguments = [home](DeviceTarget target, runtime::EngineSettings engine,
+                          runtime::BatchSettings batch) {
+    scalelink::ScaleLoadArguments a;
+    a.engine = std::move(engine);
+    a.batch = std::move(batch);
+    a.device = std::move(target.device);
+    a.address = std::move(target.address);
+    a.port = static_cast<uint16_t>(target.port);
+    a.home = home;
+    a.temporaryDirectory = home / "tmp";
+    a.reachable = [](const std::string&) { return true; };
+    a.timeouts = {.connect = 2s, .send = 2s, .receive = 2s, .retryPause = 1ms, .replyPause = 1ms};
+    return a;
+  };
   BatchLoaders loaders;
-  loaders.data = [home](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
-    scalelink::ScaleLoadArguments arguments;
-    arguments.engine = std::move(order.engine);
-    arguments.batch = std::move(order.batch);
-    arguments.device = std::move(order.target.device);
-    arguments.address = std::move(order.target.address);
-    arguments.port = static_cast<uint16_t>(order.target.port);
-    arguments.lists = std::move(order.lists);
-    arguments.home = home;
-    arguments.temporaryDirectory = home / "tmp";
-    arguments.reachable = [](const std::string&) { return true; };
-    arguments.timeouts = {.connect = 2s, .send = 2s, .receive = 2s, .replyPause = 1ms};
-    return std::make_unique<ScaleThreadLoad>(std::move(arguments));
+  loaders.data = [arguments](DataLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+    auto a = arguments(std::move(order.target), std::move(order.engine), std::move(order.batch));
+    a.lists = std::move(order.lists);
+    return std::make_unique<ScaleThreadLoad>(std::move(a));
+  };
+  loaders.tcpPictures = [arguments](PictureLoadOrder order) -> std::unique_ptr<ScaleLoad> {
+    return std::make_unique<ScaleThreadLoad>(
+        arguments(std::move(order.target), std::move(order.engine), std::move(order.batch)),
+        std::move(order.pictures));
   };
   return loaders;
 }
@@ -376,6 +393,72 @@ TEST_F(BatchTest, AWrongFormatLineAnywhereSendsTheFileToBadfilesAfterTheGoodLine
     EXPECT_EQ(received.plus, c.plus);
     EXPECT_EQ(received.deletions, std::vector<int>{9});
     EXPECT_EQ(received.time, c.time);
+  }
+}
+
+// Pictures first, then the label format group, each to the simulated scale;
+// a bad text file fails the group, which stays under its names, and a picture
+// the scale cannot take goes to unsent.
+TEST_F(BatchTest, ALabelGroupAndAPictureReachTheScaleOverTcp) {
+  constexpr int kSocketPort = 33000;  // apart from the other tests' ports
+  const std::string format = "000000010009000041";
+  const std::string texts =
+      "00000001000A00008F80"
+      "00000002000A00004142";
+  struct Case {
+    const char* name;
+    std::string texts;
+    int bitsPerPixel;
+    int32_t labelCode;
+    int32_t pictureCode;
+    std::string labelFate;
+    std::string pictureFate;
+    size_t packets;
+  };
+  const Case cases[] = {
+      {"all good", texts, 1, 0, 0, "deleted", "deleted", 4},
+      {"text file cut short", texts.substr(0, 30), 24, 2004, 3001, "ExportDir", "unsent", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("", "1", kSocketPort);
+    scalesim::SimulatorOptions options;
+    options.port = kSocketPort + 91;
+    scalesim::ScaleSimulator scale(options);
+    std::string error;
+    ASSERT_TRUE(scale.Start(error)) << error;
+    Drop("f34091.dat", format);
+    Drop("f38091.dat", c.texts);
+    const auto bmp = testsupport::BmpFile(128, 64, c.bitsPerPixel);
+    WriteFileBytes(exportDir_ / "img7_091.bmp", std::string(bmp.begin(), bmp.end()));
+
+    RunBatchWith(ScaleThreadLoaders(home_.Path()));
+
+    std::vector<std::vector<uint8_t>> heads;
+    for (const auto& packet : scale.Packets()) {
+      heads.emplace_back(packet.bytes.begin(), packet.bytes.begin() + 6);
+    }
+    const std::vector<std::vector<uint8_t>> sent = {{0xF1, 0x37, 0x00, 0x07, 0x00, 0x00},
+                                                    {0xF1, 0x34, 0x00, 0x00, 0x00, 0x01},
+                                                    {0xF1, 0x38, 0x00, 0x00, 0x00, 0x01},
+                                                    {0xF1, 0x38, 0x00, 0x00, 0x00, 0x02}};
+    if (c.pictureCode == 0) {
+      EXPECT_EQ(heads, sent);
+      EXPECT_EQ(scale.Packets()[0].bytes.size(), 1033u);
+    } else {
+      EXPECT_EQ(heads, std::vector<std::vector<uint8_t>>{sent[1]});
+    }
+    auto line = [](int32_t code, const std::string& name) {
+      return "127.0.0.91," + std::to_string(code) + "," + name + "," + runtime::ResultText(code);
+    };
+    EXPECT_EQ(ResultLines(), (std::vector<std::string>{line(c.pictureCode, "img7_091.bmp"),
+                                                       line(c.labelCode, "f34091.dat"),
+                                                       line(c.labelCode, "f38091.dat")}));
+    EXPECT_EQ(FateOf("f34091.dat", format), c.labelFate);
+    EXPECT_EQ(FateOf("f38091.dat", c.texts), c.labelFate);
+    EXPECT_EQ(FateOfBytes("img7_091.bmp", std::string(bmp.begin(), bmp.end())), c.pictureFate);
   }
 }
 

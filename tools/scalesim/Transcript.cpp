@@ -241,6 +241,10 @@ std::string DescribeWrite(std::span<const uint8_t> packet, TextCodePage codePage
       }
       [[fallthrough]];
     case 0x37:
+      // A picture of its own: 08, then the pixel bytes of a 1-bit BMP.
+      if (file == 0x37 && !data.empty() && data[0] == 0x08) {
+        return text + "\n    image: " + std::to_string(data.size() - 1) + " pixel bytes";
+      }
       // A key's picture: a zero byte, then its path on the scale.
       if (file == 0x37 && !data.empty()) {
         return text + "\n    picture: \"" + TextOf(data.subspan(1), codePage) + "\"";

@@ -55,4 +55,31 @@ std::string W(std::string_view utf8) {
   return common::Utf8ToCp1251(utf8);
 }
 
+namespace {
+
+void PutLittleEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, size_t size) {
+  for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> BmpFile(int width, int height, int bitsPerPixel) {
+  const size_t palette = bitsPerPixel == 1 ? 8 : 0;
+  const size_t offset = 14 + 40 + palette;
+  const size_t rowBytes = (static_cast<size_t>(width) * bitsPerPixel + 31) / 32 * 4;
+  std::vector<uint8_t> bmp(offset + rowBytes * static_cast<size_t>(height));
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  PutLittleEndian(bmp, 2, static_cast<uint32_t>(bmp.size()), 4);
+  PutLittleEndian(bmp, 10, static_cast<uint32_t>(offset), 4);
+  PutLittleEndian(bmp, 14, 40, 4);
+  PutLittleEndian(bmp, 18, static_cast<uint32_t>(width), 4);
+  PutLittleEndian(bmp, 22, static_cast<uint32_t>(height), 4);
+  PutLittleEndian(bmp, 26, 1, 2);
+  PutLittleEndian(bmp, 28, static_cast<uint32_t>(bitsPerPixel), 2);
+  if (palette != 0) PutLittleEndian(bmp, 54 + 4, 0xFFFFFF, 4);  // white beside black
+  for (size_t i = offset; i < bmp.size(); ++i) bmp[i] = static_cast<uint8_t>(i % 251 + 1);
+  return bmp;
+}
+
 }  // namespace testsupport

@@ -284,23 +284,23 @@ TEST_F(ScaleClientTest, DeleteFirstFlagClearsThePluFileFirst) {
   EXPECT_EQ(scale_->Bytes().front(), Hex("F2 25"));
 }
 
-TEST_F(ScaleClientTest, LabelOnlyLoadsSendNothing) {
+TEST_F(ScaleClientTest, ALabelLoadOfNoWholeGroupSendsNothing) {
   StartScale();
-  for (size_t count : {2u, 3u}) {
+  for (size_t count : {1u, 4u}) {
     ScaleLoadArguments a = Arguments(0);
-    a.lists.LabelFiles.assign(count, "label.f34");
+    a.lists.LabelFiles.assign(count, "f34a.dat");
     EXPECT_EQ(Run(std::move(a)), 2001) << count;
   }
   EXPECT_TRUE(scale_->Packets().empty());
-  EXPECT_TRUE(Logged(kPrefix + " a label load needs exactly three label files, not 2"));
+  EXPECT_TRUE(Logged(kPrefix + " a label load needs two or three label files, not 1"));
   EXPECT_TRUE(Logged(kPrefix + " uploading labels finished and exit - we upload only labels"));
 }
 
-TEST_F(ScaleClientTest, PictureOnlyLoadEndsWithAPictureCode) {
+TEST_F(ScaleClientTest, APictureLoadOfANameWithoutNumberEndsWith3003) {
   StartScale();
   TScaleClnt load(Arguments(0), {"1.bmp"});
-  EXPECT_EQ(load.WaitFor(), 3001);
-  EXPECT_EQ(load.WaitFor(), 3001);
+  EXPECT_EQ(load.WaitFor(), 3003);
+  EXPECT_EQ(load.WaitFor(), 3003);
   EXPECT_TRUE(scale_->Packets().empty());
   EXPECT_TRUE(
       Logged(kPrefix + " uploading images 1 ... finished and exit - we upload only images"));

@@ -77,6 +77,8 @@ TEST(TranscriptTest, OtherPackets) {
             "write file 41 record 1001 length 85\n    opens group 12 \"Плс\"");
   EXPECT_EQ(DescribePacket(Hex("F1 37 00 00 01 01 00 0A 00 2F 61 2E 62"), TextCodePage::kCp866),
             "write file 37 record 101 length 11\n    picture: \"/a.b\"");
+  EXPECT_EQ(DescribePacket(Hex("F1 37 00 05 00 00 00 0A 08 FF 00 81"), TextCodePage::kCp866),
+            "write file 37 record 50000 length 10\n    image: 3 pixel bytes");
   EXPECT_EQ(DescribePacket(Hex("F1 4E 00 00 00 FF 00 15 01 24 00 00 10 30"), TextCodePage::kCp866),
             "write file 4E date and time 15.01.24 10:30");
   EXPECT_EQ(

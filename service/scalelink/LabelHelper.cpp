@@ -1,0 +1,114 @@
+#include "service/scalelink/LabelHelper.h"
+
+#include "common/CodePages.h"
+#include "common/Cp1251.h"
+#include "common/HexRecordParser.h"
+#include "service/runtime/Log.h"
+#include "service/runtime/ResultCode.h"
+#include "service/scalelink/HexRecord.h"
+
+namespace scalelink {
+namespace {
+
+constexpr size_t kHeaderDigits = 12;
+constexpr size_t kHeaderBytes = kHeaderDigits / 2;
+
+// The lines of a text, without their line ends.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The label texts of a record from cp866 to ISO 8859-5; the record keeps its length.
+void RecodeLabelText(common::TRecord38& record) {
+  std::string_view bytes(reinterpret_cast<const char*>(record.fields[3].bytes.data()),
+                         record.fields[3].bytes.size());
+  record.fields[3].text = StrToHex(common::ConvertCyrillic(bytes, common::kCp866ToIso));
+}
+
+}  // namespace
+
+std::optional<std::vector<DataRecord>> SplitLabelRecords(std::string_view text) {
+  std::vector<DataRecord> records;
+  size_t at = 0;
+  for (;;) {
+    while (at < text.size() && (text[at] == '\r' || text[at] == '\n')) ++at;
+    if (at == text.size()) break;
+    std::string_view rest = text.substr(at);
+    if (rest.size() < kHeaderDigits) return std::nullopt;
+    const size_t length =
+        size_t{HexPairToByte(rest.substr(8, 2))} << 8 | HexPairToByte(rest.substr(10, 2));
+    if (length < kHeaderBytes || length > kMaxMediaRecordSize || rest.size() < 2 * length) {
+      return std::nullopt;
+    }
+    DataRecord record(length);
+    HexToBytes(rest.substr(0, 2 * length), record);
+    records.push_back(std::move(record));
+    at += 2 * length;
+  }
+  if (records.empty()) return std::nullopt;
+  return records;
+}
+
+TLabelHelper::TLabelHelper(ScaleConnection& link, platform::ReadRules rules)
+    : link_(link), rules_(rules) {}
+
+std::optional<std::vector<DataRecord>> TLabelHelper::ReadLabelFile(
+    const std::filesystem::path& path, uint8_t file) const {
+  auto read = platform::ReadRegularFile(path, rules_);
+  if (read.status != platform::ReadStatus::kRead) return std::nullopt;
+  const bool recode = file == kFileLabelText && link_.Traits().iso8859Texts;
+  std::string joined;
+  for (std::string_view line : LinesOf(read.bytes)) {
+    if (!recode) {
+      joined += line;
+    } else {
+      // Records that do not parse would be dropped from the line: the file is
+      // refused whole instead, so that no label text goes missing unseen.
+      std::string recoded =
+          common::ParseHexRecords(line, RecodeLabelText, common::EmptyData::kRejected);
+      if (recoded.size() != line.size()) return std::nullopt;
+      joined += recoded;
+    }
+    joined += "\r\n";
+  }
+  return SplitLabelRecords(joined);
+}
+
+StepResult TLabelHelper::UploadLabel(const std::filesystem::path& formatFile,
+                                     const std::filesystem::path& textFile,
+                                     const std::optional<std::filesystem::path>& extraFile) {
+  if (StepResult sent = Upload(formatFile, kFileLabelFormat, runtime::kResultLabelFormat34);
+      !sent) {
+    return sent;
+  }
+  if (StepResult sent = Upload(textFile, kFileLabelText, runtime::kResultLabelFormat38); !sent) {
+    return sent;
+  }
+  std::error_code error;
+  if (!extraFile || !std::filesystem::exists(*extraFile, error)) return StepResult::Done();
+  return Upload(*extraFile, kFileLabelText, runtime::kResultLabelFormat35);
+}
+
+StepResult TLabelHelper::Upload(const std::filesystem::path& path, uint8_t file, int32_t failure) {
+  auto records = ReadLabelFile(path, file);
+  if (!records) {
+    link_.Log(" label file " + common::Cp1251ToUtf8(path.filename().string()) +
+                  " cannot be read or holds no whole records",
+              runtime::kLogError);
+    return StepResult::Failed(failure);
+  }
+  return UploadObject(link_, file, *records,
+                      {"TImageHelper.UploadObject(4)", "TImageHelper.UploadObject(5)",
+                       "TImageHelper.UploadObject(6)"});
+}
+
+}  // namespace scalelink
