@@ -12,8 +12,16 @@ TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_test
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
-# Warnings are errors in our own builds only.
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON
+# Warnings are errors in our own builds only. Line tables (-g1) are all that the
+# stacks of a failed test or a sanitizer report need, at half the build time of
+# full debug information.
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
+              $(call optimized,-O2)
+# The sanitizers' own advice, -O1, keeps their reports exact and halves the build.
+SANITIZER_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
+                  $(call optimized,-O1) -DZEVRA_BENCH=OFF
+optimized = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" \
+            -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
 
 .PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
         package clean
@@ -26,7 +34,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize: deps
-	cmake -S . -B $(BUILD_SAN) $(CMAKE_FLAGS) -DZEVRA_SANITIZE=ON -DZEVRA_BENCH=OFF
+	cmake -S . -B $(BUILD_SAN) $(SANITIZER_FLAGS) -DZEVRA_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 
 # Builds and runs the service in the foreground on a home folder of this checkout.
@@ -50,17 +58,16 @@ test-sanitize: build-sanitize
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(BUILD_TSAN) $(CMAKE_FLAGS) -DZEVRA_TSAN=ON -DZEVRA_BENCH=OFF
+	cmake -S . -B $(BUILD_TSAN) $(SANITIZER_FLAGS) -DZEVRA_TSAN=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS) ZevraSMD
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 # Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DZEVRA_WERROR=ON -DZEVRA_FUZZ=ON -DZEVRA_BENCH=OFF
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(SANITIZER_FLAGS) -DZEVRA_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
-	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS)
+	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS) $(JOBS)
 
 test: check-format tidy test-plain test-sanitize test-tsan fuzz
 
