@@ -345,6 +345,15 @@ void TfrmDevProp::BuildControls() {
   page->addStretch();
   page->addLayout(buttons);
 
+  // Controls that a model hides keep their place, so that nothing else moves.
+  for (QWidget* control : {static_cast<QWidget*>(rgrPattern_), static_cast<QWidget*>(rgrLogo_),
+                           static_cast<QWidget*>(layoutGroup_), static_cast<QWidget*>(rgUseBy_),
+                           static_cast<QWidget*>(barcodeGroup_)}) {
+    QSizePolicy policy = control->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    control->setSizePolicy(policy);
+  }
+
   // The start values of a new device; the lists start with nothing chosen.
   Choose(pattern_, 0);
   Choose(logo_, 0);
