@@ -119,7 +119,6 @@ int BarcodeValueOf(int index) {
   return index == kFlexiIndex ? kFlexiBarcode : index;
 }
 
-constexpr int kFontS2 = 1;
 constexpr int kFontS3 = 2;
 constexpr int kFirstPluRange = 0;
 // A new device in CSV(4600) takes the library's first four pictures as numbers 1 to 4.
