@@ -9,7 +9,7 @@ PACKAGES="
   libcurl4-openssl-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpugixml-dev
   libfreetype-dev fonts-dejavu-core
   python3 python3-pyftpdlib iproute2 libc-bin
-  libsystemd-dev systemd dpkg-dev file lintian
+  libsystemd-dev systemd dpkg-dev file lintian xvfb xauth
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
 "
 

@@ -1,0 +1,836 @@
+#include "configurator/ui/DevProp.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStringList>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#include "configurator/data/AddressForms.h"
+#include "configurator/data/BarcodeFormats.h"
+#include "configurator/data/ImportFormats.h"
+#include "configurator/ui/UiText.h"
+
+namespace configurator::ui {
+namespace {
+
+constexpr int kClientWidth = 495;
+constexpr int kClientHeight = 543;
+
+constexpr int kTcp = 0;
+constexpr int kFtp = 1;
+
+// What choosing a model sets in a new device while the import format is CSV(4600).
+struct Csv4600Preset {
+  bool changes = true;
+  int ingrRowCount = 0;
+  int ingrFont = 0;  // S1
+  bool loadSpecMess = false;
+  int messFont = 0;
+  // The plain preset also resets the PLU range, the tare and the 5800 label format.
+  bool plain = true;
+};
+constexpr Csv4600Preset kPlainPreset{};
+constexpr Csv4600Preset kUnchanged{.changes = false};
+constexpr Csv4600Preset kSm100Preset{
+    .ingrRowCount = 15, .ingrFont = 2, .loadSpecMess = true, .messFont = 3, .plain = false};
+constexpr Csv4600Preset kSm5000BsPreset{
+    .ingrRowCount = 15, .ingrFont = 1, .loadSpecMess = true, .messFont = 3, .plain = false};
+
+// One item of the model list, in the dialog's own texts and order. Code reads
+// the columns; it never tests type numbers or list positions.
+struct ModelItem {
+  std::string_view text;
+  int deviceType = 0;
+  // A stored code without an item of its own that this item shows.
+  int alsoShows = -1;
+  // The search reports this model by its type code.
+  bool foundBySearch = false;
+  // Self-service scales print no label of ours: pattern, logo, layout, shelf
+  // life and barcode controls are hidden.
+  bool selfService = false;
+  bool layoutOptional = false;
+  bool transferChoosable = false;
+  int newTransfer = kTcp;
+  Csv4600Preset preset = kPlainPreset;
+};
+
+constexpr ModelItem kModelItems[] = {
+    {.text = "SM-80/300/500", .deviceType = 0, .foundBySearch = true},
+    {.text = "SM 100/5100", .deviceType = 1, .foundBySearch = true, .preset = kSm100Preset},
+    {.text = "SM-5000 BS",
+     .deviceType = 9,
+     .foundBySearch = true,
+     .layoutOptional = true,
+     .preset = kSm5000BsPreset},
+    {.text = "SM-5300", .deviceType = 11},
+    {.text = "Self-Service", .deviceType = 2, .selfService = true},
+    {.text = "Б. платф. DI/DP/DPS 90", .deviceType = 3},
+    {.text = "Серия 3600", .deviceType = 4},
+    {.text = "DIGI SM 700/800", .deviceType = 5},
+    {.text = "DIGI SM 100/Kb", .deviceType = 6},
+    {.text = "DIGI SM 500(120)", .deviceType = 7},
+    {.text = "DIGI SM 120", .deviceType = 10, .alsoShows = 8, .transferChoosable = true},
+    {.text = "DIGI RM 5800",
+     .deviceType = 12,
+     .transferChoosable = true,
+     .newTransfer = kFtp,
+     .preset = kUnchanged},
+    {.text = "DIGI SM 5500", .deviceType = 13},
+};
+static_assert(std::size(kModelItems) == 13, "the list offers 13 models");
+
+// The item that shows a stored code: the first for a code that none shows.
+int ModelIndexOf(int deviceType) {
+  for (int i = 0; i < static_cast<int>(std::size(kModelItems)); ++i) {
+    if (kModelItems[i].deviceType == deviceType || kModelItems[i].alsoShows == deviceType) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+// The barcode lists end in the flexi barcode, stored as 33.
+constexpr int kFlexiBarcode = 33;
+constexpr int kFlexiIndex = static_cast<int>(std::size(kBarcodeFormats));
+
+int BarcodeIndexOf(int value) {
+  if (value == kFlexiBarcode) return kFlexiIndex;
+  return value >= 0 && value < kFlexiIndex ? value : -1;
+}
+int BarcodeValueOf(int index) {
+  return index == kFlexiIndex ? kFlexiBarcode : index;
+}
+
+constexpr int kFontS3 = 2;
+constexpr int kFirstPluRange = 0;
+// A new device in CSV(4600) takes the library's first four pictures as numbers 1 to 4.
+constexpr int kCsv4600Pictures = 4;
+
+// Picture numbers travel to the service in one byte, in which 86 means "none".
+constexpr int kMaxPictureNumber = 255;
+constexpr int kNoPictureByte = 0x56;
+constexpr int kMaxIngrRowCount = 99;
+
+const QString kErrorCaption = QStringLiteral("Ошибка");
+
+QString Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Blanks are every character up to the space, as the file's older readers trim.
+bool IsBlank(QChar c) {
+  return c.unicode() <= u' ';
+}
+QString TrimBlanks(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  return text.mid(begin, end - begin);
+}
+std::string TrimBlankBytes(const std::string& bytes) {
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t begin = 0;
+  size_t end = bytes.size();
+  while (begin < end && blank(bytes[begin])) ++begin;
+  while (end > begin && blank(bytes[end - 1])) --end;
+  return bytes.substr(begin, end - begin);
+}
+
+// A whole number within [low, high] written in decimal digits only.
+std::optional<int> WholeNumber(const QString& text, int low, int high) {
+  static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+  if (!kDigits.match(text).hasMatch()) return std::nullopt;
+  bool ok = false;
+  const qlonglong value = text.toLongLong(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// An address field: empty counts as 0; a text that is not digits has no number.
+std::optional<int> OctetOf(const QLineEdit* field) {
+  const QString text = TrimBlanks(field->text());
+  if (text.isEmpty()) return 0;
+  return WholeNumber(text, 0, 999);
+}
+
+// Takes only digits (and the editing keys); a refused key beeps when told to.
+class DigitKeys : public QObject {
+ public:
+  DigitKeys(QLineEdit* edit, bool beep) : QObject(edit), beep_(beep) {
+    edit->installEventFilter(this);
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    const QString typed = static_cast<QKeyEvent*>(event)->text();
+    if (typed.isEmpty() || !typed[0].isPrint() || typed[0].isDigit()) return false;
+    if (beep_) QApplication::beep();
+    return true;
+  }
+
+ private:
+  bool beep_;
+};
+
+QLineEdit* DigitEdit(const char* name, int maxLength, bool beep, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QLatin1String(name));
+  edit->setMaxLength(maxLength);
+  new DigitKeys(edit, beep);
+  return edit;
+}
+
+QComboBox* List(const char* name, const QStringList& items, QWidget* parent) {
+  auto* list = new QComboBox(parent);
+  list->setObjectName(QLatin1String(name));
+  list->addItems(items);
+  list->setCurrentIndex(-1);
+  return list;
+}
+
+QStringList FontItems() {
+  return {QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S3"), QStringLiteral("S4"),
+          QStringLiteral("S5")};
+}
+
+QStringList BarcodeItems() {
+  QStringList items;
+  for (std::string_view format : kBarcodeFormats) items << Text(format);
+  items << QStringLiteral("Flexi-Штрихкод 1");
+  return items;
+}
+
+// A titled box of exclusive choices in columns; the group's ids are the indexes.
+QGroupBox* RadioGroup(const char* name, const QString& title, int count, int columns,
+                      QButtonGroup*& group, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  box->setObjectName(QLatin1String(name));
+  group = new QButtonGroup(box);
+  auto* grid = new QGridLayout(box);
+  const int rows = (count + columns - 1) / columns;
+  for (int i = 0; i < count; ++i) {
+    auto* button = new QRadioButton(box);
+    button->setObjectName(QLatin1String(name) + QString::number(i));
+    group->addButton(button, i);
+    grid->addWidget(button, i % rows, i / rows);
+  }
+  return box;
+}
+
+// Out of range chooses nothing.
+void Choose(QButtonGroup* group, int index) {
+  if (QAbstractButton* button = group->button(index)) {
+    button->setChecked(true);
+    return;
+  }
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(false);
+  group->setExclusive(true);
+}
+
+// Out of range chooses nothing.
+void ChooseItem(QComboBox* list, int index) {
+  list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+QLabel* Caption(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(false);
+  return label;
+}
+
+}  // namespace
+
+TfrmDevProp::TfrmDevProp(MessageBoxes& boxes, QWidget* parent) : QDialog(parent), boxes_(boxes) {
+  setObjectName(QStringLiteral("frmDevProp"));
+  setWindowTitle(QStringLiteral("Свойства устройства"));
+  setFixedSize(kClientWidth, kClientHeight);
+  BuildControls();
+  SetMode(false);
+  // Creating is not the technician choosing a model: the rules run when shown.
+  const QSignalBlocker creating(CBScaleType_);
+  CBScaleType_->setCurrentIndex(0);
+}
+
+void TfrmDevProp::BuildControls() {
+  auto* form = new QGridLayout;
+  form->setVerticalSpacing(4);
+  form->addWidget(Caption(QStringLiteral("IP адрес:"), this), 0, 0);
+  form->addWidget(BuildAddressRow(), 0, 1);
+
+  EName_ = new QLineEdit(this);
+  EName_->setObjectName(QStringLiteral("EName"));
+  form->addWidget(Caption(QStringLiteral("Условное наименование:"), this), 1, 0);
+  form->addWidget(EName_, 1, 1);
+
+  QStringList models;
+  for (const ModelItem& item : kModelItems) models << Text(item.text);
+  CBScaleType_ = List("CBScaleType", models, this);
+  form->addWidget(Caption(QStringLiteral("Тип устройства:"), this), 2, 0);
+  form->addWidget(CBScaleType_, 2, 1);
+
+  cbFrozenProductsNew_ =
+      List("cbFrozenProductsNew",
+           {QStringLiteral("СОФ (1-490)"), QStringLiteral("Заморозка(500-801)"),
+            QStringLiteral("Конфеты (1000-1480"), QStringLiteral("Выпечка (1501-1750)")},
+           this);
+  form->addWidget(Caption(QStringLiteral("Диапазон PLU (только для режима 4600):"), this), 3, 0);
+  form->addWidget(cbFrozenProductsNew_, 3, 1);
+
+  // The transfer follows the model; the technician never sees it.
+  cbTcpFtpMode_ = List("cbTcpFtpMode", {QStringLiteral("TCP"), QStringLiteral("FTP")}, this);
+  cbTcpFtpMode_->hide();
+
+  auto* useByAndBoxes = new QVBoxLayout;
+  rgUseBy_ = RadioGroup("rgUseBy", QStringLiteral("Поле \"Срок годности\" в файле импорта"), 2, 2,
+                        useBy_, this);
+  useBy_->button(0)->setText(QStringLiteral("Дни"));
+  useBy_->button(1)->setText(QStringLiteral("Часы"));
+  useByAndBoxes->addWidget(rgUseBy_);
+  cbDeviceTare_ = new QCheckBox(QStringLiteral("Загружать тару из файла импорта"), this);
+  cbDeviceTare_->setObjectName(QStringLiteral("cbDeviceTare"));
+  useByAndBoxes->addWidget(cbDeviceTare_);
+  cbNew5800Format_ = new QCheckBox(QStringLiteral("Новый формат этикетки 5800"), this);
+  cbNew5800Format_->setObjectName(QStringLiteral("cbNew5800Format"));
+  useByAndBoxes->addWidget(cbNew5800Format_);
+
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(BuildLayoutGroup(), 1);
+  middle->addLayout(useByAndBoxes);
+
+  auto* lower = new QHBoxLayout;
+  lower->addWidget(BuildBarcodeGroup(), 1);
+  lower->addWidget(BuildIngredientControls());
+
+  btnOk_ = new QPushButton(QStringLiteral("&Ок"), this);
+  btnOk_->setObjectName(QStringLiteral("btnOk"));
+  btnOk_->setDefault(true);
+  btnCancel_ = new QPushButton(QStringLiteral("&Отмена"), this);
+  btnCancel_->setObjectName(QStringLiteral("btnCancel"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(btnOk_);
+  buttons->addWidget(btnCancel_);
+
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(8, 8, 8, 8);
+  page->setSpacing(6);
+  page->addLayout(form);
+  page->addWidget(BuildSelectingPages());
+  page->addLayout(middle);
+  page->addLayout(lower);
+  page->addStretch();
+  page->addLayout(buttons);
+
+  // Controls that a model hides keep their place, so that nothing else moves.
+  for (QWidget* control : {static_cast<QWidget*>(rgrPattern_), static_cast<QWidget*>(rgrLogo_),
+                           static_cast<QWidget*>(layoutGroup_), static_cast<QWidget*>(rgUseBy_),
+                           static_cast<QWidget*>(barcodeGroup_)}) {
+    QSizePolicy policy = control->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    control->setSizePolicy(policy);
+  }
+
+  // The start values of a new device; the lists start with nothing chosen.
+  Choose(pattern_, 0);
+  Choose(logo_, 0);
+  Choose(useBy_, 0);
+  rbStandardFormat_->setChecked(true);
+  UpdateBarcodeLists();
+
+  connect(btnOk_, &QPushButton::clicked, this, &TfrmDevProp::btnOkClick);
+  connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(CBScaleType_, &QComboBox::currentIndexChanged, this, &TfrmDevProp::CBScaleTypeChange);
+  connect(rbSpecFormat_, &QRadioButton::toggled, this, &TfrmDevProp::UpdateBarcodeLists);
+  connect(cbDoNotLoadLables_, &QCheckBox::toggled, this, &TfrmDevProp::UpdateLayoutList);
+  connect(BitBtn1_, &QPushButton::clicked, this, &TfrmDevProp::BitBtn1Click);
+}
+
+QWidget* TfrmDevProp::BuildAddressRow() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  for (size_t i = 0; i < EIP_.size(); ++i) {
+    const std::string name = "EIP" + std::to_string(i + 1);
+    EIP_[i] = DigitEdit(name.c_str(), 3, true, row);
+    EIP_[i]->setFixedWidth(40);
+    if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), row));
+    layout->addWidget(EIP_[i]);
+  }
+  layout->addStretch();
+  return row;
+}
+
+QWidget* TfrmDevProp::BuildSelectingPages() {
+  pcSelecting_ = new QTabWidget(this);
+  pcSelecting_->setObjectName(QStringLiteral("pcSelecting"));
+
+  auto* patternPage = new QWidget(pcSelecting_);
+  rgrPattern_ = RadioGroup("rgrPattern", QString(), 6, 2, pattern_, patternPage);
+  (new QVBoxLayout(patternPage))->addWidget(rgrPattern_);
+  pcSelecting_->addTab(patternPage, QStringLiteral("Шаблон этикетки"));
+
+  auto* logoPage = new QWidget(pcSelecting_);
+  rgrLogo_ = RadioGroup("rgrLogo", QString(), 6, 3, logo_, logoPage);
+  (new QVBoxLayout(logoPage))->addWidget(rgrLogo_);
+  pcSelecting_->addTab(logoPage, QStringLiteral("Логотипы"));
+
+  auto* picturePage = new QWidget(pcSelecting_);
+  auto* pictures = new QGridLayout(picturePage);
+  pictures->setVerticalSpacing(1);
+  constexpr int kRows = 5;
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    cbgrItemPict_[i] = new QCheckBox(picturePage);
+    cbgrItemPict_[i]->setObjectName(QString::fromStdString("cbgrItemPict" + n));
+    pictValue_[i] = new QLineEdit(picturePage);
+    pictValue_[i]->setObjectName(QString::fromStdString("pictValue" + n));
+    pictValue_[i]->setFixedWidth(40);
+    const int row = static_cast<int>(i) % kRows;
+    const int column = static_cast<int>(i) / kRows * 2;
+    pictures->addWidget(cbgrItemPict_[i], row, column);
+    pictures->addWidget(pictValue_[i], row, column + 1);
+  }
+  cbgrItemPictAll_ = new QCheckBox(picturePage);
+  cbgrItemPictAll_->setObjectName(QStringLiteral("cbgrItemPictAll"));
+  pictures->addWidget(cbgrItemPictAll_, kRows, 0);
+  pcSelecting_->addTab(picturePage, QStringLiteral("Картинки"));
+  return pcSelecting_;
+}
+
+QWidget* TfrmDevProp::BuildLayoutGroup() {
+  layoutGroup_ = new QGroupBox(QStringLiteral("Раскладка клавиатуры "), this);
+  layoutGroup_->setObjectName(QStringLiteral("gbLayout"));
+  cmbLayouts_ = List("cmbLayouts", {}, layoutGroup_);
+  BitBtn1_ = new QPushButton(QStringLiteral("X"), layoutGroup_);
+  BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1_->setToolTip(QStringLiteral("Без раскладки"));
+  BitBtn1_->setFixedWidth(28);
+  cbDoNotLoadLables_ = new QCheckBox(QStringLiteral("Не загружать раскладку"), layoutGroup_);
+  cbDoNotLoadLables_->setObjectName(QStringLiteral("cbDoNotLoadLables"));
+  auto* grid = new QGridLayout(layoutGroup_);
+  grid->addWidget(cmbLayouts_, 0, 0);
+  grid->addWidget(BitBtn1_, 0, 1);
+  grid->addWidget(cbDoNotLoadLables_, 1, 0, 1, 2);
+  grid->setColumnStretch(0, 1);
+  return layoutGroup_;
+}
+
+QWidget* TfrmDevProp::BuildBarcodeGroup() {
+  barcodeGroup_ = new QGroupBox(QStringLiteral("Формат штрихкода"), this);
+  barcodeGroup_->setObjectName(QStringLiteral("gbBarcodeFormat"));
+  rbStandardFormat_ = new QRadioButton(QStringLiteral("Стандартный"), barcodeGroup_);
+  rbStandardFormat_->setObjectName(QStringLiteral("rbStandardFormat"));
+  rbSpecFormat_ = new QRadioButton(QStringLiteral("Специальный"), barcodeGroup_);
+  rbSpecFormat_->setObjectName(QStringLiteral("rbSpecFormat"));
+  cmbBarcodeType_ = List("cmbBarcodeType", BarcodeItems(), barcodeGroup_);
+  cmbBarcodeTypePiece_ = List("cmbBarcodeTypePiece", BarcodeItems(), barcodeGroup_);
+  auto* grid = new QGridLayout(barcodeGroup_);
+  grid->addWidget(rbStandardFormat_, 0, 0, 1, 2);
+  grid->addWidget(rbSpecFormat_, 1, 0, 1, 2);
+  grid->addWidget(Caption(QStringLiteral("Весовой"), barcodeGroup_), 2, 0);
+  grid->addWidget(cmbBarcodeType_, 2, 1);
+  grid->addWidget(Caption(QStringLiteral("Штучный"), barcodeGroup_), 3, 0);
+  grid->addWidget(cmbBarcodeTypePiece_, 3, 1);
+  grid->setColumnStretch(1, 1);
+  return barcodeGroup_;
+}
+
+QWidget* TfrmDevProp::BuildIngredientControls() {
+  auto* box = new QWidget(this);
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 8, 0, 0);
+  edIngrCount_ = DigitEdit("edIngrCount", 2, false, box);
+  edIngrCount_->setFixedWidth(40);
+  cbxIngrFont_ = List("cbxIngrFont", FontItems(), box);
+  cbLoadSpecMess_ = new QCheckBox(box);
+  cbLoadSpecMess_->setObjectName(QStringLiteral("cbLoadSpecMess"));
+  cbxSpecFont_ = List("cbxSpecFont", FontItems(), box);
+  grid->addWidget(Caption(QStringLiteral("Количество строк\nингредиентов"), box), 0, 0);
+  grid->addWidget(edIngrCount_, 0, 1);
+  grid->addWidget(Caption(QStringLiteral("Шрифт ингредиентов"), box), 1, 0);
+  grid->addWidget(cbxIngrFont_, 1, 1);
+  grid->addWidget(Caption(QStringLiteral("Загружать \nспец. сообщ."), box), 2, 0);
+  grid->addWidget(cbLoadSpecMess_, 2, 1);
+  grid->addWidget(Caption(QStringLiteral("Шрифт спец. сообщ."), box), 3, 0);
+  grid->addWidget(cbxSpecFont_, 3, 1);
+  grid->setRowStretch(4, 1);
+
+  edIngrCount_->setText(QStringLiteral("0"));
+  cbxSpecFont_->setCurrentIndex(0);
+  return box;
+}
+
+void TfrmDevProp::SetRegistry(TDevices& devices) {
+  devices_ = &devices;
+  const CommonSettings& settings = devices.Settings();
+  for (size_t i = 0; i < settings.patternNames.size(); ++i) {
+    pattern_->button(static_cast<int>(i))->setText(FromCp1251(settings.patternNames[i]));
+  }
+  for (size_t i = 0; i < settings.logoNames.size(); ++i) {
+    logo_->button(static_cast<int>(i))->setText(FromCp1251(settings.logoNames[i]));
+  }
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    cbgrItemPict_[i]->setText(FromCp1251(settings.pictureNames[i]));
+  }
+  cbgrItemPictAll_->setText(QStringLiteral("Загружать все"));
+  if (settings.usePrefix) {
+    const auto octets = settings.IpPrefixOctets();
+    for (size_t i = 0; i < octets.size(); ++i) EIP_[i]->setText(QString::number(octets[i]));
+  }
+}
+
+void TfrmDevProp::SetChosenImportFormat(std::function<int()> chosen) {
+  chosenImportFormat_ = std::move(chosen);
+}
+
+int TfrmDevProp::ChosenImportFormat() const {
+  if (chosenImportFormat_) return chosenImportFormat_();
+  return devices_ != nullptr ? devices_->Settings().importFileFormat : 0;
+}
+
+void TfrmDevProp::SetMode(bool existing) {
+  existing_ = existing;
+  const bool prefixMode = devices_ != nullptr && devices_->Settings().usePrefix;
+  for (size_t i = 0; i + 1 < EIP_.size(); ++i) EIP_[i]->setReadOnly(existing && prefixMode);
+  EIP_.back()->setReadOnly(false);
+  CBScaleType_->setEnabled(!existing || copyMode_);
+  ShowAsExisting(existing);
+
+  EName_->setReadOnly(false);
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    cbgrItemPict_[i]->setChecked(false);
+    pictValue_[i]->clear();
+  }
+  cbgrItemPictAll_->setChecked(false);
+}
+
+// The fields the technician may not freely change take the tool-tip colour.
+void TfrmDevProp::ShowAsExisting(bool existing) {
+  const QPalette normal = QApplication::palette(EIP_[0]);
+  QPalette marked = normal;
+  marked.setColor(QPalette::Base, normal.color(QPalette::ToolTipBase));
+  marked.setColor(QPalette::Button, normal.color(QPalette::ToolTipBase));
+  for (QLineEdit* field : EIP_) field->setPalette(existing ? marked : normal);
+  CBScaleType_->setPalette(existing ? marked : QApplication::palette(CBScaleType_));
+}
+
+void TfrmDevProp::FillFrom(const TDevice& device) {
+  source_ = &device;
+  const DeviceFields& d = device.Fields();
+  EName_->setText(FromCp1251(d.name));
+  Choose(useBy_, d.useByType);
+  {
+    // Filling is not the technician choosing a model: the rules run when shown.
+    const QSignalBlocker filling(CBScaleType_);
+    CBScaleType_->setCurrentIndex(ModelIndexOf(d.deviceType));
+  }
+  Choose(pattern_, d.patternIndex);
+  Choose(logo_, d.logoIndex);
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    const bool loaded = d.pictIndex[i] != -1;
+    cbgrItemPict_[i]->setChecked(loaded);
+    pictValue_[i]->setText(loaded ? QString::number(d.pictIndex[i]) : QString());
+  }
+  cbgrItemPictAll_->setChecked(d.pictIndex[10] != -1);
+  cbDoNotLoadLables_->setChecked(!d.loadLables);
+  cbDeviceTare_->setChecked(d.deviceTare);
+  cbNew5800Format_->setChecked(d.new5800Format);
+  const std::vector<uint8_t> octets = OctetsOf(d.ip, 3);
+  for (size_t i = 0; i < octets.size(); ++i) EIP_[i]->setText(QString::number(octets[i]));
+  EIP_[3]->setText(QString::number(device.Number()));
+  ChooseItem(cmbBarcodeType_, BarcodeIndexOf(d.barcodeType));
+  ChooseItem(cmbBarcodeTypePiece_, BarcodeIndexOf(d.barcodeTypePiece));
+  (d.specBarcode ? rbSpecFormat_ : rbStandardFormat_)->setChecked(true);
+  UpdateBarcodeLists();
+}
+
+void TfrmDevProp::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    PrepareForShow();
+    if (const QScreen* screen = this->screen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
+  }
+  QDialog::showEvent(event);
+}
+
+void TfrmDevProp::PrepareForShow() {
+  pcSelecting_->setCurrentIndex(0);
+
+  cmbLayouts_->clear();
+  for (const LayoutChoice& layout : layouts_) {
+    cmbLayouts_->addItem(FromCp1251(layout.name), layout.id);
+  }
+  if (source_ != nullptr) {
+    const DeviceFields& d = source_->Fields();
+    cmbLayouts_->setCurrentIndex(cmbLayouts_->findData(d.layoutNumber));
+    ChooseItem(cbxIngrFont_, d.ingrFontSize);
+    ChooseItem(cbxSpecFont_, d.messFontSize);
+    edIngrCount_->setText(QString::number(d.ingrRowCount));
+    cbLoadSpecMess_->setChecked(d.loadspecMess);
+    ChooseItem(cbFrozenProductsNew_, d.frozenProducts);
+  } else {
+    cmbLayouts_->setCurrentIndex(-1);
+    cbxIngrFont_->setCurrentIndex(kFontS3);
+    cbFrozenProductsNew_->setCurrentIndex(kFirstPluRange);
+  }
+
+  CBScaleTypeChange();
+  UpdateBarcodeLists();
+
+  if (!existing_) {
+    if (devices_ != nullptr && devices_->Settings().importFileFormat == kImportFormatCsv4600) {
+      for (int i = 0; i < kCsv4600Pictures; ++i) {
+        cbgrItemPict_[i]->setChecked(true);
+        pictValue_[i]->setText(QString::number(i + 1));
+      }
+    }
+    cbNew5800Format_->setChecked(true);
+  }
+
+  if (copyMode_) {
+    const bool prefixMode = devices_ != nullptr && devices_->Settings().usePrefix;
+    if (!prefixMode) {
+      for (size_t i = 0; i + 1 < EIP_.size(); ++i) EIP_[i]->clear();
+    }
+    EIP_.back()->clear();
+    EName_->clear();
+  }
+}
+
+void TfrmDevProp::CBScaleTypeChange() {
+  const int index = CBScaleType_->currentIndex();
+  if (index < 0) return;
+  const ModelItem& model = kModelItems[index];
+
+  const bool labelled = !model.selfService;
+  rgrPattern_->setVisible(labelled);
+  rgrLogo_->setVisible(labelled);
+  layoutGroup_->setVisible(labelled);
+  rgUseBy_->setVisible(labelled);
+  barcodeGroup_->setVisible(labelled);
+
+  cbDoNotLoadLables_->setEnabled(model.layoutOptional);
+
+  cbTcpFtpMode_->setEnabled(model.transferChoosable);
+  ChooseItem(cbTcpFtpMode_, source_ != nullptr ? source_->Fields().tcpFtpMode : model.newTransfer);
+
+  if (source_ == nullptr && ChosenImportFormat() == kImportFormatCsv4600) ApplyCsv4600Preset();
+}
+
+void TfrmDevProp::ApplyCsv4600Preset() {
+  const Csv4600Preset& preset = kModelItems[CBScaleType_->currentIndex()].preset;
+  if (!preset.changes) return;
+  edIngrCount_->setText(QString::number(preset.ingrRowCount));
+  cbxIngrFont_->setCurrentIndex(preset.ingrFont);
+  cbLoadSpecMess_->setChecked(preset.loadSpecMess);
+  cbxSpecFont_->setCurrentIndex(preset.messFont);
+  if (preset.plain) {
+    cbFrozenProductsNew_->setCurrentIndex(kFirstPluRange);
+    cbDeviceTare_->setChecked(false);
+    cbNew5800Format_->setChecked(true);
+  }
+}
+
+void TfrmDevProp::UpdateBarcodeLists() {
+  const bool special = rbSpecFormat_->isChecked();
+  cmbBarcodeType_->setEnabled(special);
+  cmbBarcodeTypePiece_->setEnabled(special);
+}
+
+void TfrmDevProp::UpdateLayoutList() {
+  const bool loaded = !cbDoNotLoadLables_->isChecked();
+  cmbLayouts_->setEnabled(loaded);
+  BitBtn1_->setEnabled(loaded);
+}
+
+void TfrmDevProp::BitBtn1Click() {
+  cmbLayouts_->setCurrentIndex(-1);
+}
+
+bool TfrmDevProp::EnterFound(const std::string& ip, int kind) {
+  const QStringList octets = QString::fromStdString(ip).split(QLatin1Char('.'));
+  if (octets.size() != static_cast<qsizetype>(EIP_.size())) return false;
+  for (size_t i = 0; i < EIP_.size(); ++i) EIP_[i]->setText(octets[static_cast<qsizetype>(i)]);
+  EName_->setText(QStringLiteral("Весы #") + octets.back());
+  ChooseModelOf(kind);
+  return true;
+}
+
+void TfrmDevProp::ChooseModelOf(int deviceType) {
+  for (int i = 0; i < static_cast<int>(std::size(kModelItems)); ++i) {
+    if (kModelItems[i].foundBySearch && kModelItems[i].deviceType == deviceType) {
+      CBScaleType_->setCurrentIndex(i);
+      return;
+    }
+  }
+  CBScaleType_->setCurrentIndex(0);
+}
+
+std::string TfrmDevProp::IpText() const {
+  std::string text;
+  for (QLineEdit* field : EIP_) {
+    if (!text.empty()) text += '.';
+    text += std::to_string(OctetOf(field).value_or(0));
+  }
+  return text;
+}
+
+// A name shown as it was read goes back as the same bytes, even those that
+// the code page leaves undefined.
+std::optional<std::string> TfrmDevProp::NameBytes() const {
+  if (source_ != nullptr && EName_->text() == FromCp1251(source_->Name())) {
+    return TrimBlankBytes(source_->Name());
+  }
+  return ToCp1251(TrimBlanks(EName_->text()));
+}
+
+bool TfrmDevProp::IsDuplicate() const {
+  if (devices_ == nullptr) return false;
+  const std::string ip = IpText();
+  if (existing_ && !copyMode_) {
+    // Names may repeat; an address belongs to one device, the edited one aside.
+    for (int i = 0; i < devices_->Count(); ++i) {
+      const TDevice& other = devices_->Items(i);
+      if (&other != source_ && other.IP() == ip) return true;
+    }
+    return false;
+  }
+  const std::optional<std::string> name = NameBytes();
+  return devices_->IpExists(ip) || (name && devices_->NameExists(*name));
+}
+
+TfrmDevProp::ValidationCode TfrmDevProp::Validate() const {
+  bool addressValid = !TrimBlanks(EIP_.back()->text()).isEmpty();
+  for (size_t i = 0; i < EIP_.size() && addressValid; ++i) {
+    const std::optional<int> octet = OctetOf(EIP_[i]);
+    addressValid = octet && *octet <= 255 && (i > 0 || *octet != 0);
+  }
+  if (!addressValid) return kBadAddress;
+  if (TrimBlanks(EName_->text()).isEmpty()) return kNoName;
+  if (IsDuplicate()) return kDuplicate;
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    if (cbgrItemPict_[i]->isChecked() && TrimBlanks(pictValue_[i]->text()).isEmpty()) {
+      return kPictureWithoutNumber;
+    }
+  }
+  return kValid;
+}
+
+std::optional<DeviceFields> TfrmDevProp::Values() const {
+  Refusal refusal;
+  return ReadValues(refusal);
+}
+
+std::optional<DeviceFields> TfrmDevProp::ReadValues(Refusal& refusal) const {
+  DeviceFields d;
+  d.ip = IpText();
+  const std::optional<std::string> name = NameBytes();
+  if (!name) {
+    refusal = {QStringLiteral("Поле \"Условное наименование\" содержит знаки, которых нет в "
+                              "кодировке Windows-1251. Замените их."),
+               EName_};
+    return std::nullopt;
+  }
+  d.name = *name;
+  d.deviceType = kModelItems[std::max(CBScaleType_->currentIndex(), 0)].deviceType;
+  d.patternIndex = pattern_->checkedId();
+  d.logoIndex = logo_->checkedId();
+  d.layoutNumber = cmbLayouts_->currentIndex() < 0 ? -1 : cmbLayouts_->currentData().toInt();
+  d.useByType = useBy_->checkedId();
+  d.barcodeType = BarcodeValueOf(cmbBarcodeType_->currentIndex());
+  d.barcodeTypePiece = BarcodeValueOf(cmbBarcodeTypePiece_->currentIndex());
+  d.specBarcode = rbSpecFormat_->isChecked();
+
+  d.pictIndex.fill(-1);
+  for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
+    const QString number = TrimBlanks(pictValue_[i]->text());
+    if (!cbgrItemPict_[i]->isChecked() || number.isEmpty()) continue;
+    const std::optional<int> value = WholeNumber(number, 0, kMaxPictureNumber);
+    if (!value || *value == kNoPictureByte) {
+      refusal = {QStringLiteral("Номер картинки \"%1\" должен быть целым числом от 0 до %2, "
+                                "кроме %3.")
+                     .arg(cbgrItemPict_[i]->text())
+                     .arg(kMaxPictureNumber)
+                     .arg(kNoPictureByte),
+                 pictValue_[i]};
+      return std::nullopt;
+    }
+    d.pictIndex[i] = *value;
+  }
+  if (cbgrItemPictAll_->isChecked()) d.pictIndex[10] = 1;
+
+  d.loadLables = !cbDoNotLoadLables_->isChecked();
+  d.ingrFontSize = cbxIngrFont_->currentIndex();
+  d.messFontSize = cbxSpecFont_->currentIndex();
+  const std::optional<int> rows = WholeNumber(edIngrCount_->text(), 0, kMaxIngrRowCount);
+  if (!rows) {
+    refusal = {QStringLiteral("Поле \"Количество строк ингредиентов\" должно содержать целое "
+                              "число от 0 до %1.")
+                   .arg(kMaxIngrRowCount),
+               edIngrCount_};
+    return std::nullopt;
+  }
+  d.ingrRowCount = *rows;
+  d.loadspecMess = cbLoadSpecMess_->isChecked();
+  d.frozenProducts = cbFrozenProductsNew_->currentIndex();
+  d.tcpFtpMode = cbTcpFtpMode_->currentIndex();
+  d.deviceTare = cbDeviceTare_->isChecked();
+  d.new5800Format = cbNew5800Format_->isChecked();
+  return d;
+}
+
+void TfrmDevProp::btnOkClick() {
+  static const QString kMessages[] = {
+      QString(),
+      QStringLiteral("Не заполнено поле \"IP-адрес\", или поле содержит недопустимые значения."),
+      QStringLiteral("Не заполнено поле \"Условное наименование\"."),
+      QStringLiteral("Устройство с тем же IP или именем уже существует."),
+      QStringLiteral("Не назначено значение картинки"),
+  };
+  const ValidationCode code = Validate();
+  if (code != kValid) {
+    boxes_.Show(this,
+                {.caption = kErrorCaption, .text = kMessages[code], .icon = MessageIcon::kError});
+    return;
+  }
+  Refusal refusal;
+  if (!ReadValues(refusal)) {
+    boxes_.Show(this,
+                {.caption = kErrorCaption, .text = refusal.message, .icon = MessageIcon::kError});
+    for (int page = 0; page < pcSelecting_->count(); ++page) {
+      if (pcSelecting_->widget(page)->isAncestorOf(refusal.field)) {
+        pcSelecting_->setCurrentIndex(page);
+      }
+    }
+    refusal.field->setFocus();
+    return;
+  }
+  accept();
+}
+
+}  // namespace configurator::ui

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "configurator/data/Devices.h"
+#include "configurator/ui/DeviceEditor.h"
+
+namespace configurator::ui {
+
+// The device dialog as a person sees it, for a look at every text: new, edit
+// and copy of device, and new with "Self-Service" chosen. Each is shown
+// without waiting, drawn into folder as a PNG named after its state, and
+// closed. Returns the files written.
+std::vector<std::filesystem::path> SaveDevPropScreenshots(DeviceEditor& editor,
+                                                          const TDevice& device,
+                                                          const std::filesystem::path& folder);
+
+}  // namespace configurator::ui

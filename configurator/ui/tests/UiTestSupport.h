@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "configurator/ui/MessageBoxes.h"
+
+// What the configurator's window tests share: one application on the
+// offscreen platform, message boxes that are recorded and answered from a
+// script, and modal windows answered without waiting on a person.
+namespace configurator::ui::testing {
+
+inline void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "configurator_ui_tests";
+  static char* argv[] = {name, nullptr};
+  if (QApplication::instance() != nullptr) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  new QApplication(argc, argv);
+}
+
+class RecordingMessageBoxes : public MessageBoxes {
+ public:
+  MessageAnswer Show(QWidget*, const Message& message) override {
+    shown.push_back(message);
+    if (answers.empty()) return message.defaultAnswer;
+    MessageAnswer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  }
+
+  std::vector<Message> shown;
+  std::vector<MessageAnswer> answers;  // in order; the default answer when they run out
+};
+
+// Acts on the next modal window of type Window once it is open; a window that
+// act leaves open is then cancelled, so a test never waits on it.
+template <class Window>
+void AnswerNextModal(std::function<void(Window&)> act, int attemptsLeft = 100) {
+  QTimer::singleShot(attemptsLeft == 100 ? 0 : 10, [act = std::move(act), attemptsLeft]() mutable {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (window == nullptr) {
+      if (attemptsLeft > 0) {
+        AnswerNextModal<Window>(std::move(act), attemptsLeft - 1);
+      } else {
+        ADD_FAILURE() << "no modal window opened";
+      }
+      return;
+    }
+    act(*window);
+    if (window->isVisible()) window->reject();
+  });
+}
+
+}  // namespace configurator::ui::testing
