@@ -100,6 +100,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   waitBox_->setWindowTitle(QStringLiteral("Сообщение"));
   waitBox_->setStyleSheet(QStringLiteral("background-color: lime;"));
   auto* waitLayout = new QVBoxLayout(waitBox_);
+  waitLayout->setContentsMargins(24, 16, 24, 16);
   waitLayout->addWidget(
       new QLabel(QStringLiteral("Подождите, производится  передача данных ..."), waitBox_));
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
@@ -17,6 +19,8 @@
 namespace configurator::ui {
 
 namespace {
+
+constexpr int kCaptionHeight = 26;
 
 void Settle() {
   for (int i = 0; i < 10; ++i) {
@@ -45,9 +49,20 @@ MessageAnswer ScreenshotBoxes::Show(QWidget* parent, const Message& message) {
   return message.defaultAnswer;
 }
 
+// Without a window manager no caption is drawn: the picture gets it on a bar
+// above, so that it can be read too.
 bool ScreenshotBoxes::Save(QWidget& widget, const QString& name) {
   const QString path = QString::fromStdString((folder_ / (name.toStdString() + ".png")).string());
-  const bool saved = widget.grab().save(path);
+  const QPixmap content = widget.grab();
+  QPixmap picture(content.width(), content.height() + kCaptionHeight);
+  picture.fill(QColor(0x2b, 0x57, 0x9a));
+  QPainter painter(&picture);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(8, 0, content.width() - 8, kCaptionHeight), Qt::AlignVCenter,
+                   widget.window()->windowTitle());
+  painter.drawPixmap(0, kCaptionHeight, content);
+  painter.end();
+  const bool saved = picture.save(path);
   std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toLocal8Bit().constData());
   return saved;
 }
@@ -56,7 +71,8 @@ int TakeScreenshots(MainWindow& window, ScreenshotBoxes& boxes) {
   bool saved = true;
   QTabWidget& pages = window.Pages();
   for (int i = 0; i < pages.count(); ++i) {
-    if (!pages.isTabVisible(i)) continue;
+    // Pages still to come stand empty.
+    if (!pages.isTabVisible(i) || pages.widget(i)->layout() == nullptr) continue;
     pages.setCurrentIndex(i);
     Settle();
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
