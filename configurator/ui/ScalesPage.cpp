@@ -144,8 +144,9 @@ ScalesPage::ScalesPage(PrefixPage& prefix, MessageBoxes& boxes, QWidget* parent)
                               this);
     auto* grid = new QGridLayout(box);
     for (int i = 0; i < 4; ++i) {
-      auto*& list = labelFormats_.at(static_cast<size_t>(group * 4 + i));
-      list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(group * 4 + i));
+      const int index = group * 4 + i;
+      auto*& list = labelFormats_.at(static_cast<size_t>(index));
+      list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(index));
       grid->addWidget(new QLabel(formatCaptions.at(i), box), i, 0);
       grid->addWidget(list, i, 1);
     }
@@ -289,8 +290,8 @@ bool ScalesPage::CheckFtpTimeout() {
 }
 
 bool ScalesPage::Check() {
-  bool serverOk = prefix_.PrefixField(0).text() != QStringLiteral("0") &&
-                  server_.at(0)->text() != QStringLiteral("0");
+  bool serverOk = FieldNumber(prefix_.PrefixField(0)).value_or(0) != 0 &&
+                  FieldNumber(*server_.at(0)).value_or(0) != 0;
   for (const QLineEdit* field : server_) {
     serverOk = serverOk && !field->text().isEmpty() && FieldNumber(*field).value_or(256) < 256;
   }

@@ -340,6 +340,10 @@ TEST_F(MainWindowTest, ScalesPageChecksRefuseInOrder) {
       {"FTP timeout 256",
        {{"FtpTimeout", "256"}},
        "Ошибка: Значение \"FTP таймаут\" не может превышать 255"},
+      {"empty FTP timeout",
+       {{"FtpTimeout", ""}},
+       "Ошибка: Значение \"FTP таймаут\" не является целым числом"},
+      {"first server octet 00", {{"ServerIP0", "00"}}, "Ошибка: Ошибочный IP-адрес"},
       {"non Windows-1251 mask",
        {{"Mask", "*.中"}},
        "Ошибка: Поле \"Маска файла импорта\" содержит знак, которого нет в кодировке "
