@@ -95,5 +95,22 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
   EXPECT_EQ(service.ReadString("DeviceTypes", "Scale1", ""), "0");
 }
 
+// Started by the service for one address, the program runs with no display: it
+// must not make a window application, which would abort there.
+TEST(CZevraSimpleProgramTest, AnAddressArgumentNeverNeedsADisplay) {
+  testsupport::TempDir temp;
+  platform::ChildProcess::Options options;
+  options.argv = {
+      (fs::path(qEnvironmentVariable("ZEVRA_BIN_DIR").toStdString()) / "CZevraSimple").string(),
+      "--home", temp.Path().string(), "127.0.0.5"};
+  options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  options.output = temp / "output.txt";
+  std::string error;
+  auto program = platform::ChildProcess::Start(options, error);
+  ASSERT_TRUE(program) << error;
+  EXPECT_EQ(program->WaitForExit(30s), 3) << testsupport::ReadFileBytes(temp / "output.txt");
+  EXPECT_NE(testsupport::ReadFileBytes(temp / "output.txt").find("hidden mode"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace configurator::ui

@@ -144,6 +144,19 @@ TEST_F(MainWindowTest, RemoveAsksAndOnYesDropsTheDeviceAndItsSection) {
   EXPECT_EQ(devices_->Count(), 2);
 }
 
+// The device dialog is not wired in yet: what it leaves unchanged stays so.
+TEST_F(MainWindowTest, DeviceEditingThatChangesNothingKeepsTheListAndItsSelection) {
+  const std::string before = IniBytes();
+  List().setCurrentItem(List().topLevelItem(1));
+  Click("Add");
+  Click("Properties");
+  emit List().itemDoubleClicked(List().topLevelItem(1), 0);
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20"}));
+  EXPECT_EQ(List().currentItem(), List().topLevelItem(1));
+  EXPECT_EQ(IniBytes(), before);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
 TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessMessage) {
   StartSyncTime();
   EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{13, ""}));
