@@ -24,7 +24,7 @@ optimized = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
 
 .PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
-        package clean
+        package clean screenshots
 
 deps:
 	./scripts/install-deps.sh
@@ -74,6 +74,16 @@ test: check-format tidy test-plain test-sanitize test-tsan fuzz
 # The Debian package zevrasmd_<version>_<arch>.deb, built as the tested build is
 # (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+# The configurator under a virtual display, one picture per page and window, on
+# a fresh program folder; prints the folder it wrote them to.
+SHOTS_DIR ?= $(CURDIR)/screenshots
+screenshots: build
+	rm -rf $(SHOTS_DIR) && mkdir -p $(SHOTS_DIR)/home
+	printf '[Device192.168.0.10]\r\nIP=192.168.0.10\r\nName=\302\345\361\373 10\r\nUseByType=1\r\n[Device192.168.0.9]\r\nIP=192.168.0.9\r\nName=\302\345\361\373 9\r\nDeviceType=1\r\n' \
+	  > $(SHOTS_DIR)/home/CZevraSimple.ini
+	xvfb-run -a -s '-screen 0 1280x1024x24' $(BUILD)/bin/CZevraSimple --home $(SHOTS_DIR)/home \
+	  --screenshots $(SHOTS_DIR)
+
 package: deps
 	cmake -S . -B $(BUILD_PACKAGE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \

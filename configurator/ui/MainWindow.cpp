@@ -1,0 +1,441 @@
+#include "configurator/ui/MainWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTime>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <utility>
+
+#include "common/Version.h"
+#include "configurator/data/AddressForms.h"
+#include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/OperationLink.h"
+#include "configurator/ui/PageFields.h"
+#include "configurator/ui/PrefixPage.h"
+#include "configurator/ui/ScalesPage.h"
+#include "configurator/ui/UiText.h"
+#include "configurator/ui/UploadCodes.h"
+
+namespace configurator::ui {
+
+namespace {
+
+constexpr int kMessagesMaxHeight = 250;
+constexpr int kStartDelayMs = 500;
+
+const QString kAttention = QStringLiteral("Внимание !");
+
+QString NowText() {
+  const QLocale locale = QLocale::system();
+  return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
+         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
+}
+
+// The pages of areas whose windows come later: their tabs stand empty.
+QWidget* EmptyPage(QTabWidget& pages, const QString& caption) {
+  auto* page = new QWidget(&pages);
+  pages.addTab(page, caption);
+  return page;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& boxes,
+                       DocumentOpener openDocument, QWidget* parent)
+    : QMainWindow(parent),
+      devices_(devices),
+      link_(link),
+      boxes_(boxes),
+      openDocument_(std::move(openDocument)),
+      editor_(devices, boxes, [] { return std::vector<LayoutChoice>{}; }),
+      pages_(new QTabWidget),
+      messages_(new QListWidget),
+      splitter_(new QSplitter(Qt::Vertical, this)),
+      devicesPage_(new DevicesPage),
+      prefixPage_(new PrefixPage),
+      scalesPage_(new ScalesPage(*prefixPage_, boxes)),
+      markersPage_(nullptr),
+      waitBox_(new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)),
+      ownVersion_(QString::fromLatin1(common::kVersionText)) {
+  setWindowTitle(QStringLiteral("Конфигурационный модуль Zevra-SM"));
+  messages_->setObjectName(QStringLiteral("Messages"));
+  messages_->setMaximumHeight(kMessagesMaxHeight);
+
+  EmptyPage(*pages_, QStringLiteral("Упаковщики"));
+  pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
+  for (const char* caption : {"Этикетки", "Логотипы", "Бегущая строка и магазин"}) {
+    EmptyPage(*pages_, QString::fromUtf8(caption));
+  }
+  pages_->addTab(scalesPage_, QStringLiteral("Весы"));
+  pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  for (const char* caption : {"Раскладки", "Операторы"})
+    EmptyPage(*pages_, QString::fromUtf8(caption));
+  markersPage_ = EmptyPage(*pages_, QStringLiteral("Маркираторы"));
+  for (const char* caption : {"Картинки", "Режимы"}) EmptyPage(*pages_, QString::fromUtf8(caption));
+  pages_->setTabVisible(0, false);
+  pages_->setTabVisible(pages_->indexOf(markersPage_), false);
+
+  splitter_->addWidget(pages_);
+  splitter_->addWidget(messages_);
+  splitter_->setStretchFactor(0, 1);
+  setCentralWidget(splitter_);
+
+  waitBox_->setObjectName(QStringLiteral("WaitBox"));
+  waitBox_->setWindowTitle(QStringLiteral("Сообщение"));
+  waitBox_->setStyleSheet(QStringLiteral("background-color: lime;"));
+  auto* waitLayout = new QVBoxLayout(waitBox_);
+  waitLayout->setContentsMargins(24, 16, 24, 16);
+  waitLayout->addWidget(
+      new QLabel(QStringLiteral("Подождите, производится  передача данных ..."), waitBox_));
+
+  BuildMenus();
+
+  connect(devicesPage_, &DevicesPage::AddClicked, this, &MainWindow::AddDevice);
+  connect(devicesPage_, &DevicesPage::RemoveClicked, this, &MainWindow::RemoveDevice);
+  connect(devicesPage_, &DevicesPage::PropertiesClicked, this, &MainWindow::EditDevice);
+  connect(devicesPage_, &DevicesPage::PopupRequested, this, &MainWindow::ShowPopup);
+  connect(devicesPage_, &DevicesPage::SyncTimeClicked, this,
+          [this] { StartOperation(kCommandSyncTimeAll, {}, &devicesPage_->SyncTime()); });
+  connect(devicesPage_, &DevicesPage::SearchClicked, this, [this] {
+    if (OperationRunning()) return;
+    devicesPage_->Fill(devices_);
+    StartOperation(kCommandSearch, {}, &devicesPage_->Search(), false);
+  });
+  connect(&prefixPage_->UsePrefix(), &QCheckBox::toggled, &devicesPage_->Search(),
+          &QPushButton::setEnabled);
+  connect(prefixPage_, &PrefixPage::SaveClicked, this, &MainWindow::SavePrefixPage);
+  connect(scalesPage_, &ScalesPage::SaveClicked, this, &MainWindow::SaveScalesPage);
+  connect(scalesPage_, &ScalesPage::SendClicked, this, &MainWindow::SendParameters);
+  connect(scalesPage_, &ScalesPage::CancelClicked, this, &MainWindow::CancelScalesPage);
+
+  connect(&link_, &OperationLink::UploadResult, this, &MainWindow::OnUploadResult,
+          Qt::QueuedConnection);
+  connect(&link_, &OperationLink::ParametersResult, this, &MainWindow::OnParametersResult,
+          Qt::QueuedConnection);
+  connect(&link_, &OperationLink::PackerResult, this, &MainWindow::OnPackerResult,
+          Qt::QueuedConnection);
+
+  FillPages();
+  if (devices_.Imported()) {
+    SaveCommonSettings();
+    for (int i = 0; i < devices_.Count(); ++i) devices_.Items(i).WriteSection();
+  }
+  const bool noServer = devices_.Settings().noServer;
+  pages_->setTabVisible(pages_->indexOf(scalesPage_), !noServer);
+  commandsMenu_->menuAction()->setVisible(!noServer);
+  devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
+  devicesPage_->Fill(devices_);
+  pages_->setCurrentWidget(devicesPage_);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildMenus() {
+  commandsMenu_ = menuBar()->addMenu(QStringLiteral("Команды"));
+  commandsMenu_->addAction(QStringLiteral("Передать параметры на весовой сервер"), this,
+                           &MainWindow::SendParameters);
+  markersCommand_ =
+      commandsMenu_->addAction(QStringLiteral("Передать параметры на сервер маркираторов"));
+  markersCommand_->setVisible(false);
+  commandsMenu_->addAction(QStringLiteral("Журнал событий"), this, &MainWindow::OpenResultLog);
+  commandsMenu_->addAction(QStringLiteral("Параметры журнала событий"), this,
+                           &MainWindow::ShowLogSettings);
+  menuBar()->addAction(QStringLiteral("О программе"), this, &MainWindow::ShowAbout);
+  menuBar()->addAction(QStringLiteral("Выход"), this, &MainWindow::close);
+}
+
+void MainWindow::FillPages() {
+  scalesPage_->Fill(devices_.Settings());
+  prefixPage_->Fill(devices_.Settings());
+}
+
+void MainWindow::AddMessage(const QString& line) {
+  messages_->addItem(line);
+}
+
+void MainWindow::SelectLastMessage() {
+  if (messages_->count() > 0) messages_->setCurrentRow(messages_->count() - 1);
+}
+
+bool MainWindow::OperationRunning() const {
+  return operationStarting_ || link_.Busy();
+}
+
+void MainWindow::StartOperation(int command, const std::string& target, QPushButton* starter,
+                                bool clearMessages) {
+  if (OperationRunning()) return;
+  operationStarting_ = true;
+  if (clearMessages) messages_->clear();
+  uploadCommand_ = command;
+  uploadTarget_ = target;
+  starter_ = starter;
+  if (starter_ != nullptr) starter_->setEnabled(false);
+  QTimer::singleShot(kStartDelayMs, this, [this] {
+    waitBox_->show();
+    transferOk_ = true;
+    link_.StartUpload(uploadCommand_, uploadTarget_);
+  });
+}
+
+void MainWindow::EnableStartButtons() {
+  devicesPage_->SyncTime().setEnabled(true);
+  devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
+}
+
+void MainWindow::OnUploadResult(int code, quint32 packedAddress) {
+  if (code != kUploadDone && code != kUploadFinished && code != kUploadReportRead) {
+    transferOk_ = false;
+  }
+  if (code == kUploadFinished) {
+    operationStarting_ = false;
+    waitBox_->hide();
+    if (!transferOk_) {
+      boxes_.Show(this, {kAttention,
+                         QStringLiteral("Обмен данными завершен не полностью !\rПроверьте список "
+                                        "событий !"),
+                         MessageIcon::kWarning});
+    } else if (link_.LastCommand() != kCommandSearch) {
+      boxes_.Show(this, {kAttention, QStringLiteral("Операция обмена данными успешно завершена !"),
+                         MessageIcon::kInformation});
+    }
+    EnableStartButtons();
+    return;
+  }
+  if (code == kUploadReportRead) {
+    waitBox_->hide();
+    AddMessage(QStringLiteral("Отчет весов считан !"));
+  }
+  const QString text = UploadStepText(code);
+  if (!text.isEmpty()) {
+    std::string name;
+    std::string ip;
+    devices_.FindNameAndIp(InAddrToNumber(packedAddress), name, ip);
+    AddMessage(QStringLiteral("Весы: ") + FromCp1251(name) + QStringLiteral(" (IP: ") +
+               QString::fromStdString(ip) + QStringLiteral(") : ") + text);
+  }
+  SelectLastMessage();
+}
+
+void MainWindow::OnParametersResult(int code, const QString& serviceVersion) {
+  const QString line = ParametersResultText(code, NowText(), serviceVersion, ownVersion_);
+  if (!line.isEmpty()) AddMessage(line);
+  SelectLastMessage();
+}
+
+void MainWindow::OnPackerResult(int code) {
+  const QString line = PackerResultText(code);
+  if (!line.isEmpty()) AddMessage(line);
+  SelectLastMessage();
+}
+
+TDevice* MainWindow::SelectedDevice() {
+  const auto ipNumber = devicesPage_->Selected();
+  return ipNumber ? devices_.FindByIpNumber(*ipNumber) : nullptr;
+}
+
+void MainWindow::AddDevice() {
+  if (const TDevice* added = editor_.Add(this)) devicesPage_->Fill(devices_, added->IpNumber());
+}
+
+void MainWindow::EditDevice() {
+  TDevice* device = SelectedDevice();
+  if (device == nullptr) return;
+  if (const TDevice* changed = editor_.Edit(this, *device)) {
+    devicesPage_->Fill(devices_, changed->IpNumber());
+  }
+}
+
+void MainWindow::CopyDevice() {
+  const TDevice* device = SelectedDevice();
+  if (device == nullptr) return;
+  if (const TDevice* added = editor_.Copy(this, *device)) {
+    devicesPage_->Fill(devices_, added->IpNumber());
+  }
+}
+
+void MainWindow::RemoveDevice() {
+  const TDevice* device = SelectedDevice();
+  if (device == nullptr) return;
+  const MessageAnswer answer = boxes_.Show(
+      this, {QStringLiteral("Подтверждение"), QStringLiteral("Удалить выделенное устройство?"),
+             MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
+  if (answer != MessageAnswer::kYes) return;
+  devices_.RemoveDevice(*device, true, true);
+  devicesPage_->Fill(devices_);
+}
+
+void MainWindow::ShowPopup(QPoint globalPosition) {
+  QMenu popup(this);
+  popup.addAction(QStringLiteral("&Очистить товары"), this, [this] {
+    const TDevice* device = SelectedDevice();
+    if (device == nullptr) return;
+    const MessageAnswer answer =
+        boxes_.Show(this, {QStringLiteral("Подтверждение"),
+                           QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
+                           MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
+    if (answer == MessageAnswer::kYes) StartOperation(kCommandClearGoods, device->IP(), nullptr);
+  });
+  popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
+    const TDevice* device = SelectedDevice();
+    StartOperation(kCommandDeleteLogoPictures, device != nullptr ? device->IP() : std::string(),
+                   nullptr);
+  });
+  popup.addAction(QStringLiteral("Синхронизировать время"), this, [this] {
+    if (const TDevice* device = SelectedDevice()) {
+      StartOperation(kCommandSyncTimeDevice, device->IP(), nullptr);
+    }
+  });
+  popup.addAction(QStringLiteral("Копировать весы"), this, &MainWindow::CopyDevice);
+  popup.exec(globalPosition);
+}
+
+std::optional<CommonSettings> MainWindow::PageValues() {
+  CommonSettings values = devices_.Settings();
+  if (!scalesPage_->Collect(values)) return std::nullopt;
+  prefixPage_->Collect(values);
+  return values;
+}
+
+MainWindow::SaveOutcome MainWindow::SaveCommonSettings() {
+  if (!scalesPage_->Check()) return SaveOutcome::kRefused;
+  const auto values = PageValues();
+  if (!values) return SaveOutcome::kRefused;
+  if (!devices_.SaveCommon(*values, false)) return SaveOutcome::kFailed;
+  devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
+  return SaveOutcome::kSaved;
+}
+
+void MainWindow::SaveScalesPage() {
+  if (!scalesPage_->CheckFtpTimeout()) return;
+  switch (SaveCommonSettings()) {
+    case SaveOutcome::kRefused:
+      return;
+    case SaveOutcome::kSaved:
+      boxes_.Show(
+          this, {QStringLiteral("Информация"), QStringLiteral("Общие параметры успешно сохранены."),
+                 MessageIcon::kInformation});
+      return;
+    case SaveOutcome::kFailed:
+      boxes_.Show(
+          this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить общие параметры."),
+                 MessageIcon::kError});
+      return;
+  }
+}
+
+void MainWindow::SavePrefixPage() {
+  for (int i = 0; i < 3; ++i) {
+    QLineEdit& field = prefixPage_->PrefixField(i);
+    if (FieldNumber(field).value_or(256) > 255) field.setText(QStringLiteral("255"));
+  }
+  if (!scalesPage_->CheckFtpTimeout()) return;
+  if (FieldNumber(prefixPage_->To()).value_or(255) > 254)
+    prefixPage_->To().setText(QStringLiteral("254"));
+  const int from = FieldNumber(prefixPage_->From()).value_or(0);
+  const int to = FieldNumber(prefixPage_->To()).value_or(0);
+  if (from < 1 || to < 0 || to > 254 || to < from) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"),
+                       QStringLiteral("Проверьте данные для автоматического поиска IP-адреса"),
+                       MessageIcon::kError});
+    return;
+  }
+  CommonSettings values = devices_.Settings();
+  prefixPage_->Collect(values);
+  if (!devices_.SaveCommon(values, true)) {
+    boxes_.Show(this,
+                {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить общие параметры."),
+                 MessageIcon::kError});
+  }
+}
+
+void MainWindow::SendParameters() {
+  if (SaveCommonSettings() != SaveOutcome::kSaved) return;
+  messages_->clear();
+  link_.SendParameters(devices_.Snapshot());
+}
+
+void MainWindow::CancelScalesPage() {
+  if (scalesPage_->findChild<QComboBox*>(QStringLiteral("ImportFileFormat"))->currentIndex() == 3) {
+    prefixPage_->UsePrefix().setChecked(devices_.Settings().usePrefix);
+  }
+  scalesPage_->Fill(devices_.Settings());
+}
+
+void MainWindow::OpenResultLog() {
+  const std::filesystem::path path =
+      std::filesystem::path(devices_.Settings().logFileDir) / kResultLogName;
+  if (!openDocument_(QString::fromStdString(path.string()))) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"),
+                       QStringLiteral("Приложение MS Excel не установлено на этом компьютере"),
+                       MessageIcon::kError});
+  }
+}
+
+QDialog* MainWindow::NewLogSettingsDialog() {
+  auto* dialog = new QDialog(this);
+  dialog->setObjectName(QStringLiteral("LogSettings"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(QStringLiteral("Настройки журнала событий"));
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(new QLabel(QStringLiteral("Настройка параметров журнала событий"), dialog));
+  auto* showStart = new QCheckBox(QStringLiteral("Отображать статус начала загрузки"), dialog);
+  showStart->setObjectName(QStringLiteral("ShowStartStatus"));
+  showStart->setChecked(devices_.Settings().showStartStatus);
+  auto* showSecond =
+      new QCheckBox(QStringLiteral("Расшифровка статуса повторной загрузки"), dialog);
+  showSecond->setObjectName(QStringLiteral("ShowSecondStatus"));
+  showSecond->setChecked(devices_.Settings().showSecondStatus);
+  layout->addWidget(showStart);
+  layout->addWidget(showSecond);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+  layout->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  connect(dialog, &QDialog::accepted, this, [this, showStart, showSecond] {
+    auto values = PageValues();
+    if (!values) return;
+    values->showStartStatus = showStart->isChecked();
+    values->showSecondStatus = showSecond->isChecked();
+    if (devices_.SaveCommon(*values, false)) {
+      boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Данные сохранены успешно."),
+                         MessageIcon::kInformation});
+    } else {
+      boxes_.Show(this, {QStringLiteral("Ошибка"),
+                         QStringLiteral("Во время сохранения данных произошла ошибка. Проверьте "
+                                        "настройки программы."),
+                         MessageIcon::kError});
+    }
+  });
+  return dialog;
+}
+
+void MainWindow::ShowLogSettings() {
+  NewLogSettingsDialog()->open();
+}
+
+void MainWindow::ShowAbout() {
+  boxes_.Show(this, {QStringLiteral("О программе"),
+                     QStringLiteral("Конфигурационный модуль Zevra-SM\nсервера загрузки весового "
+                                    "оборудования DIGI\n\nВерсия ") +
+                         ownVersion_,
+                     MessageIcon::kInformation});
+}
+
+}  // namespace configurator::ui

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "configurator/data/Devices.h"
+#include "configurator/ui/DeviceEditor.h"
+
+class QAction;
+class QDialog;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+
+namespace configurator::ui {
+
+class DevicesPage;
+class MessageBoxes;
+class OperationLink;
+class PrefixPage;
+class ScalesPage;
+
+// Opens a file with the desktop's default program; false when nothing opened it.
+using DocumentOpener = std::function<bool(const QString& path)>;
+
+inline constexpr const char* kResultLogName = "sclogo.csv";
+
+// The configurator's window: one page per area of settings, the operations
+// that talk to the service and the devices, and the list of their results.
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& boxes,
+             DocumentOpener openDocument, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  QTabWidget& Pages() { return *pages_; }
+  QListWidget& Messages() { return *messages_; }
+  QSplitter& Splitter() { return *splitter_; }
+  DevicesPage& Devices() { return *devicesPage_; }
+  ScalesPage& Scales() { return *scalesPage_; }
+  PrefixPage& Prefix() { return *prefixPage_; }
+  QDialog& WaitBox() { return *waitBox_; }
+  QMenu& CommandsMenu() { return *commandsMenu_; }
+  // The log settings dialog, not yet shown; OK stores its values.
+  QDialog* NewLogSettingsDialog();
+  // True from the start of an upload operation until its end.
+  bool OperationRunning() const;
+
+  // Starts upload command for target, or all devices when target is empty;
+  // starter is disabled until the operation ends.
+  void StartOperation(int command, const std::string& target, QPushButton* starter,
+                      bool clearMessages = true);
+
+ private:
+  enum class SaveOutcome { kRefused, kSaved, kFailed };
+
+  void BuildMenus();
+  void FillPages();
+  void AddMessage(const QString& line);
+  void SelectLastMessage();
+  void EnableStartButtons();
+
+  void AddDevice();
+  void RemoveDevice();
+  void EditDevice();
+  void CopyDevice();
+  void ShowPopup(QPoint globalPosition);
+  TDevice* SelectedDevice();
+
+  // The values of every settings page over the stored ones; nothing when a
+  // text cannot be stored (the reason was shown).
+  std::optional<CommonSettings> PageValues();
+  SaveOutcome SaveCommonSettings();
+  void SaveScalesPage();
+  void SavePrefixPage();
+  void SendParameters();
+  void CancelScalesPage();
+  void OpenResultLog();
+  void ShowLogSettings();
+  void ShowAbout();
+
+  void OnUploadResult(int code, quint32 packedAddress);
+  void OnParametersResult(int code, const QString& serviceVersion);
+  void OnPackerResult(int code);
+
+  TDevices& devices_;
+  OperationLink& link_;
+  MessageBoxes& boxes_;
+  DocumentOpener openDocument_;
+  DeviceEditor editor_;
+  QTabWidget* pages_;
+  QListWidget* messages_;
+  QSplitter* splitter_;
+  DevicesPage* devicesPage_;
+  PrefixPage* prefixPage_;
+  ScalesPage* scalesPage_;
+  QWidget* markersPage_;
+  QDialog* waitBox_;
+  QMenu* commandsMenu_ = nullptr;
+  QAction* markersCommand_ = nullptr;
+
+  std::string uploadTarget_;
+  int uploadCommand_ = 0;
+  bool transferOk_ = false;
+  bool operationStarting_ = false;
+  QPushButton* starter_ = nullptr;
+  QString ownVersion_;
+};
+
+}  // namespace configurator::ui

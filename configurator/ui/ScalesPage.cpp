@@ -1,0 +1,372 @@
+#include "configurator/ui/ScalesPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/PageFields.h"
+#include "configurator/ui/PrefixPage.h"
+#include "configurator/ui/UiText.h"
+
+namespace configurator::ui {
+
+namespace {
+
+constexpr int kCsv4600 = 3;
+
+const QStringList& BarcodeFormats() {
+  static const QStringList formats{
+      QStringLiteral("По умолчанию (из SPEC)"),  QStringLiteral("F1F2 CCCCC XCD XXXX CD "),
+      QStringLiteral("0 F2 CCCCCC XCD XXXX CD"), QStringLiteral("F1F2 CCCCC 0 XXXX CD "),
+      QStringLiteral("F1F2 CCCCCC XXXX CD "),    QStringLiteral("F1F2 CCCCC XXXXX CD "),
+      QStringLiteral("0 F2 CCCCCC XXXXX CD"),    QStringLiteral("0 F2 CCCCC XXXXXX CD"),
+      QStringLiteral("F1F2 CCCCCCCCCC CD "),     QStringLiteral("F1F2 CCCC XXXXXX CD "),
+      QStringLiteral("F1F2 CCCCC CD 000000"),    QStringLiteral("0 F2 CC XXXX CD 00000"),
+      QStringLiteral("Нет штрих - кода"),        QStringLiteral("F1 0 CCCCC XCD XXXX CD"),
+      QStringLiteral("F1 0 CCCCCC XXXX CD"),     QStringLiteral("F1F2 CCCC XCD XXXXX CD"),
+      QStringLiteral("0 F2 CCCCC XCD XXXXX CD"), QStringLiteral("F1F2 CCC XXXXXXX CD"),
+      QStringLiteral("F1F2 CC XXXXXXXX CD"),     QStringLiteral("Номер PLU, вес, стоимость"),
+      QStringLiteral("Нет штрих - кода"),        QStringLiteral("F1F2 CCCCC PCD XXXX CD")};
+  return formats;
+}
+
+const QStringList& LabelFormats() {
+  static const QStringList formats = [] {
+    QStringList list;
+    for (int i = 1; i <= 12; ++i) list << QStringLiteral("T%1").arg(i);
+    list << QStringLiteral("S") << QStringLiteral("A") << QStringLiteral("B")
+         << QStringLiteral("C");
+    for (int i = 1; i <= 99; ++i) list << QStringLiteral("F%1").arg(i);
+    list << QStringLiteral("Использовать формат весов");
+    return list;
+  }();
+  return formats;
+}
+
+// The label-format keys but "TicketFormat", in the order of the lists after it.
+constexpr std::array<int CommonSettings::*, 7> kLabelFormatKeys{
+    &CommonSettings::lFormatKGNoPrice2,         &CommonSettings::lFormatKGPDateOn,
+    &CommonSettings::lFormatKGNoPrice2PDateOn,  &CommonSettings::lFormat100G,
+    &CommonSettings::lFormat100GNoPrice2,       &CommonSettings::lFormat100GPDateOn,
+    &CommonSettings::lFormat100GNoPrice2PDateOn};
+
+}  // namespace
+
+ScalesPage::ScalesPage(PrefixPage& prefix, MessageBoxes& boxes, QWidget* parent)
+    : QWidget(parent),
+      prefix_(prefix),
+      boxes_(boxes),
+      pollInterval_(NewDigitsField(this, 4, QStringLiteral("PollInterval"))),
+      mask_(new QLineEdit(this)),
+      exportDir_(
+          NewFolderField(QStringLiteral("ExportFileDir"), QStringLiteral("Каталог импорта "))),
+      logDir_(NewFolderField(QStringLiteral("LogFileDir"),
+                             QStringLiteral("Каталог файла журнала событий "))),
+      barFormat_(NewList(BarcodeFormats(), QStringLiteral("BarFormat"))),
+      barFormatPiece_(NewList(BarcodeFormats(), QStringLiteral("BarFormatPiece"))),
+      labelWidth_(NewList({"37", "40", "43", "52", "58", "30"}, QStringLiteral("LabelWidth"))),
+      barPrefix_(NewDigitsField(this, 2, QStringLiteral("BarPrefix"))),
+      textToOem_(NewList({QStringLiteral("DOS (CP866)"), QStringLiteral("Windows (WIN1251)")},
+                         QStringLiteral("TextToOem"))),
+      importFormat_(NewList({QStringLiteral("Простой"), QStringLiteral("СSV"),
+                             QStringLiteral("CSV (VUV2002)"), QStringLiteral("CSV(4600)")},
+                            QStringLiteral("ImportFileFormat"))),
+      pluInBarcode_(NewDigitsField(this, 9, QStringLiteral("PluInBarcode"))),
+      showButtonNumber_(new QCheckBox(QStringLiteral("Показывать номер на кнопке"), this)),
+      buttonNumberSize_(NewDigitsField(this, 3, QStringLiteral("SM5500ButtonNumberSize"))),
+      sortAlpha_(new QCheckBox(QStringLiteral("По алфавиту"), this)),
+      daysForLog_(new QSpinBox(this)),
+      daysForBad_(new QSpinBox(this)),
+      ftpTimeout_(NewDigitsField(this, 9, QStringLiteral("FtpTimeout"))) {
+  mask_->setObjectName(QStringLiteral("Mask"));
+  mask_->setMaxLength(12);
+  showButtonNumber_->setObjectName(QStringLiteral("SM5500ShowButtonNumber"));
+  sortAlpha_->setObjectName(QStringLiteral("SM5500SortAlpha"));
+  for (QSpinBox* days : {daysForLog_, daysForBad_}) days->setRange(0, 9);
+  daysForLog_->setObjectName(QStringLiteral("DaysForLog"));
+  daysForBad_->setObjectName(QStringLiteral("DaysForBad"));
+  ftpTimeout_->setText(QStringLiteral("100"));
+
+  auto* fields = new QGridLayout;
+  int row = 0;
+  auto addRow = [&](const QString& caption, QWidget* field) {
+    fields->addWidget(new QLabel(caption, this), row, 0);
+    fields->addWidget(field, row++, 1);
+  };
+  auto* server = new QHBoxLayout;
+  for (size_t i = 0; i < server_.size(); ++i) {
+    server_.at(i) = NewDigitsField(this, 3, QStringLiteral("ServerIP%1").arg(i));
+    server->addWidget(server_.at(i));
+  }
+  fields->addWidget(new QLabel(QStringLiteral("IP - адрес сервера"), this), row, 0);
+  fields->addLayout(server, row++, 1);
+  addRow(QStringLiteral("Интервал\nопроса, [c]"), pollInterval_);
+  addRow(QStringLiteral("Маска файла\nимпорта"), mask_);
+  addRow(QStringLiteral("Директория файлов импорта:"), exportDir_->parentWidget());
+  addRow(QStringLiteral("Директория файла журнала событий:"), logDir_->parentWidget());
+  addRow(QStringLiteral("Формат штрихкода\n        весовой"), barFormat_);
+  addRow(QStringLiteral("Формат штрихкода\n        штучный"), barFormatPiece_);
+  addRow(QStringLiteral("Ширина эти-\nкетки, [мм]:"), labelWidth_);
+  addRow(QStringLiteral("Префикс ШК\n(для больших платформ)"), barPrefix_);
+  addRow(QStringLiteral("Кодировка шрифта файлов импорта"), textToOem_);
+  addRow(QStringLiteral("Формат файлов импорта"), importFormat_);
+  addRow(QStringLiteral("Plu в штрихкоде:"), pluInBarcode_);
+  addRow(QStringLiteral("Хранить журналы (дней):"), daysForLog_);
+  addRow(QStringLiteral("Хранить BadFiles и Unsent (дней):"), daysForBad_);
+  addRow(QStringLiteral("FTP таймаут"), ftpTimeout_);
+
+  auto* buttonNumber =
+      new QGroupBox(QStringLiteral("Номер кнопки (только для весов SM5500)"), this);
+  auto* buttonLayout = new QHBoxLayout(buttonNumber);
+  buttonLayout->addWidget(showButtonNumber_);
+  buttonLayout->addWidget(new QLabel(QStringLiteral("Размер шрифта"), buttonNumber));
+  buttonLayout->addWidget(buttonNumberSize_);
+  buttonLayout->addWidget(sortAlpha_);
+  fields->addWidget(buttonNumber, row++, 0, 1, 2);
+
+  const QStringList formatCaptions{QStringLiteral("По-умолчанию:"), QStringLiteral("Без 2-й цены:"),
+                                   QStringLiteral("Формат даты 'P'"),
+                                   QStringLiteral("Формат даты 'P'\nбез 2-й цены:")};
+  auto* formats = new QHBoxLayout;
+  for (int group = 0; group < 2; ++group) {
+    auto* box = new QGroupBox(group == 0 ? QStringLiteral("Формат этикетки за кг")
+                                         : QStringLiteral("Формат этикетки за 100 г"),
+                              this);
+    auto* grid = new QGridLayout(box);
+    for (int i = 0; i < 4; ++i) {
+      const int index = group * 4 + i;
+      auto*& list = labelFormats_.at(static_cast<size_t>(index));
+      list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(index));
+      grid->addWidget(new QLabel(formatCaptions.at(i), box), i, 0);
+      grid->addWidget(list, i, 1);
+    }
+    formats->addWidget(box);
+  }
+  fields->addLayout(formats, row++, 0, 1, 2);
+
+  auto* options = new QVBoxLayout;
+  auto addCheck = [&](const QString& caption, bool CommonSettings::*key, const QString& name) {
+    options->addWidget(NewCheck(caption, key, name));
+  };
+  addCheck(QStringLiteral("Обрезать вторую строку названия товара"), &CommonSettings::cutSecondRow,
+           QStringLiteral("CutSecondRow"));
+  addCheck(QStringLiteral("EAN-13 штрихкод с пятиразрядным расширением"),
+           &CommonSettings::longBarcode, QStringLiteral("LongBarCode"));
+  addCheck(QStringLiteral("Автоматическое форматирование строки ингредиентов"),
+           &CommonSettings::ingrAutoFormat, QStringLiteral("IngrAutoFormat"));
+  addCheck(QStringLiteral("Загрузка картинок из папки Pictures"), &CommonSettings::monitorPictures,
+           QStringLiteral("MonitorPictures"));
+  addCheck(QStringLiteral("Загрузка второй цены"), &CommonSettings::loadPrice2,
+           QStringLiteral("LoadPrice2"));
+  addCheck(QStringLiteral("Загрузка номера картинки (только для формата 4600)"),
+           &CommonSettings::imageNumberEnable, QStringLiteral("ImageNumberEnable"));
+  addCheck(QStringLiteral("Удалять файлы, которые не удалось загрузить"),
+           &CommonSettings::delUnloadedFiles, QStringLiteral("DelUnloadedFiles"));
+  addCheck(QStringLiteral("Загружать этикетки, картинки, название магазина при загрузке товаров"),
+           &CommonSettings::useConfigurator, QStringLiteral("UseConfigurator"));
+  addCheck(QStringLiteral("Все файлы, кот. не удалось загрузить, помещать в папку Badfiles"),
+           &CommonSettings::allUnloadedToBad, QStringLiteral("AllUnloadedToBad"));
+  addCheck(QStringLiteral("Синхронизировать время при загрузке PLU"),
+           &CommonSettings::syncTimeWhenLoading, QStringLiteral("SyncTimeWhenLoading"));
+  addCheck(QStringLiteral("Загружать тару при загруке PLU (формат 4600/Выпечка)"),
+           &CommonSettings::loadDravoTare, QStringLiteral("LoadDravoTare"));
+  addCheck(QStringLiteral("Очищать этикетки на весах перед загрузкой"),
+           &CommonSettings::clearLabels, QStringLiteral("ClearLabels"));
+  NewCheck(QStringLiteral("Reserved1 (not visible now)"), &CommonSettings::reserved1,
+           QStringLiteral("Reserved1"))
+      ->hide();
+  options->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  for (auto [caption, name, signal] :
+       {std::tuple{QStringLiteral("Отмена"), QStringLiteral("ScalesCancel"),
+                   &ScalesPage::CancelClicked},
+        std::tuple{QStringLiteral("Сохранить"), QStringLiteral("ScalesSave"),
+                   &ScalesPage::SaveClicked},
+        std::tuple{QStringLiteral("Передать на сервер"), QStringLiteral("ScalesSend"),
+                   &ScalesPage::SendClicked}}) {
+    auto* button = new QPushButton(caption, this);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this, signal);
+    buttons->addWidget(button);
+  }
+
+  auto* columns = new QHBoxLayout;
+  columns->addLayout(fields);
+  columns->addLayout(options);
+  auto* page = new QVBoxLayout(this);
+  page->addLayout(columns);
+  page->addStretch();
+  page->addLayout(buttons);
+
+  connect(importFormat_, &QComboBox::activated, this, [this](int index) {
+    if (index == kCsv4600) ApplyCsv4600Presets();
+  });
+}
+
+QComboBox* ScalesPage::NewList(const QStringList& items, const QString& name) {
+  auto* list = new QComboBox(this);
+  list->setObjectName(name);
+  list->addItems(items);
+  return list;
+}
+
+QCheckBox* ScalesPage::NewCheck(const QString& caption, bool CommonSettings::*key,
+                                const QString& name) {
+  auto* box = new QCheckBox(caption, this);
+  box->setObjectName(name);
+  checks_.push_back({box, key});
+  return box;
+}
+
+QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& chooserTitle) {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* field = new QLineEdit(row);
+  field->setObjectName(name);
+  auto* choose = new QPushButton(QStringLiteral("..."), row);
+  layout->addWidget(field);
+  layout->addWidget(choose);
+  connect(choose, &QPushButton::clicked, this, [this, field, chooserTitle] {
+    const QString folder = QFileDialog::getExistingDirectory(this, chooserTitle, field->text());
+    if (!folder.isEmpty()) field->setText(folder);
+  });
+  return field;
+}
+
+void ScalesPage::Fill(const CommonSettings& s) {
+  const auto octets = s.ServerOctets();
+  for (size_t i = 0; i < server_.size(); ++i) server_.at(i)->setText(QString::number(octets.at(i)));
+  pollInterval_->setText(QString::number(s.pollInterval));
+  mask_->setText(FromCp1251(s.mask));
+  exportDir_->setText(FromCp1251(s.exportFileDir));
+  logDir_->setText(FromCp1251(s.logFileDir));
+  barFormat_->setCurrentIndex(s.barFormat);
+  barFormatPiece_->setCurrentIndex(s.barFormatPiece);
+  labelWidth_->setCurrentIndex(s.labelWidth);
+  barPrefix_->setText(FromCp1251(s.barPrefix));
+  textToOem_->setCurrentIndex(s.textToOem ? 1 : 0);
+  importFormat_->setCurrentIndex(s.importFileFormat);
+  pluInBarcode_->setText(QString::number(s.pluInBarcode));
+  showButtonNumber_->setChecked(s.sm5500ShowButtonNumber != 0);
+  buttonNumberSize_->setText(QString::number(s.sm5500ButtonNumberSize));
+  sortAlpha_->setChecked(s.sm5500SortAlpha != 0);
+  labelFormats_.at(0)->setCurrentIndex(s.TicketFormatIndex());
+  for (size_t i = 0; i < kLabelFormatKeys.size(); ++i) {
+    labelFormats_.at(i + 1)->setCurrentIndex(s.*kLabelFormatKeys.at(i));
+  }
+  daysForLog_->setValue(s.daysForLog);
+  daysForBad_->setValue(s.daysForBad);
+  ftpTimeout_->setText(QString::number(s.ftpTimeout));
+  for (const KeyCheck& check : checks_) check.box->setChecked(s.*check.key);
+}
+
+bool ScalesPage::ShowError(const QString& text, const QString& caption) {
+  boxes_.Show(window(), {caption, text, MessageIcon::kError});
+  return false;
+}
+
+bool ScalesPage::CheckFtpTimeout() {
+  const auto timeout = ftpTimeout_->text().isEmpty() ? std::nullopt : FieldNumber(*ftpTimeout_);
+  if (!timeout) {
+    return ShowError(QStringLiteral("Значение \"FTP таймаут\" не является целым числом"));
+  }
+  if (*timeout >= 256) {
+    return ShowError(QStringLiteral("Значение \"FTP таймаут\" не может превышать 255"));
+  }
+  return true;
+}
+
+bool ScalesPage::Check() {
+  bool serverOk = FieldNumber(prefix_.PrefixField(0)).value_or(0) != 0 &&
+                  FieldNumber(*server_.at(0)).value_or(0) != 0;
+  for (const QLineEdit* field : server_) {
+    serverOk = serverOk && !field->text().isEmpty() && FieldNumber(*field).value_or(256) < 256;
+  }
+  if (!serverOk) return ShowError(QStringLiteral("Ошибочный IP-адрес"));
+  if (exportDir_->text().trimmed().isEmpty() || logDir_->text().trimmed().isEmpty()) {
+    return ShowError(
+        QStringLiteral("Поле \"Директория файлов экспорта\" или поле \"Директория файла журнала "
+                       "событий\" не заполнено"));
+  }
+  const QString mask = mask_->text().trimmed();
+  if (mask.isEmpty() || !mask.contains(QLatin1Char('.'))) {
+    return ShowError(QStringLiteral("Ошибка маски файла экспорта !"), QStringLiteral("Ошибка !"));
+  }
+  if (buttonNumberSize_->text().isEmpty()) buttonNumberSize_->setText(QStringLiteral("12"));
+  const int from = FieldNumber(prefix_.From()).value_or(-1);
+  const int to = FieldNumber(prefix_.To()).value_or(-1);
+  if (from < 1 || to < 0 || to > 255 || to < from) {
+    return ShowError(QStringLiteral("Проверьте данные для автоматического поиска IP-адреса"));
+  }
+  QSet<int> chosen;
+  for (const QComboBox* list : labelFormats_) chosen.insert(list->currentIndex());
+  if (chosen.size() != static_cast<qsizetype>(labelFormats_.size())) {
+    return ShowError(QStringLiteral("Значения форматов этикетки не должно повторяться"));
+  }
+  return true;
+}
+
+bool ScalesPage::Collect(CommonSettings& s) {
+  const auto mask = FieldText(*mask_, QStringLiteral("Маска файла импорта"), boxes_);
+  if (!mask) return false;
+  const auto exportDir =
+      FieldText(*exportDir_, QStringLiteral("Директория файлов импорта"), boxes_);
+  if (!exportDir) return false;
+  const auto logDir =
+      FieldText(*logDir_, QStringLiteral("Директория файла журнала событий"), boxes_);
+  if (!logDir) return false;
+  QStringList octets;
+  for (const QLineEdit* field : server_) octets << QString::number(FieldNumber(*field).value_or(0));
+  s.serverIp = octets.join(QLatin1Char('.')).toStdString();
+  s.pollInterval = FieldNumber(*pollInterval_).value_or(0);
+  s.mask = *mask;
+  s.exportFileDir = *exportDir;
+  s.logFileDir = *logDir;
+  s.barFormat = barFormat_->currentIndex();
+  s.barFormatPiece = barFormatPiece_->currentIndex();
+  s.labelWidth = labelWidth_->currentIndex();
+  s.barPrefix = barPrefix_->text().trimmed().toStdString();
+  s.textToOem = textToOem_->currentIndex() == 1;
+  s.importFileFormat = importFormat_->currentIndex();
+  s.pluInBarcode = FieldNumber(*pluInBarcode_).value_or(0);
+  s.sm5500ShowButtonNumber = showButtonNumber_->isChecked() ? 1 : 0;
+  s.sm5500ButtonNumberSize = FieldNumber(*buttonNumberSize_).value_or(12);
+  s.sm5500SortAlpha = sortAlpha_->isChecked() ? 1 : 0;
+  s.ticketFormat = labelFormats_.at(0)->currentIndex() + 1;
+  for (size_t i = 0; i < kLabelFormatKeys.size(); ++i) {
+    s.*kLabelFormatKeys.at(i) = labelFormats_.at(i + 1)->currentIndex();
+  }
+  s.daysForLog = daysForLog_->value();
+  s.daysForBad = daysForBad_->value();
+  s.ftpTimeout = FieldNumber(*ftpTimeout_).value_or(s.ftpTimeout);
+  for (const KeyCheck& check : checks_) s.*check.key = check.box->isChecked();
+  return true;
+}
+
+void ScalesPage::ApplyCsv4600Presets() {
+  prefix_.UsePrefix().setChecked(true);
+  mask_->setText(QStringLiteral("*.*"));
+  for (const char* name : {"IngrAutoFormat", "MonitorPictures", "LoadPrice2", "ImageNumberEnable",
+                           "SyncTimeWhenLoading"}) {
+    findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
+  }
+  sortAlpha_->setChecked(true);
+  showButtonNumber_->setChecked(true);
+  buttonNumberSize_->setText(QStringLiteral("12"));
+  textToOem_->setCurrentIndex(1);
+}
+
+}  // namespace configurator::ui

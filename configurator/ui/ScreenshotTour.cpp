@@ -1,0 +1,100 @@
+#include "configurator/ui/ScreenshotTour.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <cstdio>
+
+#include "configurator/ui/MainWindow.h"
+#include "configurator/ui/ScalesPage.h"
+
+namespace configurator::ui {
+
+namespace {
+
+constexpr int kCaptionHeight = 26;
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(30);
+  }
+}
+
+}  // namespace
+
+ScreenshotBoxes::ScreenshotBoxes(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_);
+}
+
+MessageAnswer ScreenshotBoxes::Show(QWidget* parent, const Message& message) {
+  QMessageBox box(parent);
+  box.setWindowTitle(message.caption);
+  box.setText(message.text);
+  box.setIcon(message.icon == MessageIcon::kError      ? QMessageBox::Critical
+              : message.icon == MessageIcon::kWarning  ? QMessageBox::Warning
+              : message.icon == MessageIcon::kQuestion ? QMessageBox::Question
+                                                       : QMessageBox::Information);
+  box.show();
+  Settle();
+  Save(box, QStringLiteral("message-%1").arg(++messageCount_, 2, 10, QLatin1Char('0')));
+  return message.defaultAnswer;
+}
+
+// Without a window manager no caption is drawn: the picture gets it on a bar
+// above, so that it can be read too.
+bool ScreenshotBoxes::Save(QWidget& widget, const QString& name) {
+  const QString path = QString::fromStdString((folder_ / (name.toStdString() + ".png")).string());
+  const QPixmap content = widget.grab();
+  QPixmap picture(content.width(), content.height() + kCaptionHeight);
+  picture.fill(QColor(0x2b, 0x57, 0x9a));
+  QPainter painter(&picture);
+  painter.setPen(Qt::white);
+  painter.drawText(QRect(8, 0, content.width() - 8, kCaptionHeight), Qt::AlignVCenter,
+                   widget.window()->windowTitle());
+  painter.drawPixmap(0, kCaptionHeight, content);
+  painter.end();
+  const bool saved = picture.save(path);
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", path.toLocal8Bit().constData());
+  return saved;
+}
+
+int TakeScreenshots(MainWindow& window, ScreenshotBoxes& boxes) {
+  bool saved = true;
+  QTabWidget& pages = window.Pages();
+  for (int i = 0; i < pages.count(); ++i) {
+    // Pages still to come stand empty.
+    if (!pages.isTabVisible(i) || pages.widget(i)->layout() == nullptr) continue;
+    pages.setCurrentIndex(i);
+    Settle();
+    saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
+  }
+  QDialog* logSettings = window.NewLogSettingsDialog();
+  logSettings->show();
+  Settle();
+  saved = boxes.Save(*logSettings, QStringLiteral("log-settings")) && saved;
+  logSettings->close();
+  window.WaitBox().show();
+  Settle();
+  saved = boxes.Save(window.WaitBox(), QStringLiteral("wait-box")) && saved;
+  window.WaitBox().hide();
+  // The about box and a refused save come through the message boxes.
+  for (QAction* action : window.menuBar()->actions()) {
+    if (action->text() == QStringLiteral("О программе")) action->trigger();
+  }
+  pages.setCurrentWidget(&window.Scales());
+  window.Scales().findChild<QLineEdit*>(QStringLiteral("ServerIP0"))->setText(QStringLiteral("0"));
+  window.Scales().findChild<QPushButton*>(QStringLiteral("ScalesSave"))->click();
+  std::printf("screenshots in %s\n", boxes.Folder().c_str());
+  return saved ? 0 : 1;
+}
+
+}  // namespace configurator::ui

@@ -1,0 +1,108 @@
+// CZevraSimple: the configurator of the loading service.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QUrl>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/Version.h"
+#include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/Devices.h"
+#include "configurator/data/ProgramFolders.h"
+#include "configurator/ui/MainWindow.h"
+#include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/OperationLink.h"
+#include "configurator/ui/ScreenshotTour.h"
+#include "configurator/ui/UiText.h"
+
+namespace {
+
+struct Arguments {
+  std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> screenshots;
+  std::string hiddenModeIp;
+  bool valid = true;
+};
+
+Arguments ParseArguments(int argc, char** argv) {
+  Arguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if ((argument == "--home" || argument == "--screenshots") && i + 1 < argc) {
+      (argument == "--home" ? arguments.home : arguments.screenshots) = argv[++i];
+    } else if (!argument.empty() && argument.front() != '-' && arguments.hiddenModeIp.empty()) {
+      arguments.hiddenModeIp = argument;
+    } else {
+      arguments.valid = false;
+    }
+  }
+  return arguments;
+}
+
+QPixmap SplashPicture() {
+  QPixmap picture(460, 140);
+  picture.fill(QColor(0x1f, 0x4e, 0x79));
+  QPainter painter(&picture);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setPointSize(14);
+  painter.setFont(font);
+  painter.drawText(
+      picture.rect(), Qt::AlignCenter,
+      QStringLiteral("Конфигурационный модуль\nсервера загрузки весового оборудования DIGI"));
+  return picture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Arguments arguments = ParseArguments(argc, argv);
+  if (!arguments.valid) {
+    std::fprintf(stderr, "usage: CZevraSimple [--home DIR] [--screenshots DIR] [IP]\n");
+    return 2;
+  }
+  // Hidden mode runs without a display, started by the service: it must never
+  // create a QApplication.
+  if (!arguments.hiddenModeIp.empty()) {
+    std::fprintf(stderr, "CZevraSimple: hidden mode for %s is not available yet\n",
+                 arguments.hiddenModeIp.c_str());
+    return 3;
+  }
+
+  QApplication application(argc, argv);
+  QSplashScreen splash(SplashPicture());
+  splash.show();
+  QApplication::processEvents();
+
+  const auto folders = configurator::FindProgramFolders(arguments.home, false);
+  configurator::ConfiguratorLog log(folders.program / configurator::kLogFileName);
+  log.Write(std::string("CZevraSimple ") + common::kVersionText + " started");
+
+  configurator::ui::ModalMessageBoxes modalBoxes;
+  std::optional<configurator::ui::ScreenshotBoxes> screenshotBoxes;
+  if (arguments.screenshots) screenshotBoxes.emplace(*arguments.screenshots);
+  configurator::ui::MessageBoxes& boxes =
+      screenshotBoxes ? static_cast<configurator::ui::MessageBoxes&>(*screenshotBoxes) : modalBoxes;
+
+  configurator::TDevices devices(folders.program, log);
+  std::string error;
+  if (!devices.Load(error)) {
+    splash.close();
+    boxes.Show(nullptr, {QStringLiteral("Ошибка"), configurator::ui::FromCp1251(error),
+                         configurator::ui::MessageIcon::kError});
+    return 1;
+  }
+  configurator::ui::ServiceOperationLink link(log);
+  configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  });
+  window.resize(1180, 820);
+  window.show();
+  splash.finish(&window);
+  if (screenshotBoxes) return configurator::ui::TakeScreenshots(window, *screenshotBoxes);
+  return QApplication::exec();
+}

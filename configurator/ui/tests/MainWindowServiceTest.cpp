@@ -1,0 +1,116 @@
+// The technician's first session against the real ZevraSMD on loopback.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QTest>
+#include <thread>
+
+#include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/tests/WindowFixture.h"
+#include "platform/IniFile.h"
+#include "platform/Process.h"
+#include "tools/testsupport/ServiceProgram.h"
+
+namespace configurator::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using service::testing::FreeTcpPort;
+
+class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixture {
+ protected:
+  void StartService() {
+    fs::create_directories(serviceHome_);
+    testsupport::WriteFileBytes(
+        serviceHome_ / "ZEVRASMD.ini",
+        "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\n[SERVER_PARAMETERS]\r\nStatusPort=" +
+            std::to_string(FreeTcpPort()) + "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" +
+            std::to_string(linkPort_) + "\r\n[Devices]\r\nTotalNumber=0\r\n");
+    service_ =
+        service::testing::LaunchService({"run", "--home", serviceHome_.string()}, temp_.Path());
+    ASSERT_TRUE(service_);
+    for (int i = 0; i < 500 && ServiceLog().find("DebugMode=") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (!service_) return;
+    service_->RequestStop();
+    EXPECT_EQ(service_->WaitForExit(30s), 0);
+  }
+
+  std::string ServiceLog() const {
+    return testsupport::ReadFileBytes(serviceHome_ / "zevrasmd.log");
+  }
+
+  fs::path serviceHome_ = temp_ / "service";
+  uint16_t linkPort_ = FreeTcpPort();
+  std::unique_ptr<platform::ChildProcess> service_;
+  ServiceOperationLink link_{log_};
+};
+
+TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParameters) {
+  StartService();
+  // A fresh program folder: only the port this service listens on is set by hand.
+  Open("[Main]\r\nServerPort=" + std::to_string(linkPort_) + "\r\n", link_);
+
+  SetText("IPPrefix0", "127");
+  SetText("IPPrefix1", "0");
+  SetText("IPPrefix2", "0");
+  Find<QCheckBox>("USEPREFIX").setChecked(true);
+  Click("PrefixSave");
+  ASSERT_TRUE(boxes_.shown.empty());
+
+  DeviceFields scale;
+  scale.ip = "127.0.0.5";
+  scale.name = "\xC2\xE5\xF1\xFB 5";  // "Весы 5"
+  scale.deviceType = 0;               // SM-80/300/500
+  TDevice* added = devices_->AddDevice(scale);
+  ASSERT_NE(added, nullptr);
+  ASSERT_TRUE(added->WriteSection());
+  window_->Devices().Fill(*devices_, added->IpNumber());
+
+  for (auto [field, text] : {std::pair{"ServerIP0", "127"}, std::pair{"ServerIP1", "0"},
+                             std::pair{"ServerIP2", "0"}, std::pair{"ServerIP3", "1"}}) {
+    SetText(field, QString::fromLatin1(text));
+  }
+  Click("ScalesSend");
+  ASSERT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
+  QTRY_COMPARE_WITH_TIMEOUT(window_->Messages().count(), 1, 30000);
+
+  const QString line = Lines().front();
+  EXPECT_TRUE(line.startsWith(QStringLiteral("Передача параметров на сервер произведена ! ")))
+      << line.toStdString() << ServiceLog();
+  EXPECT_TRUE(line.contains(QStringLiteral("   ZevraSMD ver. ")));
+  EXPECT_TRUE(line.endsWith(QStringLiteral(" OK!"))) << line.toStdString();
+
+  platform::IniFile settings(folder_ / kSettingsFileName);
+  EXPECT_EQ(settings.ReadString("Device127.0.0.5", "Name", ""), "\xC2\xE5\xF1\xFB 5");
+  EXPECT_EQ(settings.ReadString("Main", "IPPrefix", ""), "127.0.0");
+  platform::IniFile service(serviceHome_ / "ZEVRASMD.ini");
+  EXPECT_EQ(service.ReadString("Devices", "Scale1", ""), "5");
+  EXPECT_EQ(service.ReadString("DeviceTypes", "Scale1", ""), "0");
+}
+
+// Started by the service for one address, the program runs with no display: it
+// must not make a window application, which would abort there.
+TEST(CZevraSimpleProgramTest, AnAddressArgumentNeverNeedsADisplay) {
+  testsupport::TempDir temp;
+  platform::ChildProcess::Options options;
+  options.argv = {
+      (fs::path(qEnvironmentVariable("ZEVRA_BIN_DIR").toStdString()) / "CZevraSimple").string(),
+      "--home", temp.Path().string(), "127.0.0.5"};
+  options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+  options.output = temp / "output.txt";
+  std::string error;
+  auto program = platform::ChildProcess::Start(options, error);
+  ASSERT_TRUE(program) << error;
+  EXPECT_EQ(program->WaitForExit(30s), 3) << testsupport::ReadFileBytes(temp / "output.txt");
+  EXPECT_NE(testsupport::ReadFileBytes(temp / "output.txt").find("hidden mode"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace configurator::ui

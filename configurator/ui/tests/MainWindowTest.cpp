@@ -1,0 +1,486 @@
+// The main window through its widgets, on a temporary program folder, with a
+// fake link whose outcomes the tests post.
+#include "configurator/ui/MainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/Version.h"
+#include "configurator/data/AddressForms.h"
+#include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/PrefixPage.h"
+#include "configurator/ui/ScalesPage.h"
+#include "configurator/ui/UiText.h"
+#include "configurator/ui/tests/WindowFixture.h"
+#include "platform/IniFile.h"
+
+namespace configurator::ui {
+namespace {
+
+using testing::WindowFixture;
+
+class FakeLink : public OperationLink {
+ public:
+  bool Busy() const override { return busy; }
+  void StartUpload(int command, const std::string& target) override {
+    started.emplace_back(command, target);
+    lastCommand = command;
+  }
+  void SendParameters(RegistrySnapshot) override { ++sent; }
+  int LastCommand() const override { return lastCommand; }
+
+  bool busy = false;
+  int lastCommand = 0;
+  int sent = 0;
+  std::vector<std::pair<int, std::string>> started;
+};
+
+// Folders that exist, prefix mode 127.0.0 and three devices out of order: a
+// string order would put 127.0.0.10 before 127.0.0.9.
+const std::string kIniHead =
+    "[Main]\r\nUSEPREFIX=1\r\nIPPrefix=127.0.0\r\nServerIP=127.0.0.1\r\nMask=*.*\r\n"
+    "ExportFileDir=/tmp/export\r\nLogFileDir=/tmp/logs\r\n"
+    "ServerIPMrkr=10.1.2.3\r\nBeltSpeed=4\r\n";
+const std::string kDevices =
+    "[Device127.0.0.10]\r\nIP=127.0.0.10\r\nName=\xC2\xE5\xF1\xFB 10\r\nUseByType=1\r\n"
+    "[Device127.0.0.9]\r\nIP=127.0.0.9\r\nName=\xC2\xE5\xF1\xFB 9\r\n"
+    "[Device127.0.0.20]\r\nIP=127.0.0.20\r\nName=Pack\r\nDeviceType=4\r\n";
+
+class MainWindowTest : public ::testing::Test, public WindowFixture {
+ protected:
+  void SetUp() override { Open(kIniHead + kDevices, link_); }
+
+  QTreeWidget& List() { return window_->Devices().List(); }
+  QStringList Column(int column) {
+    QStringList texts;
+    for (int i = 0; i < List().topLevelItemCount(); ++i)
+      texts << List().topLevelItem(i)->text(column);
+    return texts;
+  }
+  // Starts "Синхронизировать время" and lets the start delay pass.
+  void StartSyncTime() {
+    Click("SyncTime");
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  }
+  void Post(int code, const std::string& ip) {
+    emit link_.UploadResult(code, ip.empty() ? 0 : NumberToInAddr(*IpToNumber(ip)));
+    QCoreApplication::processEvents();
+  }
+  QStringList Captions() {
+    QStringList captions;
+    for (const Message& message : boxes_.shown) captions << message.caption + ": " + message.text;
+    return captions;
+  }
+
+  FakeLink link_;
+};
+
+TEST_F(MainWindowTest, PagesStandInOrderWithTheDevicesPageActive) {
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
+  QTabWidget& pages = window_->Pages();
+  const QStringList captions{
+      "Упаковщики", "Устройства", "Этикетки",  "Логотипы",  "Бегущая строка и магазин",
+      "Весы",       "Префикс IP", "Раскладки", "Операторы", "Маркираторы",
+      "Картинки",   "Режимы"};
+  const std::vector<bool> visible{false, true, true, true,  true, true,
+                                  true,  true, true, false, true, true};
+  ASSERT_EQ(pages.count(), captions.size());
+  for (int i = 0; i < pages.count(); ++i) {
+    EXPECT_EQ(pages.tabText(i), captions.at(i));
+    EXPECT_EQ(pages.isTabVisible(i), visible.at(static_cast<size_t>(i))) << i;
+  }
+  EXPECT_EQ(pages.currentWidget(), &window_->Devices());
+  EXPECT_TRUE(window_->CommandsMenu().menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
+  window_.reset();
+  Open(kIniHead + "NoServer=1\r\n", link_);
+  EXPECT_FALSE(window_->Pages().isTabVisible(window_->Pages().indexOf(&window_->Scales())));
+  EXPECT_FALSE(window_->CommandsMenu().menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheMessageListIsNeverHigherThan250Pixels) {
+  window_->resize(900, 1000);
+  window_->Splitter().setSizes({100, 900});
+  EXPECT_LE(window_->Messages().height(), 250);
+  EXPECT_EQ(window_->Messages().maximumHeight(), 250);
+}
+
+TEST_F(MainWindowTest, DevicesAreListedByAddressNumberWithTheirColumns) {
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20"}));
+  EXPECT_EQ(Column(1), QStringList({"Весы 9", "Весы 10", "Pack"}));
+  // Days, hours, and nothing for a packer.
+  EXPECT_EQ(Column(5), QStringList({"В днях", "В часах", ""}));
+  EXPECT_EQ(List().currentItem(), List().topLevelItem(0));
+  EXPECT_EQ(List().headerItem()->text(0), QStringLiteral("IP - адрес"));
+}
+
+TEST_F(MainWindowTest, RemoveAsksAndOnYesDropsTheDeviceAndItsSection) {
+  List().setCurrentItem(List().topLevelItem(1));
+  boxes_.answers = {MessageAnswer::kNo};
+  Click("Remove");
+  ASSERT_EQ(boxes_.shown.size(), 1U);
+  const Message& question = boxes_.shown.front();
+  EXPECT_EQ(question.caption, QStringLiteral("Подтверждение"));
+  EXPECT_EQ(question.text, QStringLiteral("Удалить выделенное устройство?"));
+  EXPECT_EQ(question.icon, MessageIcon::kQuestion);
+  EXPECT_EQ(question.defaultAnswer, MessageAnswer::kNo);
+  EXPECT_EQ(List().topLevelItemCount(), 3);
+
+  boxes_.answers = {MessageAnswer::kYes};
+  Click("Remove");
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.20"}));
+  EXPECT_EQ(List().currentItem(), List().topLevelItem(0));
+  EXPECT_EQ(IniBytes().find("[Device127.0.0.10]"), std::string::npos);
+  EXPECT_EQ(devices_->Count(), 2);
+}
+
+// The device dialog is not wired in yet: what it leaves unchanged stays so.
+TEST_F(MainWindowTest, DeviceEditingThatChangesNothingKeepsTheListAndItsSelection) {
+  const std::string before = IniBytes();
+  List().setCurrentItem(List().topLevelItem(1));
+  Click("Add");
+  Click("Properties");
+  emit List().itemDoubleClicked(List().topLevelItem(1), 0);
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20"}));
+  EXPECT_EQ(List().currentItem(), List().topLevelItem(1));
+  EXPECT_EQ(IniBytes(), before);
+  EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessMessage) {
+  StartSyncTime();
+  EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{13, ""}));
+  EXPECT_TRUE(window_->WaitBox().isVisible());
+  EXPECT_FALSE(Find<QPushButton>("SyncTime").isEnabled());
+  // A second start while the first runs does nothing.
+  link_.busy = true;
+  Click("SyncTime");
+  QTest::qWait(700);
+  EXPECT_EQ(link_.started.size(), 1U);
+
+  Post(0, "127.0.0.9");
+  link_.busy = false;
+  Post(11, "");
+  EXPECT_EQ(Lines(), QStringList({"Весы: Весы 9 (IP: 127.0.0.9) : Передача данных произведена !"}));
+  EXPECT_FALSE(window_->WaitBox().isVisible());
+  EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Операция обмена данными успешно завершена !"}));
+  EXPECT_EQ(boxes_.shown.back().icon, MessageIcon::kInformation);
+}
+
+TEST_F(MainWindowTest, EveryUploadCodeGivesItsLineAndAnyFailureTheWarning) {
+  struct Case {
+    int code;
+    const char* text;  // empty: no line
+    bool failure;
+  };
+  const Case cases[] = {
+      {0, "Передача данных произведена !", false},
+      {1, "Ошибка на уровне сокета !", true},
+      {2, "Ошибка при попытке соединения !", true},
+      {3, "Ошибка передачи данных !", true},
+      {4, "Ошибка приема данных !", true},
+      {5, "Ошибка протокола !", true},
+      {6, "", true},
+      {7, "Внутренняя ошибка !", true},
+      {8, "", true},
+      {9, "Нет связи с устройством !", true},
+      {10, "", true},
+      {19, "Ошибка ftp !", true},
+      {21, "Ошибка ftp open error!", true},
+      {22, "Ошибка ftp open session!", true},
+      {23, "Ошибка ftp put file!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    boxes_.shown.clear();
+    link_.started.clear();
+    StartSyncTime();
+    Post(c.code, "127.0.0.10");
+    const QString expected = QString::fromUtf8(c.text);
+    EXPECT_EQ(Lines(), expected.isEmpty()
+                           ? QStringList()
+                           : QStringList({"Весы: Весы 10 (IP: 127.0.0.10) : " + expected}));
+    Post(11, "");
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_EQ(boxes_.shown.front().icon,
+              c.failure ? MessageIcon::kWarning : MessageIcon::kInformation);
+    EXPECT_EQ(boxes_.shown.front().text,
+              c.failure ? QStringLiteral(
+                              "Обмен данными завершен не полностью !\rПроверьте список событий !")
+                        : QStringLiteral("Операция обмена данными успешно завершена !"));
+  }
+}
+
+TEST_F(MainWindowTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine) {
+  StartSyncTime();
+  Post(9, "10.9.9.9");
+  Post(12, "127.0.0.9");
+  EXPECT_EQ(Lines(),
+            QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
+  EXPECT_EQ(window_->Messages().currentRow(), 1);
+  EXPECT_FALSE(window_->WaitBox().isVisible());
+}
+
+TEST_F(MainWindowTest, PopupCommandsTargetTheSelectedDevice) {
+  // Started the way the popup's actions start them: nothing is disabled.
+  List().setCurrentItem(List().topLevelItem(2));
+  window_->StartOperation(14, "127.0.0.20", nullptr);
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{14, "127.0.0.20"}));
+  EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
+}
+
+TEST_F(MainWindowTest, ParameterResultsAreLinesWithTheVersionVerdict) {
+  const QString own = QString::fromLatin1(common::kVersionText);
+  struct Case {
+    int code;
+    QString version;
+    QString start;  // empty: no line
+    QString end;
+  };
+  const Case cases[] = {
+      {0, own, "Передача параметров на сервер произведена ! ", "   ZevraSMD ver. " + own + " OK!"},
+      {0, "0.9.1", "Передача параметров на сервер произведена ! ",
+       "   ZevraSMD ver. 0.9.1 версия не совпадает!"},
+      {1, "", "Ошибка на уровне сокета ! ", ""},
+      {2, "", "Внутренняя ошибка ! ", ""},
+      {3, "", "Сервер занят ! Произведите загрузку позже. ", ""},
+      {4, "", "Невозможно установить связь с сервером ! ", ""},
+      {5, "", "Ошибка обработки команды на сервере ! ", ""},
+      {6, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    window_->Messages().clear();
+    emit link_.ParametersResult(c.code, c.version);
+    QCoreApplication::processEvents();
+    if (c.start.isEmpty()) {
+      EXPECT_EQ(window_->Messages().count(), 0);
+      continue;
+    }
+    ASSERT_EQ(window_->Messages().count(), 1);
+    const QString line = Lines().front();
+    EXPECT_TRUE(line.startsWith(c.start)) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(c.end)) << line.toStdString();
+    // The date and the time stand between them.
+    EXPECT_GT(line.size(), c.start.size() + c.end.size() + 6);
+  }
+}
+
+TEST_F(MainWindowTest, PackerResultsAreLines) {
+  const std::vector<QString> texts{"Передача параметров на сервер произведена !",
+                                   "Ошибка на уровне сокета !",
+                                   "Внутренняя ошибка !",
+                                   "Сервер занят ! Произведите загрузку позже.",
+                                   "Невозможно установить связь с сервером !",
+                                   "Ошибка обработки команды на сервере !",
+                                   "Ошибка чтения отчета упаковщиков !",
+                                   "Отчет упаковщиков считан !",
+                                   "Ошибка записи отчета упаковщиков !",
+                                   "Производится считывание отчета упаковщиков ..."};
+  for (int code = 0; code <= 10; ++code) emit link_.PackerResult(code);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Lines(), QStringList(texts.begin(), texts.end()));
+  EXPECT_EQ(window_->Messages().currentRow(), 9);
+}
+
+QAction* CommandNamed(QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+TEST_F(MainWindowTest, TheResultLogOpensFromTheLogFolderOrSaysNothingOpensIt) {
+  QAction* log = CommandNamed(window_->CommandsMenu(), QStringLiteral("Журнал событий"));
+  ASSERT_NE(log, nullptr);
+  log->trigger();
+  EXPECT_EQ(opened_, std::vector<QString>{QStringLiteral("/tmp/logs/sclogo.csv")});
+  EXPECT_TRUE(boxes_.shown.empty());
+  openSucceeds_ = false;
+  log->trigger();
+  EXPECT_EQ(Captions(),
+            QStringList({"Ошибка: Приложение MS Excel не установлено на этом компьютере"}));
+}
+
+TEST_F(MainWindowTest, LogSettingsAreStoredWithTheCommonSettings) {
+  QDialog* dialog = window_->NewLogSettingsDialog();
+  dialog->findChild<QCheckBox*>(QStringLiteral("ShowStartStatus"))->setChecked(true);
+  dialog->accept();
+  EXPECT_TRUE(devices_->Settings().showStartStatus);
+  EXPECT_FALSE(devices_->Settings().showSecondStatus);
+  EXPECT_NE(IniBytes().find("ShowStartStatus=1"), std::string::npos);
+  EXPECT_EQ(Captions(), QStringList({"Информация: Данные сохранены успешно."}));
+}
+
+// The "Весы" page: each refusal in the order the checks run, nothing saved.
+TEST_F(MainWindowTest, ScalesPageChecksRefuseInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, QString>> fields;
+    QString message;
+  };
+  const Case cases[] = {
+      {"first server octet 0", {{"ServerIP0", "0"}}, "Ошибка: Ошибочный IP-адрес"},
+      {"empty server octet", {{"ServerIP3", ""}}, "Ошибка: Ошибочный IP-адрес"},
+      {"server octet 256", {{"ServerIP2", "256"}}, "Ошибка: Ошибочный IP-адрес"},
+      {"prefix starting 0", {{"IPPrefix0", "0"}}, "Ошибка: Ошибочный IP-адрес"},
+      {"empty log folder and bad mask",
+       {{"LogFileDir", "  "}, {"Mask", "*"}},
+       "Ошибка: Поле \"Директория файлов экспорта\" или поле \"Директория файла журнала событий\" "
+       "не заполнено"},
+      {"mask without a dot", {{"Mask", "*"}}, "Ошибка !: Ошибка маски файла экспорта !"},
+      {"range from 0",
+       {{"AutoIPFrom", "0"}},
+       "Ошибка: Проверьте данные для автоматического поиска IP-адреса"},
+      {"range to below from",
+       {{"AutoIPFrom", "20"}, {"AutoIPTo", "10"}},
+       "Ошибка: Проверьте данные для автоматического поиска IP-адреса"},
+      {"range to 256",
+       {{"AutoIPTo", "256"}},
+       "Ошибка: Проверьте данные для автоматического поиска IP-адреса"},
+      {"FTP timeout 256",
+       {{"FtpTimeout", "256"}},
+       "Ошибка: Значение \"FTP таймаут\" не может превышать 255"},
+      {"empty FTP timeout",
+       {{"FtpTimeout", ""}},
+       "Ошибка: Значение \"FTP таймаут\" не является целым числом"},
+      {"first server octet 00", {{"ServerIP0", "00"}}, "Ошибка: Ошибочный IP-адрес"},
+      {"non Windows-1251 mask",
+       {{"Mask", "*.中"}},
+       "Ошибка: Поле \"Маска файла импорта\" содержит знак, которого нет в кодировке "
+       "Windows-1251."},
+  };
+  const std::string before = IniBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_->findChild<QPushButton*>(QStringLiteral("ScalesCancel"))->click();
+    window_->Prefix().Fill(devices_->Settings());
+    boxes_.shown.clear();
+    for (const auto& [field, text] : c.fields) SetText(field, text);
+    Click("ScalesSave");
+    EXPECT_EQ(Captions(), QStringList({c.message}));
+    EXPECT_EQ(IniBytes(), before);
+  }
+  // Two label-format lists at the same item.
+  Click("ScalesCancel");
+  boxes_.shown.clear();
+  Find<QComboBox>("LabelFormat5").setCurrentIndex(Find<QComboBox>("LabelFormat0").currentIndex());
+  Click("ScalesSave");
+  EXPECT_EQ(Captions(), QStringList({"Ошибка: Значения форматов этикетки не должно повторяться"}));
+  EXPECT_EQ(IniBytes(), before);
+}
+
+TEST_F(MainWindowTest, ScalesPageSavesItsKeysAndKeepsTheMarkersKeys) {
+  SetText("ServerIP3", "7");
+  SetText("SM5500ButtonNumberSize", "");
+  SetText("Mask", " *.txt ");
+  Find<QComboBox>("ImportFileFormat").setCurrentIndex(2);
+  Find<QComboBox>("LabelFormat0").setCurrentIndex(0);
+  Click("ScalesSave");
+  EXPECT_EQ(Captions(), QStringList({"Информация: Общие параметры успешно сохранены."}));
+  platform::IniFile ini(folder_ / kSettingsFileName);
+  EXPECT_EQ(ini.ReadString("Main", "ServerIP", ""), "127.0.0.7");
+  EXPECT_EQ(ini.ReadString("Main", "Mask", ""), "*.txt");
+  EXPECT_EQ(ini.ReadString("Main", "SM5500ButtonNumberSize", ""), "12");
+  EXPECT_EQ(ini.ReadString("Main", "ImportFileFormat", ""), "2");
+  EXPECT_EQ(ini.ReadString("Main", "TicketFormat", ""), "1");
+  EXPECT_EQ(ini.ReadString("Main", "ServerIPMrkr", ""), "10.1.2.3");
+  EXPECT_EQ(ini.ReadString("Main", "BeltSpeed", ""), "4");
+  // The range 1..255 passes unchanged on this page.
+  EXPECT_EQ(ini.ReadString("Main", "AutoIPTo", ""), "255");
+}
+
+TEST_F(MainWindowTest, PrefixPageClampsItsFieldsAndChecksTheRange) {
+  struct Case {
+    QString prefix0, from, to;
+    QString message;  // empty: saved
+    std::string storedPrefix, storedTo;
+  };
+  const Case cases[] = {
+      {"10", "1", "255", "", "10.0.0", "254"},
+      {"300", "5", "5", "", "255.0.0", "5"},
+      {"10", "0", "100", "Ошибка: Проверьте данные для автоматического поиска IP-адреса", "", ""},
+      {"10", "9", "8", "Ошибка: Проверьте данные для автоматического поиска IP-адреса", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix0.toStdString() + " " + c.from.toStdString() + ".." + c.to.toStdString());
+    boxes_.shown.clear();
+    const std::string before = IniBytes();
+    SetText("IPPrefix0", c.prefix0);
+    SetText("AutoIPFrom", c.from);
+    SetText("AutoIPTo", c.to);
+    Click("PrefixSave");
+    if (!c.message.isEmpty()) {
+      EXPECT_EQ(Captions(), QStringList({c.message}));
+      EXPECT_EQ(IniBytes(), before);
+      continue;
+    }
+    EXPECT_TRUE(boxes_.shown.empty());
+    platform::IniFile ini(folder_ / kSettingsFileName);
+    EXPECT_EQ(ini.ReadString("Main", "IPPrefix", ""), c.storedPrefix);
+    EXPECT_EQ(ini.ReadString("Main", "AutoIPTo", ""), c.storedTo);
+  }
+  SetText("FtpTimeout", "300");
+  boxes_.shown.clear();
+  Click("PrefixSave");
+  EXPECT_EQ(Captions(), QStringList({"Ошибка: Значение \"FTP таймаут\" не может превышать 255"}));
+}
+
+TEST_F(MainWindowTest, Csv4600PresetsThenCancelRestoreThePageAndThePrefixMode) {
+  window_.reset();
+  std::string ini = kIniHead;
+  ini.replace(ini.find("USEPREFIX=1"), 11, "USEPREFIX=0");
+  ini.replace(ini.find("Mask=*.*"), 8, "Mask=*.txt");
+  Open(ini, link_);
+  auto& format = Find<QComboBox>("ImportFileFormat");
+  format.setCurrentIndex(3);
+  emit format.activated(3);
+  EXPECT_TRUE(Find<QCheckBox>("USEPREFIX").isChecked());
+  EXPECT_TRUE(Find<QPushButton>("Search").isEnabled());
+  EXPECT_EQ(Find<QLineEdit>("Mask").text(), QStringLiteral("*.*"));
+  for (const char* box :
+       {"IngrAutoFormat", "SM5500SortAlpha", "SM5500ShowButtonNumber", "MonitorPictures",
+        "LoadPrice2", "ImageNumberEnable", "SyncTimeWhenLoading"}) {
+    EXPECT_TRUE(Find<QCheckBox>(box).isChecked()) << box;
+  }
+  EXPECT_EQ(Find<QComboBox>("TextToOem").currentIndex(), 1);
+
+  Click("ScalesCancel");
+  EXPECT_FALSE(Find<QCheckBox>("USEPREFIX").isChecked());
+  EXPECT_FALSE(Find<QPushButton>("Search").isEnabled());
+  EXPECT_EQ(Find<QComboBox>("ImportFileFormat").currentIndex(), 0);
+  EXPECT_EQ(Find<QLineEdit>("Mask").text(), QStringLiteral("*.txt"));
+  EXPECT_FALSE(Find<QCheckBox>("LoadPrice2").isChecked());
+  EXPECT_EQ(Find<QComboBox>("TextToOem").currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, SendingWithAFailingCheckSendsNothingAndAddsNoLine) {
+  window_->Messages().addItem(QStringLiteral("earlier"));
+  SetText("Mask", "*");
+  Click("ScalesSend");
+  EXPECT_EQ(link_.sent, 0);
+  EXPECT_EQ(Lines(), QStringList({"earlier"}));
+
+  SetText("Mask", "*.*");
+  QAction* send =
+      CommandNamed(window_->CommandsMenu(), QStringLiteral("Передать параметры на весовой сервер"));
+  ASSERT_NE(send, nullptr);
+  send->trigger();
+  EXPECT_EQ(link_.sent, 1);
+  EXPECT_TRUE(Lines().isEmpty());
+}
+
+}  // namespace
+}  // namespace configurator::ui
