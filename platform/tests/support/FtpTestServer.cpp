@@ -19,9 +19,10 @@ std::filesystem::path ServerScript() {
 }
 
 // Reads the "PORT <n>" line the server prints once it listens; 0 when it does not come.
+// Python starts slowly on a loaded machine (a sanitizer run beside a build): a generous wait.
 uint16_t ReadPort(int output) {
   std::string line;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (line.find('\n') == std::string::npos) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
