@@ -96,19 +96,21 @@ bool TDigiLayouts::ReadLayouts(const xml::Document& document, bool longBarcode46
   int position = 0;
   int passedOver = 0;
   bool unreadable = false;
-  std::string firstReason;
+  std::string reason;  // of the first unreadable layout, else of the first passed over
   for (xml::Element element = root.Child("layout"); element;
        element = element.NextSibling("layout")) {
     ++position;
     Reading reading = ReadLayout(element, longBarcode4600);
     if (reading.outcome == Reading::kTaken) continue;
-    if (passedOver++ == 0)
-      firstReason = "layout " + std::to_string(position) + ": " + reading.reason;
+    ++passedOver;
+    if (reason.empty() || (reading.outcome == Reading::kUnreadable && !unreadable)) {
+      reason = "layout " + std::to_string(position) + ": " + reading.reason;
+    }
     unreadable = unreadable || reading.outcome == Reading::kUnreadable;
   }
   if (passedOver == 0) return true;
   backupPending_ = true;
-  error = firstReason;
+  error = reason;
   if (passedOver > 1) error += " (" + std::to_string(passedOver) + " layouts passed over)";
   return !unreadable;
 }

@@ -241,6 +241,20 @@ TEST(DigiLayoutsTest, BadLayoutsArePassedOverAndTheFileIsKeptBeforeItIsRewritten
   }
 }
 
+TEST(DigiLayoutsTest, TheReasonNamesTheUnreadableLayoutBeforeAnIncompleteOne) {
+  testsupport::TempDir temp;
+  WriteFileBytes(
+      temp / "layout.dat",
+      LayoutFile(LayoutElement("1", "0", "a", Record(1, 1, 0)) + LayoutElement("2", "0", "b", "") +
+                 LayoutElement("3", "0", "c", Record(1, 1, 0).replace(0, 1, "x")) +
+                 LayoutElement("4", "0", "d", Record(1, 1, 0))));
+  TDigiLayouts store;
+  std::string error;
+  EXPECT_FALSE(store.LoadLayouts(temp / "layout.dat", false, error));
+  EXPECT_EQ(error, "layout 3: a key number cannot be read (2 layouts passed over)");
+  EXPECT_EQ(Ids(store), (std::vector<int32_t>{1, 4}));
+}
+
 TEST(DigiLayoutsTest, AFileThatCannotBeReadLeavesTheStoreAndIsKept) {
   const std::string billionLaughs = std::string(xml::kCp1251Declaration) +
                                     "<!DOCTYPE root [<!ENTITY a \"aaaaaaaa\">"
