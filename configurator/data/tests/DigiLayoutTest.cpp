@@ -19,7 +19,7 @@ std::string Repeated(std::string_view text, int times) {
 
 // A record as a scale file holds it: number, length, code and kind in hex.
 std::string Record(int number, uint32_t code, int kind, int length = kKeyRecordBytes) {
-  char head[23];
+  char head[64];
   std::snprintf(head, sizeof head, "%08d%04x%08x%02x", number, length, code, kind);
   return std::string(head) + std::string(2 * static_cast<size_t>(length) - 22, '0');
 }

@@ -19,7 +19,7 @@ using testsupport::WriteFileBytes;
 const std::string kNoText(64, '0');
 
 std::string Record(int number, uint32_t code, int kind) {
-  char head[25];
+  char head[64];
   std::snprintf(head, sizeof head, "%08d002c%08x%02x00", number, code, kind);
   return head + kNoText;
 }
