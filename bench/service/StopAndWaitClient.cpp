@@ -77,7 +77,10 @@ int main(int argc, char** argv) {
     }
   }
   const std::string prefix = argv[1];
-  const auto [socketPort, scales, exchanges, length] = values;
+  const long long socketPort = values[0];
+  const long long scales = values[1];
+  const long long exchanges = values[2];
+  const long long length = values[3];
   if (length < static_cast<long long>(kHeaderLength) || socketPort + scales > 65535) {
     std::cerr << "stop_and_wait_client: a packet has at least 8 bytes, a port at most 65535\n";
     return 2;
