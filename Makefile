@@ -24,7 +24,7 @@ optimized = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
 
 .PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
-        package clean screenshots
+        package clean screenshots bench-service
 
 deps:
 	./scripts/install-deps.sh
@@ -91,6 +91,12 @@ package: deps
 	cmake --build $(BUILD_PACKAGE) -j $(JOBS) --target ZevraSMD zevra-scalesim
 	cd $(BUILD_PACKAGE) && cpack -G DEB
 	@ls $(BUILD_PACKAGE)/zevrasmd_*.deb
+
+# The real service loading 1, 50 and 255 simulated scales that answer as slowly
+# as real ones (some minutes): times, memory and processor time per exchange
+# against their targets. Run it on a quiet machine, not niced.
+bench-service: build
+	$(BUILD)/bin/service_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_PACKAGE)

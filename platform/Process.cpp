@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -113,6 +115,23 @@ uint64_t ChildProcess::PeakResidentBytes() const {
     if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
   }
   return 0;
+}
+
+std::chrono::microseconds ChildProcess::CpuTime() const {
+  std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The program's name, in brackets, may hold spaces: the fields are counted after it.
+  auto nameEnd = text.rfind(')');
+  if (nameEnd == std::string::npos) return {};
+  std::istringstream fields(text.substr(nameEnd + 1));
+  std::string skipped;
+  constexpr int kFieldsBeforeUserTime = 11;  // state ... cmajflt
+  for (int i = 0; i < kFieldsBeforeUserTime; ++i) fields >> skipped;
+  long long userTicks = 0;
+  long long systemTicks = 0;
+  if (!(fields >> userTicks >> systemTicks)) return {};
+  const long long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  return std::chrono::microseconds((userTicks + systemTicks) * 1000000 / ticksPerSecond);
 }
 
 void ChildProcess::Signal(int signal) {

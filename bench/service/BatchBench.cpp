@@ -1,9 +1,27 @@
-// One file for all devices, 5,000 PLUs, loaded by the real service into 1 or 50
-// simulated scales: wall time from the file's arrival to the last result line,
-// and the service's peak memory.
-#include <benchmark/benchmark.h>
-
+// service_bench: the real service loads one file for all devices, 5,000 PLUs,
+// into simulated scales on loopback that answer each record after a delay, as
+// real scales do, so that the time of a load is set by the scales. For each
+// case it tells the time from the file's arrival to the last result line (the
+// watcher's poll wait apart), the service's processor time per exchange beside
+// that of a minimal stop-and-wait client against the same scales, and the
+// service's peak memory; then the ratios against their targets.
+//
+//   service_bench [--repeat N] [--idle SECONDS] [SCALES:MS ...]
+//
+// Without cases it runs 1, 50 and 255 scales at 10 ms and 1 and 50 at 2 ms
+// (some minutes). Run it on a quiet machine.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "common/Cp1251.h"
 #include "platform/Process.h"
@@ -15,9 +33,32 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
 
+// Scale n is 127.0.0.n on port kSocketPort + n, as the service reaches it.
 constexpr int kSocketPort = 32000;
+constexpr const char* kAddressPrefix = "127.0.0.";
+constexpr int kMostScales = 255;
 constexpr int kPlus = 5000;
+constexpr const char* kFileName = "plu_all.dat";
+
+struct Case {
+  int scales = 1;
+  int latencyMs = 10;
+};
+
+struct Figures {
+  Case run;
+  int batches = 0;
+  Seconds pollWait{};                // file's arrival to the batch's start, mean
+  Seconds load{};                    // batch's start to the last result line, mean
+  uint64_t exchanges = 0;            // of one batch, all scales
+  double serviceCpuPerExchange = 0;  // microseconds
+  double clientCpuPerExchange = 0;
+  double peakMegabytes = 0;
+  std::optional<double> idlePercentOfACore;
+};
 
 std::string PluFile() {
   std::string text;
@@ -28,80 +69,333 @@ std::string PluFile() {
   return common::Utf8ToCp1251(text);
 }
 
-size_t CountLines(const fs::path& file) {
-  auto text = testsupport::ReadFileBytes(file);
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(file >> one >> five >> fifteen)) return "unknown";
+  return one + " " + five + " " + fifteen;
 }
 
-void WholeBatch(benchmark::State& state) {
-  const int scales = static_cast<int>(state.range(0));
-  const fs::path home = fs::temp_directory_path() / ("zevra-batch-bench-" + std::to_string(scales));
-  fs::remove_all(home);
-  fs::create_directories(home / "export");
-  std::string devices = "[Devices]\r\nTotalNumber=" + std::to_string(scales) + "\r\n";
-  std::string types = "[DeviceTypes]\r\nTotalNumber=" + std::to_string(scales) + "\r\n";
-  std::vector<std::unique_ptr<scalesim::ScaleSimulator>> simulators;
-  for (int n = 1; n <= scales; ++n) {
-    devices += "Scale" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
-    types += "Scale" + std::to_string(n) + "=0\r\n";
-    scalesim::SimulatorOptions options;
-    options.addresses = {"127.0.0." + std::to_string(n)};
-    options.port = static_cast<uint16_t>(kSocketPort + n);
-    simulators.push_back(std::make_unique<scalesim::ScaleSimulator>(options));
-    std::string error;
-    if (!simulators.back()->Start(error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-  }
-  testsupport::WriteFileBytes(
-      home / "ZEVRASMD.ini",
-      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
-          (home / "export").string() + "\r\nLogoDir=" + home.string() +
-          "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) + "\r\n" +
-          devices + types + "[DeviceConstBC]\r\nTotalNumber=" + std::to_string(scales) + "\r\n");
-  std::string error;
-  auto program = platform::ExecutableDirectory() / "ZevraSMD";
-  auto service = platform::ChildProcess::Start({{program.string(), "run", "--home", home.string()},
-                                                {},
-                                                {{"TMPDIR", (home / "tmp").string()}},
-                                                home / "output.txt"},
-                                               error);
-  if (!service) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::this_thread::sleep_for(500ms);
-  const auto file = PluFile();
-  size_t linesBefore = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    testsupport::WriteFileBytes(home / "export" / "plu_all.dat", file);
-    // The status line of the start plus one result line per scale.
-    while (CountLines(home / "sclogo.csv") < linesBefore + 1 + static_cast<size_t>(scales)) {
-      std::this_thread::sleep_for(5ms);
-    }
-    linesBefore = CountLines(home / "sclogo.csv") - 1;
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  state.counters["peak_MB"] = static_cast<double>(service->PeakResidentBytes()) / (1 << 20);
-  state.counters["PLU_records_per_s"] = benchmark::Counter(
-      static_cast<double>(kPlus) * scales * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
-  service->RequestStop();
-  service->WaitForExit(60s);
-  fs::remove_all(home);
+double Microseconds(std::chrono::microseconds time) {
+  return static_cast<double>(time.count());
 }
 
-// The poll interval (1 s) is part of each measured time, the same in both cases.
-BENCHMARK(WholeBatch)
-    ->Arg(1)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+// The simulated scales of one case, each answering after the case's latency.
+class Shop {
+ public:
+  bool Open(const Case& run, std::string& error) {
+    for (int n = 1; n <= run.scales; ++n) {
+      scalesim::SimulatorOptions options;
+      options.addresses = {kAddressPrefix + std::to_string(n)};
+      options.port = static_cast<uint16_t>(kSocketPort + n);
+      options.latency = std::chrono::milliseconds(run.latencyMs);
+      options.keepPackets = false;
+      scales_.push_back(std::make_unique<scalesim::ScaleSimulator>(options));
+      if (!scales_.back()->Start(error)) return false;
+    }
+    return true;
+  }
+
+  scalesim::Traffic Received() const {
+    scalesim::Traffic total;
+    for (const auto& scale : scales_) {
+      total.packets += scale->Received().packets;
+      total.bytes += scale->Received().bytes;
+    }
+    return total;
+  }
+
+ private:
+  std::vector<std::unique_ptr<scalesim::ScaleSimulator>> scales_;
+};
+
+// The real service on a home of its own whose device list holds the case's scales.
+class Service {
+ public:
+  Service(const Case& run, std::string& error)
+      : home_(fs::temp_directory_path() / ("zevra-service-bench-" + std::to_string(run.scales))),
+        scales_(run.scales) {
+    fs::remove_all(home_);
+    fs::create_directories(home_ / "export");
+    const std::string count = std::to_string(scales_);
+    std::string devices = "[Devices]\r\nTotalNumber=" + count + "\r\n";
+    std::string types = "[DeviceTypes]\r\nTotalNumber=" + count + "\r\n";
+    for (int n = 1; n <= scales_; ++n) {
+      devices += "Scale" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
+      types += "Scale" + std::to_string(n) + "=0\r\n";
+    }
+    testsupport::WriteFileBytes(
+        home_ / "ZEVRASMD.ini",
+        std::string("[COMMON]\r\nIPAdress=") + kAddressPrefix +
+            "\r\nVerInterval=1\r\nImportType=1\r\nstartLoadStatus=1\r\nExportDir=" +
+            (home_ / "export").string() + "\r\nLogoDir=" + home_.string() +
+            "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) + "\r\n" +
+            devices + types + "[DeviceConstBC]\r\nTotalNumber=" + count + "\r\n");
+    auto program = platform::ExecutableDirectory() / "ZevraSMD";
+    process_ = platform::ChildProcess::Start({{program.string(), "run", "--home", home_.string()},
+                                              {},
+                                              {{"TMPDIR", (home_ / "tmp").string()}},
+                                              home_ / "output.txt"},
+                                             error);
+    // Settled: its first poll is behind it.
+    if (process_) std::this_thread::sleep_for(1500ms);
+  }
+
+  // The home stays, for a look at its logs.
+  ~Service() {
+    if (process_) {
+      process_->RequestStop();
+      process_->WaitForExit(60s);
+    }
+  }
+
+  bool Running() { return process_ && !process_->WaitForExit(0ms); }
+  platform::ChildProcess& Process() { return *process_; }
+
+  // One batch of the file: false with the reason when it did not end, or not
+  // every scale took it.
+  bool Load(const std::string& file, Seconds& pollWait, Seconds& load, std::string& error) {
+    const fs::path results = home_ / "sclogo.csv";
+    const size_t before = SizeOf(results);
+    testsupport::WriteFileBytes(home_ / kFileName, file);
+    const auto arrived = Clock::now();
+    fs::rename(home_ / kFileName, home_ / "export" / kFileName);
+    std::optional<Clock::time_point> started;
+    size_t size = before;
+    std::string lines;
+    // The status line of the start and one result line per scale.
+    const auto expected = static_cast<size_t>(scales_) + 1;
+    for (const auto deadline = arrived + 30min;
+         static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) < expected;) {
+      if (Clock::now() > deadline || !Running()) {
+        error = "the batch did not end; see " + (home_ / "output.txt").string();
+        return false;
+      }
+      std::this_thread::sleep_for(2ms);
+      if (size_t now = SizeOf(results); now != size) {
+        if (!started) started = Clock::now();
+        size = now;
+        lines = testsupport::ReadFileBytes(results).substr(before);
+      }
+    }
+    const auto ended = Clock::now();
+    pollWait = *started - arrived;
+    load = ended - *started;
+    // Date, time, address, code, file: every scale's code must be 0.
+    size_t loaded = 0;
+    for (size_t at = 0; (at = lines.find(std::string(",0,") + kFileName, at)) != std::string::npos;
+         ++at) {
+      ++loaded;
+    }
+    if (loaded != static_cast<size_t>(scales_)) {
+      error = std::to_string(loaded) + " of " + std::to_string(scales_) +
+              " scales loaded; the result log says:\n" + common::Cp1251ToUtf8(lines);
+      return false;
+    }
+    // The file goes once its results are written; the next batch needs it gone.
+    for (int wait = 0; wait < 1000 && fs::exists(home_ / "export" / kFileName); ++wait) {
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+
+ private:
+  static size_t SizeOf(const fs::path& file) {
+    std::error_code error;
+    auto size = fs::file_size(file, error);
+    return error ? 0 : static_cast<size_t>(size);
+  }
+
+  fs::path home_;
+  int scales_;
+  std::unique_ptr<platform::ChildProcess> process_;
+};
+
+// The minimal client's processor time per exchange, as many exchanges of the
+// same length per scale as the service made.
+bool MeasureClient(const Case& run, const scalesim::Traffic& batch, double& perExchange,
+                   std::string& error) {
+  const uint64_t exchanges = batch.packets / static_cast<uint64_t>(run.scales);
+  const uint64_t length = (batch.bytes + batch.packets / 2) / batch.packets;
+  auto program = platform::ExecutableDirectory() / "stop_and_wait_client";
+  const fs::path output = fs::temp_directory_path() / "zevra-stop-and-wait-client.txt";
+  fs::remove(output);
+  auto client = platform::ChildProcess::Start(
+      {{program.string(), kAddressPrefix, std::to_string(kSocketPort), std::to_string(run.scales),
+        std::to_string(exchanges), std::to_string(length)},
+       {},
+       {},
+       output},
+      error);
+  if (!client) return false;
+  auto status = client->WaitForExit(
+      std::chrono::milliseconds(60000 + 3 * static_cast<int64_t>(exchanges) * (run.latencyMs + 1)));
+  if (status != 0) {
+    error = "the stop-and-wait client failed: " + testsupport::ReadFileBytes(output);
+    return false;
+  }
+  perExchange = Microseconds(client->CpuTime()) / static_cast<double>(exchanges * run.scales);
+  return true;
+}
+
+bool Measure(const Case& run, int repeat, std::optional<Seconds> idle, const std::string& file,
+             Figures& figures, std::string& error) {
+  figures.run = run;
+  Shop shop;
+  if (!shop.Open(run, error)) return false;
+  scalesim::Traffic batch;
+  {
+    Service service(run, error);
+    if (!service.Running()) {
+      if (error.empty()) error = "the service ended at its start";
+      return false;
+    }
+    std::chrono::microseconds cpu{};
+    for (int i = 0; i < repeat; ++i) {
+      Seconds pollWait, load;
+      const auto cpuBefore = service.Process().CpuTime();
+      const auto trafficBefore = shop.Received();
+      if (!service.Load(file, pollWait, load, error)) return false;
+      cpu += service.Process().CpuTime() - cpuBefore;
+      batch.packets = shop.Received().packets - trafficBefore.packets;
+      batch.bytes = shop.Received().bytes - trafficBefore.bytes;
+      figures.pollWait += pollWait / repeat;
+      figures.load += load / repeat;
+      ++figures.batches;
+    }
+    figures.exchanges = batch.packets;
+    figures.serviceCpuPerExchange =
+        Microseconds(cpu) / static_cast<double>(batch.packets * static_cast<uint64_t>(repeat));
+    figures.peakMegabytes = static_cast<double>(service.Process().PeakResidentBytes()) / (1 << 20);
+    if (idle) {
+      const auto cpuBefore = service.Process().CpuTime();
+      std::this_thread::sleep_for(*idle);
+      figures.idlePercentOfACore =
+          100 * Seconds(service.Process().CpuTime() - cpuBefore).count() / idle->count();
+    }
+  }
+  return MeasureClient(run, batch, figures.clientCpuPerExchange, error);
+}
+
+void PrintHeader() {
+  std::printf("%6s %5s %7s %9s %9s %9s %9s %12s %12s %8s\n", "scales", "ms", "batches", "exchanges",
+              "poll s", "load s", "wall s", "service us", "client us", "peak MB");
+}
+
+void PrintRow(const Figures& f) {
+  std::printf("%6d %5d %7d %9llu %9.2f %9.2f %9.2f %12.1f %12.1f %8.1f\n", f.run.scales,
+              f.run.latencyMs, f.batches, static_cast<unsigned long long>(f.exchanges),
+              f.pollWait.count(), f.load.count(), (f.pollWait + f.load).count(),
+              f.serviceCpuPerExchange, f.clientCpuPerExchange, f.peakMegabytes);
+  std::fflush(stdout);
+}
+
+const Figures* Find(const std::vector<Figures>& all, int scales, int latencyMs) {
+  for (const auto& f : all) {
+    if (f.run.scales == scales && f.run.latencyMs == latencyMs) return &f;
+  }
+  return nullptr;
+}
+
+void PrintTarget(const std::string& what, double value, const char* unit, bool met,
+                 const std::string& target) {
+  std::printf("  %-52s %8.2f%-9s %-14s %s\n", what.c_str(), value, unit, target.c_str(),
+              met ? "met" : "MISSED");
+}
+
+void PrintTargets(const std::vector<Figures>& all) {
+  std::printf("\nTargets (load time: from the batch's start, the poll wait left out)\n");
+  for (auto [scales, latencyMs, most] : {std::tuple{255, 10, 1.1}, std::tuple{50, 2, 1.2}}) {
+    const Figures* many = Find(all, scales, latencyMs);
+    const Figures* one = Find(all, 1, latencyMs);
+    if (!many || !one) continue;
+    double ratio = many->load / one->load;
+    char target[32];
+    std::snprintf(target, sizeof target, "<= %.1f", most);
+    PrintTarget(std::to_string(scales) + " scales at " + std::to_string(latencyMs) +
+                    " ms, load time / one scale's",
+                ratio, "", ratio <= most, target);
+  }
+  if (const Figures* shop = Find(all, kMostScales, 10)) {
+    PrintTarget("peak resident memory at 255 scales", shop->peakMegabytes, " MB",
+                shop->peakMegabytes < 150, "< 150 MB");
+  }
+  for (const auto& f : all) {
+    double ratio = f.serviceCpuPerExchange / f.clientCpuPerExchange;
+    PrintTarget(std::to_string(f.run.scales) + " scales at " + std::to_string(f.run.latencyMs) +
+                    " ms, CPU per exchange / minimal client's",
+                ratio, "", ratio <= 1.5, "<= 1.5");
+  }
+  for (const auto& f : all) {
+    if (!f.idlePercentOfACore) continue;
+    PrintTarget("idle after the loads, " + std::to_string(f.run.scales) + " scales",
+                *f.idlePercentOfACore, " % core", *f.idlePercentOfACore < 0.5, "< 0.5 %");
+  }
+}
+
+bool ParseNumber(std::string_view text, int& value) {
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+bool ParseCase(std::string_view text, Case& run) {
+  auto colon = text.find(':');
+  return colon != std::string_view::npos && ParseNumber(text.substr(0, colon), run.scales) &&
+         ParseNumber(text.substr(colon + 1), run.latencyMs) && run.scales >= 1 &&
+         run.scales <= kMostScales;
+}
+
+int Usage() {
+  std::cerr << "usage: service_bench [--repeat N] [--idle SECONDS] [SCALES:MS ...]\n"
+               "  SCALES 1 to 255 simulated scales answering each record after MS ms;\n"
+               "  by default 1:10 50:10 255:10 1:2 50:2, each batch once, 10 s idle\n";
+  return 2;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  int repeat = 1;
+  int idleSeconds = 10;
+  std::vector<Case> cases;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    Case run;
+    if ((argument == "--repeat" || argument == "--idle") && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], argument == "--repeat" ? repeat : idleSeconds)) return Usage();
+    } else if (ParseCase(argument, run)) {
+      cases.push_back(run);
+    } else {
+      return Usage();
+    }
+  }
+  if (repeat < 1) return Usage();
+  if (cases.empty()) cases = {{1, 10}, {50, 10}, {kMostScales, 10}, {1, 2}, {50, 2}};
+  // The service is idle long after its largest load.
+  size_t largest = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].scales > cases[largest].scales) largest = i;
+  }
+
+  std::printf("One file for all devices, %d PLUs; load average before: %s\n", kPlus,
+              LoadAverage().c_str());
+  PrintHeader();
+  const std::string file = PluFile();
+  std::vector<Figures> all;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::optional<Seconds> idle;
+    if (i == largest && idleSeconds > 0) idle = Seconds(idleSeconds);
+    Figures figures;
+    std::string error;
+    if (!Measure(cases[i], repeat, idle, file, figures, error)) {
+      std::fprintf(stderr, "%d scales at %d ms: %s\n", cases[i].scales, cases[i].latencyMs,
+                   error.c_str());
+      return 1;
+    }
+    PrintRow(figures);
+    all.push_back(figures);
+  }
+  PrintTargets(all);
+  std::printf("load average after: %s\n", LoadAverage().c_str());
+  return 0;
+}

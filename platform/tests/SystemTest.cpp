@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/Process.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace platform {
@@ -90,6 +91,25 @@ TEST(SystemTest, TheDescriptorLimitIsLiftedToTheHardLimit) {
   RaiseDescriptorLimit();
   EXPECT_EQ(DescriptorLimit(), std::min<uint64_t>(saved.rlim_max, kRaisedDescriptorLimit));
   EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+}
+
+// What a benchmark reads of a program it ran: the time of a busy program, not
+// of an idle one, and still once the program has ended.
+TEST(ChildProcessTest, ProcessorTimeIsKnownAfterTheEnd) {
+  using namespace std::chrono_literals;
+  std::string error;
+  auto shell = [&error](const std::string& script) {
+    ChildProcess::Options options;
+    options.argv = {"/bin/sh", "-c", script};
+    return ChildProcess::Start(options, error);
+  };
+  auto busy = shell("i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done");
+  auto idle = shell("sleep 0.3");
+  ASSERT_TRUE(busy && idle) << error;
+  ASSERT_EQ(busy->WaitForExit(60s), 0);
+  ASSERT_EQ(idle->WaitForExit(60s), 0);
+  EXPECT_GE(busy->CpuTime(), 100ms);
+  EXPECT_LT(idle->CpuTime(), 50ms);
 }
 
 }  // namespace

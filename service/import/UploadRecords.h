@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "service/import/NamedValues.h"
+#include "service/import/SharedLines.h"
 
 namespace importfile {
 
 // What the reader makes of one data file. The batch keeps one set for all its
 // files; every list holds the bytes of the file (Windows-1251) as they stand.
 struct UploadRecords {
-  std::vector<std::string> PluLines;     // A records: the text after the letter
+  SharedLines PluLines;                  // A records: the text after the letter
   NamedValues Ingredients;               // I records: PLU code -> ingredient text
   NamedValues Glaze;                     // G records: PLU code -> glaze value
   std::vector<std::string> DeletedList;  // D records: PLU codes, or "ALL"

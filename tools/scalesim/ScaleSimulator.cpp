@@ -1,6 +1,8 @@
 #include "tools/scalesim/ScaleSimulator.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 #include "tools/scalesim/PacketFramer.h"
 
@@ -56,6 +58,10 @@ void ScaleSimulator::Stop() {
   listeners_.clear();
 }
 
+Traffic ScaleSimulator::Received() const {
+  return {packetCount_, byteCount_};
+}
+
 std::vector<ReceivedPacket> ScaleSimulator::Packets() const {
   std::lock_guard guard(lock_);
   return packets_;
@@ -77,6 +83,10 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
   PacketFramer framer;
   int index = 0;
   uint8_t buffer[4096];
+  // Each connection draws its own jitter, the same on every run.
+  std::minstd_rand random(static_cast<unsigned>(number));
+  std::uniform_int_distribution<long long> jitter(
+      0, std::chrono::microseconds(options_.jitter).count());
   if (!options_.greeting.empty()) connection.SendAll(options_.greeting, 1s);
   while (!stopping_) {
     long received = connection.Receive(buffer, kPollInterval);
@@ -85,14 +95,20 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
       return;
     }
     if (received < 0) continue;  // nothing yet; a reset reads as closed next time
+    // When the scale starts on the next packet: at once, or when it has answered the one before.
+    auto start = std::chrono::steady_clock::now();
     framer.Append(std::span(buffer, static_cast<size_t>(received)));
     for (auto bytes = framer.Next(); !bytes.empty(); bytes = framer.Next()) {
       ReceivedPacket packet{address, number, bytes, std::nullopt};
       bool stray = bytes.size() == 1 && !PacketFramer::IsCommand(bytes[0]);
       bool closing = !stray && options_.closeAfter && index >= *options_.closeAfter;
       if (!stray && !closing) packet.reply = ReplyTo(index++);
+      if (!stray) {
+        ++packetCount_;
+        byteCount_ += bytes.size();
+      }
       auto reply = packet.reply;
-      Record(std::move(packet));
+      if (options_.keepPackets) Record(std::move(packet));
       if (options_.transcript) {
         std::string outcome = stray     ? ""
                               : closing ? " (closing the connection)"
@@ -101,11 +117,23 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
       }
       if (closing) return;
       if (reply) {
+        auto delay = options_.latency + std::chrono::microseconds(jitter(random));
+        if (!WaitUntil(start + delay)) return;
         const uint8_t replies[] = {*reply, *reply};
         connection.SendAll(std::span(replies, options_.doubledReplies ? 2 : 1), 1s);
+        start = std::chrono::steady_clock::now();
       }
     }
   }
+}
+
+bool ScaleSimulator::WaitUntil(std::chrono::steady_clock::time_point moment) const {
+  for (auto now = std::chrono::steady_clock::now(); now < moment;
+       now = std::chrono::steady_clock::now()) {
+    if (stopping_) return false;
+    std::this_thread::sleep_until(std::min(moment, now + kPollInterval));
+  }
+  return !stopping_;
 }
 
 std::optional<uint8_t> ScaleSimulator::ReplyTo(int packetIndex) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,13 @@ struct SimulatorOptions {
   std::vector<uint8_t> greeting;
   // Every reply byte sent twice, as by a scale that doubles its answer.
   bool doubledReplies = false;
+  // Each answer leaves this long after its packet, plus a random 0..jitter, as a
+  // real scale's does. A scale works on one record at a time: a packet that
+  // came while it was busy waits its turn.
+  std::chrono::milliseconds latency{0};
+  std::chrono::milliseconds jitter{0};
+  // Off for long loads, where only the counts of Received() are of use.
+  bool keepPackets = true;
   TextCodePage codePage = TextCodePage::kCp866;
   // Receives each transcript line as it happens; none keeps only the packets.
   std::function<void(const std::string&)> transcript;
@@ -47,6 +55,12 @@ struct ReceivedPacket {
   int connection = 0;  // 1 for the first connection to this simulator
   std::vector<uint8_t> bytes;
   std::optional<uint8_t> reply;  // nothing: unanswered (silent, closed, stray byte)
+};
+
+// What the simulated scale took, counted over all its connections.
+struct Traffic {
+  uint64_t packets = 0;  // stray bytes left out
+  uint64_t bytes = 0;
 };
 
 // A scale on one or more loopback addresses that speaks the scale's side of the
@@ -65,11 +79,14 @@ class ScaleSimulator {
   uint16_t Port(size_t addressIndex = 0) const { return ports_.at(addressIndex); }
   std::vector<ReceivedPacket> Packets() const;
   int Connections() const { return connections_; }
+  Traffic Received() const;
 
  private:
   void Serve(platform::TcpListener& listener, const std::string& address);
   void ServeConnection(platform::TcpConnection& connection, const std::string& address, int number);
   std::optional<uint8_t> ReplyTo(int packetIndex) const;
+  // Sleeps until the moment; false when the simulator stops first.
+  bool WaitUntil(std::chrono::steady_clock::time_point moment) const;
   void Record(ReceivedPacket packet);
   void Say(const std::string& line);
 
@@ -79,6 +96,8 @@ class ScaleSimulator {
   std::vector<std::thread> threads_;
   std::atomic<bool> stopping_ = false;
   std::atomic<int> connections_ = 0;
+  std::atomic<uint64_t> packetCount_ = 0;
+  std::atomic<uint64_t> byteCount_ = 0;
   mutable std::mutex lock_;
   std::mutex transcriptLock_;
   std::vector<ReceivedPacket> packets_;

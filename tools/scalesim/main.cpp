@@ -1,5 +1,6 @@
 // zevra-scalesim: a simulated scale for rehearsing a load without one.
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -36,6 +37,10 @@ Options:
                      memory full after 100 records)
   --close-after K    answer K packets of each connection, then close the
                      connection when the next packet arrives
+  --latency MS[:J]   answer each packet MS milliseconds after it came, plus a
+                     random 0 to J ms, as a real scale does (a few to some tens
+                     of ms a record); a packet that comes while the scale is
+                     busy waits its turn. The default, 0, answers at once
   --codepage C       code page in which the texts are read: 866 (the default,
                      as most scales show them), 1251 or 8859-5 (DIGI SM 700/800)
   --transcript FILE  also write the transcript to FILE
@@ -52,12 +57,27 @@ Rehearsing a load:
      loads the simulator as it would load the scale; the transcript shows each
      record, and the service's result log shows the outcome.
   Answer with --reply e3 or --close-after to see how the service reports a
-  full scale or a broken connection.
+  full scale or a broken connection, and with --latency 10 (or 10:20, 10 to
+  30 ms) to see a load take as long as it takes on a real scale.
 )";
 
 bool ParseNumber(std::string_view text, int& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// "MS" or "MS:JITTER", whole milliseconds.
+bool ParseLatency(std::string_view text, scalesim::SimulatorOptions& options) {
+  auto colon = text.find(':');
+  int latency = 0;
+  int jitter = 0;
+  if (!ParseNumber(text.substr(0, colon), latency)) return false;
+  if (colon != std::string_view::npos && !ParseNumber(text.substr(colon + 1), jitter)) {
+    return false;
+  }
+  options.latency = std::chrono::milliseconds(latency);
+  options.jitter = std::chrono::milliseconds(jitter);
+  return true;
 }
 
 int LastOctet(const std::string& address) {
@@ -96,6 +116,11 @@ int main(int argc, char** argv) {
       options.ackFirst = number;
     } else if (option == "--close-after" && ParseNumber(value, number)) {
       options.closeAfter = number;
+    } else if (option == "--latency") {
+      if (!ParseLatency(value, options)) {
+        return Usage("bad latency " + value +
+                     ": give MS or MS:JITTER in whole milliseconds, e.g. 10 or 10:5");
+      }
     } else if (option == "--reply") {
       if (value == "ack")
         options.reply = scalesim::ReplyMode::kAck;

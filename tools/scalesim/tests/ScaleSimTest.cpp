@@ -8,6 +8,7 @@
 #include "tools/scalesim/PacketFramer.h"
 #include "tools/scalesim/Transcript.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace scalesim {
@@ -95,6 +96,66 @@ TEST(TranscriptTest, OtherPackets) {
             std::string::npos);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The reply bytes a client got within the time-out, in order.
+Bytes Replies(platform::TcpConnection& connection, size_t count) {
+  Bytes replies(count);
+  if (!connection.ReceiveExact(replies, 10s)) replies.clear();
+  return replies;
+}
+
+// A slow scale answers no packet before its time, and works on one packet at a
+// time: two packets sent together are answered one latency apart.
+TEST(ScaleSimulatorTest, AnswersNoSoonerThanItsLatency) {
+  SimulatorOptions options;
+  options.addresses = {"127.0.0.93"};
+  options.port = 0;
+  options.latency = 150ms;
+  options.jitter = 50ms;
+  ScaleSimulator simulator(options);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(error)) << error;
+  auto connection = platform::TcpConnection::Connect("127.0.0.93", simulator.Port(), 1s, error);
+  ASSERT_TRUE(connection) << error;
+
+  auto sent = Clock::now();
+  ASSERT_TRUE(connection->SendAll(Hex("F3 25 00 00 01 23"), 1s));
+  EXPECT_EQ(Replies(*connection, 1), Hex("06"));
+  EXPECT_GE(Clock::now() - sent, 150ms);
+
+  sent = Clock::now();
+  ASSERT_TRUE(connection->SendAll(Hex("F3 25 00 00 01 24 F2 25"), 1s));
+  EXPECT_EQ(Replies(*connection, 1), Hex("06"));
+  EXPECT_GE(Clock::now() - sent, 150ms);
+  EXPECT_EQ(Replies(*connection, 1), Hex("06"));
+  EXPECT_GE(Clock::now() - sent, 300ms);
+  EXPECT_EQ(simulator.Received().packets, 3u);
+  EXPECT_EQ(simulator.Received().bytes, 14u);
+}
+
+// A simulator stopped while an answer is due stops without sending it.
+TEST(ScaleSimulatorTest, StopsWhileAnAnswerIsDue) {
+  SimulatorOptions options;
+  options.addresses = {"127.0.0.93"};
+  options.port = 0;
+  options.latency = std::chrono::hours(1);
+  options.keepPackets = false;
+  ScaleSimulator simulator(options);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(error)) << error;
+  auto connection = platform::TcpConnection::Connect("127.0.0.93", simulator.Port(), 1s, error);
+  ASSERT_TRUE(connection) << error;
+  ASSERT_TRUE(connection->SendAll(Hex("F2 25"), 1s));
+  for (int attempt = 0; attempt < 200 && simulator.Received().packets == 0; ++attempt) {
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(simulator.Received().packets, 1u);
+  simulator.Stop();
+  EXPECT_TRUE(Replies(*connection, 1).empty());
+  EXPECT_TRUE(simulator.Packets().empty());
+}
+
 platform::ChildProcess::Options Command(std::vector<std::string> argv,
                                         const std::filesystem::path& output) {
   platform::ChildProcess::Options options;
@@ -142,6 +203,44 @@ TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
   EXPECT_NE(testsupport::ReadFileBytes(temp / "transcript.txt")
                 .find("[127.0.0.95 #1] delete from file 25 record 123 -> 06"),
             std::string::npos);
+}
+
+TEST(ScaleSimProgramTest, AnswersAfterTheLatencyGiven) {
+  testsupport::TempDir temp;
+  const uint16_t port = service::testing::FreeTcpPort();
+  std::string error;
+  auto simulator =
+      platform::ChildProcess::Start(Command({Program(), "--address", "127.0.0.96", "--port",
+                                             std::to_string(port), "--latency", "200:30"},
+                                            temp / "output.txt"),
+                                    error);
+  ASSERT_TRUE(simulator) << error;
+  std::unique_ptr<platform::TcpConnection> connection;
+  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
+    connection = platform::TcpConnection::Connect("127.0.0.96", port, 1s, error);
+    if (!connection) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(connection) << error;
+  auto sent = Clock::now();
+  ASSERT_TRUE(connection->SendAll(Hex("F2 25"), 1s));
+  EXPECT_EQ(Replies(*connection, 1), Hex("06"));
+  EXPECT_GE(Clock::now() - sent, 200ms);
+}
+
+TEST(ScaleSimProgramTest, RefusesABadLatency) {
+  for (const char* latency :
+       {"", "ten", "-5", "+5", "10:", ":5", "10:5:1", "10ms", "10:-1", "99999999999", "1.5"}) {
+    testsupport::TempDir temp;
+    std::string error;
+    auto child = platform::ChildProcess::Start(
+        Command({Program(), "--latency", latency}, temp / "out.txt"), error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->WaitForExit(5s), 2) << latency;
+    EXPECT_NE(testsupport::ReadFileBytes(temp / "out.txt")
+                  .find(std::string("bad latency ") + latency + ": give MS or MS:JITTER"),
+              std::string::npos)
+        << latency;
+  }
 }
 
 TEST(ScaleSimProgramTest, RefusesAWrongOption) {
