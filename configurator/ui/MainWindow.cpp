@@ -1,7 +1,6 @@
 #include "configurator/ui/MainWindow.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,6 +22,7 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/OperationLink.h"
@@ -106,6 +106,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
 
   BuildMenus();
 
+  editor_.SetChosenImportFormat([this] { return scalesPage_->ChosenImportFormat(); });
   connect(devicesPage_, &DevicesPage::AddClicked, this, &MainWindow::AddDevice);
   connect(devicesPage_, &DevicesPage::RemoveClicked, this, &MainWindow::RemoveDevice);
   connect(devicesPage_, &DevicesPage::PropertiesClicked, this, &MainWindow::EditDevice);
@@ -371,7 +372,7 @@ void MainWindow::SendParameters() {
 }
 
 void MainWindow::CancelScalesPage() {
-  if (scalesPage_->findChild<QComboBox*>(QStringLiteral("ImportFileFormat"))->currentIndex() == 3) {
+  if (scalesPage_->ChosenImportFormat() == kImportFormatCsv4600) {
     prefixPage_->UsePrefix().setChecked(devices_.Settings().usePrefix);
   }
   scalesPage_->Fill(devices_.Settings());

@@ -46,6 +46,7 @@ class MainWindow : public QMainWindow {
   PrefixPage& Prefix() { return *prefixPage_; }
   QDialog& WaitBox() { return *waitBox_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
+  DeviceEditor& Editor() { return editor_; }
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
   // True from the start of an upload operation until its end.
