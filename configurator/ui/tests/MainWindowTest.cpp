@@ -389,6 +389,48 @@ TEST_F(MainWindowTest, EveryUploadCodeGivesItsLineAndAnyFailureTheWarning) {
   }
 }
 
+TEST_F(MainWindowTest, TheSearchsDevicesAreAddedUnlessTakenOrWithoutASeparator) {
+  struct Case {
+    const char* line;
+    bool added;
+    int deviceType;
+  };
+  const Case cases[] = {
+      {"127.0.0.30;1", true, 1},
+      {"127.0.0.31;9", true, 9},
+      {"127.0.0.32;0", true, 0},
+      // Any other kind: the first model.
+      {"127.0.0.33;7", true, 0},
+      {"127.0.0.34", false, 0},
+      {"127.0.0.9;1", false, 0},
+  };
+  std::string list;
+  for (const Case& c : cases) list += std::string(c.line) + "\r\n";
+  Click("Search");
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  testsupport::WriteFileBytes(folder_ / kSearchListName, list);
+  Post(11, "");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string ip = std::string(c.line).substr(0, std::string(c.line).find(';'));
+    const TDevice* device = devices_->FindByIpNumber(*IpToNumber(ip));
+    if (!c.added) {
+      // Not added: absent, or the device that held the address, unchanged.
+      EXPECT_TRUE(device == nullptr || device->Name() != testsupport::W("Весы #") + ip.substr(8));
+      continue;
+    }
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Name(), testsupport::W("Весы #") + ip.substr(8));
+    EXPECT_EQ(device->DeviceType(), c.deviceType);
+  }
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20", "127.0.0.30",
+                                    "127.0.0.31", "127.0.0.32", "127.0.0.33"}));
+  EXPECT_NE(IniBytes().find("[Device127.0.0.33]"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / kSearchListName));
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Поиск завершен !"}));
+}
+
 TEST_F(MainWindowTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine) {
   StartSyncTime();
   Post(9, "10.9.9.9");
