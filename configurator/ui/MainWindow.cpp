@@ -1,10 +1,10 @@
 #include "configurator/ui/MainWindow.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +23,7 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/OperationLink.h"
@@ -106,6 +107,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
 
   BuildMenus();
 
+  editor_.SetChosenImportFormat([this] { return scalesPage_->ChosenImportFormat(); });
   connect(devicesPage_, &DevicesPage::AddClicked, this, &MainWindow::AddDevice);
   connect(devicesPage_, &DevicesPage::RemoveClicked, this, &MainWindow::RemoveDevice);
   connect(devicesPage_, &DevicesPage::PropertiesClicked, this, &MainWindow::EditDevice);
@@ -210,7 +212,9 @@ void MainWindow::OnUploadResult(int code, quint32 packedAddress) {
                          QStringLiteral("Обмен данными завершен не полностью !\rПроверьте список "
                                         "событий !"),
                          MessageIcon::kWarning});
-    } else if (link_.LastCommand() != kCommandSearch) {
+    } else if (link_.LastCommand() == kCommandSearch) {
+      AddFoundDevices();
+    } else {
       boxes_.Show(this, {kAttention, QStringLiteral("Операция обмена данными успешно завершена !"),
                          MessageIcon::kInformation});
     }
@@ -267,6 +271,26 @@ void MainWindow::CopyDevice() {
   if (const TDevice* added = editor_.Copy(this, *device)) {
     devicesPage_->Fill(devices_, added->IpNumber());
   }
+}
+
+// The search leaves one "address;kind" line per device that answered; each is
+// added as "Добавить" would add it, and the list goes once read.
+void MainWindow::AddFoundDevices() {
+  QFile list(QString::fromStdString((devices_.ProgramFolder() / kSearchListName).string()));
+  if (!list.exists()) return;
+  if (!list.open(QIODevice::ReadOnly)) {
+    boxes_.Show(this, {kAttention, list.errorString(), MessageIcon::kWarning});
+    return;
+  }
+  while (!list.atEnd()) {
+    const QByteArray line = list.readLine().trimmed();
+    const qsizetype separator = line.indexOf(';');
+    if (separator < 0) continue;
+    editor_.AddFound(this, line.left(separator).toStdString(), line.mid(separator + 1).toInt());
+  }
+  list.remove();
+  devicesPage_->Fill(devices_);
+  boxes_.Show(this, {kAttention, QStringLiteral("Поиск завершен !"), MessageIcon::kInformation});
 }
 
 void MainWindow::RemoveDevice() {
@@ -371,7 +395,7 @@ void MainWindow::SendParameters() {
 }
 
 void MainWindow::CancelScalesPage() {
-  if (scalesPage_->findChild<QComboBox*>(QStringLiteral("ImportFileFormat"))->currentIndex() == 3) {
+  if (scalesPage_->ChosenImportFormat() == kImportFormatCsv4600) {
     prefixPage_->UsePrefix().setChecked(devices_.Settings().usePrefix);
   }
   scalesPage_->Fill(devices_.Settings());

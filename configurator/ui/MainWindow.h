@@ -28,6 +28,8 @@ class ScalesPage;
 using DocumentOpener = std::function<bool(const QString& path)>;
 
 inline constexpr const char* kResultLogName = "sclogo.csv";
+// Where the search lists the devices that answered, in the program folder.
+inline constexpr const char* kSearchListName = "IPList.list";
 
 // The configurator's window: one page per area of settings, the operations
 // that talk to the service and the devices, and the list of their results.
@@ -46,6 +48,7 @@ class MainWindow : public QMainWindow {
   PrefixPage& Prefix() { return *prefixPage_; }
   QDialog& WaitBox() { return *waitBox_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
+  DeviceEditor& Editor() { return editor_; }
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
   // True from the start of an upload operation until its end.
@@ -69,6 +72,7 @@ class MainWindow : public QMainWindow {
   void RemoveDevice();
   void EditDevice();
   void CopyDevice();
+  void AddFoundDevices();
   void ShowPopup(QPoint globalPosition);
   TDevice* SelectedDevice();
 

@@ -278,6 +278,10 @@ bool ScalesPage::ShowError(const QString& text, const QString& caption) {
   return false;
 }
 
+int ScalesPage::ChosenImportFormat() const {
+  return importFormat_->currentIndex();
+}
+
 bool ScalesPage::CheckFtpTimeout() {
   const auto timeout = ftpTimeout_->text().isEmpty() ? std::nullopt : FieldNumber(*ftpTimeout_);
   if (!timeout) {

@@ -31,6 +31,8 @@ class ScalesPage : public QWidget {
   bool Collect(CommonSettings& settings);
   // False after its message when the FTP timeout is not a number up to 255.
   bool CheckFtpTimeout();
+  // The import format chosen on the page at this moment, saved or not.
+  int ChosenImportFormat() const;
 
  signals:
   void CancelClicked();

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <cstdio>
 
+#include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/ScalesPage.h"
 
@@ -67,7 +68,7 @@ bool ScreenshotBoxes::Save(QWidget& widget, const QString& name) {
   return saved;
 }
 
-int TakeScreenshots(MainWindow& window, ScreenshotBoxes& boxes) {
+int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes) {
   bool saved = true;
   QTabWidget& pages = window.Pages();
   for (int i = 0; i < pages.count(); ++i) {
@@ -76,6 +77,14 @@ int TakeScreenshots(MainWindow& window, ScreenshotBoxes& boxes) {
     pages.setCurrentIndex(i);
     Settle();
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
+  }
+  if (devices.Count() > 0) {
+    // New, edit, copy and "Self-Service": four pictures.
+    saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() == 4 &&
+            saved;
+  } else {
+    std::printf("no device to show the device dialog with\n");
+    saved = false;
   }
   QDialog* logSettings = window.NewLogSettingsDialog();
   logSettings->show();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <filesystem>
 
+#include "configurator/data/Devices.h"
 #include "configurator/ui/MessageBoxes.h"
 
 namespace configurator::ui {
@@ -25,7 +26,8 @@ class ScreenshotBoxes : public MessageBoxes {
 };
 
 // Shows every visible page and window of the configurator in turn and saves
-// each as a picture; the program's exit code.
-int TakeScreenshots(MainWindow& window, ScreenshotBoxes& boxes);
+// each as a picture, the device dialog on the first device of devices; the
+// program's exit code.
+int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes);
 
 }  // namespace configurator::ui

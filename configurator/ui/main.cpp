@@ -103,6 +103,6 @@ int main(int argc, char** argv) {
   window.resize(1180, 820);
   window.show();
   splash.finish(&window);
-  if (screenshotBoxes) return configurator::ui::TakeScreenshots(window, *screenshotBoxes);
+  if (screenshotBoxes) return configurator::ui::TakeScreenshots(window, devices, *screenshotBoxes);
   return QApplication::exec();
 }

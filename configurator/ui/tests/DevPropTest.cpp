@@ -22,6 +22,9 @@ namespace configurator::ui {
 namespace {
 
 using testing::AnswerNextModal;
+using testing::Child;
+using testing::ChooseModel;
+using testing::ClickOk;
 using testsupport::W;
 using Mode = DeviceEditor::Mode;
 
@@ -33,12 +36,6 @@ const char* const kMessages[] = {
     "Не назначено значение картинки",
 };
 
-template <class T>
-T& Child(QWidget& root, const char* name) {
-  T* child = root.findChild<T*>(QString::fromLatin1(name));
-  if (child == nullptr) throw std::runtime_error(std::string("no control ") + name);
-  return *child;
-}
 QLineEdit& Edit(QWidget& d, const char* name) {
   return Child<QLineEdit>(d, name);
 }
@@ -53,15 +50,6 @@ void EnterAddress(QWidget& d, const std::array<const char*, 4>& octets) {
   for (int i = 0; i < 4; ++i) {
     Edit(d, ("EIP" + std::to_string(i + 1)).c_str()).setText(QString::fromUtf8(octets[i]));
   }
-}
-void ChooseModel(QWidget& d, const char* text) {
-  QComboBox& models = List(d, "CBScaleType");
-  const int index = models.findText(QString::fromUtf8(text));
-  ASSERT_GE(index, 0) << text;
-  models.setCurrentIndex(index);
-}
-void ClickOk(QWidget& d) {
-  Child<QPushButton>(d, "btnOk").click();
 }
 
 // A device section as the registry writes it, with the keys given.

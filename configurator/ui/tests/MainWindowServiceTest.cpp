@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QTabWidget>
 #include <QTest>
 #include <thread>
 
+#include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
@@ -17,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using service::testing::FreeTcpPort;
+using testing::AnswerNextModal;
+using testing::Child;
+using testing::ChooseModel;
+using testing::ClickOk;
 
 class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixture {
  protected:
@@ -64,15 +71,20 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
   Click("PrefixSave");
   ASSERT_TRUE(boxes_.shown.empty());
 
-  DeviceFields scale;
-  scale.ip = "127.0.0.5";
-  scale.name = "\xC2\xE5\xF1\xFB 5";  // "Весы 5"
-  scale.deviceType = 0;               // SM-80/300/500
-  TDevice* added = devices_->AddDevice(scale);
-  ASSERT_NE(added, nullptr);
-  ASSERT_TRUE(added->WriteSection());
-  window_->Devices().Fill(*devices_, added->IpNumber());
+  // On "Устройства": "Добавить", then the address, name and model in the dialog.
+  AnswerNextModal<TfrmDevProp>([](TfrmDevProp& d) {
+    EXPECT_EQ(Child<QLineEdit>(d, "EIP1").text(), QStringLiteral("127"));
+    Child<QLineEdit>(d, "EIP4").setText(QStringLiteral("5"));
+    Child<QLineEdit>(d, "EName").setText(QStringLiteral("Весы 5"));
+    ChooseModel(d, "SM-80/300/500");
+    ClickOk(d);
+  });
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  Click("Add");
+  ASSERT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
+  ASSERT_EQ(window_->Devices().Selected(), 127000000005);
 
+  window_->Pages().setCurrentWidget(&window_->Scales());
   for (auto [field, text] : {std::pair{"ServerIP0", "127"}, std::pair{"ServerIP1", "0"},
                              std::pair{"ServerIP2", "0"}, std::pair{"ServerIP3", "1"}}) {
     SetText(field, QString::fromLatin1(text));

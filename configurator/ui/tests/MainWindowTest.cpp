@@ -11,10 +11,12 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
@@ -25,6 +27,10 @@
 namespace configurator::ui {
 namespace {
 
+using testing::AnswerNextModal;
+using testing::Child;
+using testing::ChooseModel;
+using testing::ClickOk;
 using testing::WindowFixture;
 
 class FakeLink : public OperationLink {
@@ -74,6 +80,26 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
     emit link_.UploadResult(code, ip.empty() ? 0 : NumberToInAddr(*IpToNumber(ip)));
     QCoreApplication::processEvents();
   }
+
+ public:
+  // The ways the technician opens the device dialog on the selected row; public
+  // so that tables can point at them.
+  void PressAdd() { Click("Add"); }
+  void PressProperties() { Click("Properties"); }
+  void DoubleClickRow() { emit List().itemDoubleClicked(List().currentItem(), 0); }
+  void CopyFromPopup() {
+    QTimer::singleShot(0, [] {
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(popup, nullptr);
+      for (QAction* action : popup->actions()) {
+        if (action->text() == QStringLiteral("Копировать весы")) popup->setActiveAction(action);
+      }
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+    emit window_->Devices().PopupRequested(QPoint(10, 10));
+  }
+
+ protected:
   QStringList Captions() {
     QStringList captions;
     for (const Message& message : boxes_.shown) captions << message.caption + ": " + message.text;
@@ -144,17 +170,158 @@ TEST_F(MainWindowTest, RemoveAsksAndOnYesDropsTheDeviceAndItsSection) {
   EXPECT_EQ(devices_->Count(), 2);
 }
 
-// The device dialog is not wired in yet: what it leaves unchanged stays so.
+// Cancelling the device dialog, however it was opened, changes nothing.
 TEST_F(MainWindowTest, DeviceEditingThatChangesNothingKeepsTheListAndItsSelection) {
   const std::string before = IniBytes();
   List().setCurrentItem(List().topLevelItem(1));
-  Click("Add");
-  Click("Properties");
-  emit List().itemDoubleClicked(List().topLevelItem(1), 0);
+  for (void (MainWindowTest::*open)() :
+       {&MainWindowTest::PressAdd, &MainWindowTest::PressProperties,
+        &MainWindowTest::DoubleClickRow, &MainWindowTest::CopyFromPopup}) {
+    bool opened = false;
+    AnswerNextModal<TfrmDevProp>([&opened](TfrmDevProp&) { opened = true; });
+    (this->*open)();
+    EXPECT_TRUE(opened);
+  }
   EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20"}));
   EXPECT_EQ(List().currentItem(), List().topLevelItem(1));
   EXPECT_EQ(IniBytes(), before);
   EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(MainWindowTest, TheDeviceDialogAddsAndChangesDevicesInTheRegistryAndTheSortedList) {
+  struct Case {
+    const char* name;
+    int row;  // selected before
+    void (MainWindowTest::*open)();
+    const char* lastOctet;
+    const char* deviceName;  // nullptr: left as it is
+    QStringList addresses;   // the list after
+    const char* selected;    // its address
+    const char* selectedName;
+    const char* gone;  // the section no longer written, or nullptr
+  };
+  const Case cases[] = {
+      {"Добавить",
+       0,
+       &MainWindowTest::PressAdd,
+       "15",
+       "Весы 15",
+       {"127.0.0.9", "127.0.0.10", "127.0.0.15", "127.0.0.20"},
+       "127.0.0.15",
+       "Весы 15",
+       nullptr},
+      {"Свойства, a new address sorts first",
+       1,
+       &MainWindowTest::PressProperties,
+       "5",
+       nullptr,
+       {"127.0.0.5", "127.0.0.9", "127.0.0.20"},
+       "127.0.0.5",
+       "Весы 10",
+       "127.0.0.10"},
+      {"double click, a new address and name",
+       0,
+       &MainWindowTest::DoubleClickRow,
+       "30",
+       "Весы 30",
+       {"127.0.0.10", "127.0.0.20", "127.0.0.30"},
+       "127.0.0.30",
+       "Весы 30",
+       "127.0.0.9"},
+      {"Копировать весы keeps the original",
+       0,
+       &MainWindowTest::CopyFromPopup,
+       "11",
+       "Весы 11",
+       {"127.0.0.9", "127.0.0.10", "127.0.0.11", "127.0.0.20"},
+       "127.0.0.11",
+       "Весы 11",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    Open(kIniHead + kDevices, link_);
+    List().setCurrentItem(List().topLevelItem(c.row));
+    AnswerNextModal<TfrmDevProp>([&c](TfrmDevProp& d) {
+      Child<QLineEdit>(d, "EIP4").setText(QString::fromLatin1(c.lastOctet));
+      if (c.deviceName != nullptr) {
+        Child<QLineEdit>(d, "EName").setText(QString::fromUtf8(c.deviceName));
+      }
+      ClickOk(d);
+    });
+    (this->*c.open)();
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(Column(0), c.addresses);
+    ASSERT_NE(List().currentItem(), nullptr);
+    EXPECT_EQ(List().currentItem()->text(0), QString::fromLatin1(c.selected));
+    EXPECT_EQ(List().currentItem()->text(1), QString::fromUtf8(c.selectedName));
+    EXPECT_EQ(devices_->Count(), c.addresses.size());
+    platform::IniFile ini(folder_ / kSettingsFileName);
+    EXPECT_EQ(ini.ReadString(std::string("Device") + c.selected, "Name", ""),
+              testsupport::W(c.selectedName));
+    if (c.gone != nullptr) {
+      EXPECT_EQ(IniBytes().find(std::string("[Device") + c.gone + "]"), std::string::npos);
+    }
+  }
+}
+
+// Another device's address is refused in every mode: the dialog stays open
+// with the message, and once cancelled nothing has changed.
+TEST_F(MainWindowTest, TheDeviceDialogRefusesAnotherDevicesAddress) {
+  struct Case {
+    const char* name;
+    void (MainWindowTest::*open)();
+    const char* lastOctet;
+    const char* deviceName;
+  };
+  const Case cases[] = {
+      {"Добавить", &MainWindowTest::PressAdd, "9", "Весы 15"},
+      {"Свойства", &MainWindowTest::PressProperties, "20", nullptr},
+      {"Копировать весы", &MainWindowTest::CopyFromPopup, "20", "Весы 11"},
+  };
+  const std::string before = IniBytes();
+  List().setCurrentItem(List().topLevelItem(1));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.shown.clear();
+    bool stayedOpen = false;
+    AnswerNextModal<TfrmDevProp>([&c, &stayedOpen](TfrmDevProp& d) {
+      Child<QLineEdit>(d, "EIP4").setText(QString::fromLatin1(c.lastOctet));
+      if (c.deviceName != nullptr) {
+        Child<QLineEdit>(d, "EName").setText(QString::fromUtf8(c.deviceName));
+      }
+      ClickOk(d);
+      stayedOpen = d.isVisible();
+    });
+    (this->*c.open)();
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_EQ(boxes_.shown.front().text,
+              QStringLiteral("Устройство с тем же IP или именем уже существует."));
+    EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20"}));
+    EXPECT_EQ(IniBytes(), before);
+  }
+}
+
+// The presets of a new device follow the "Весы" page's choice, saved or not.
+TEST_F(MainWindowTest, ANewDeviceTakesThePresetsOfTheImportFormatChosenOnTheScalesPage) {
+  struct Case {
+    int chosenFormat;
+    const char* rows;  // after "SM 100/5100" is chosen over 9 rows
+  };
+  for (const Case& c : {Case{3, "15"}, Case{0, "9"}}) {
+    SCOPED_TRACE(c.chosenFormat);
+    Find<QComboBox>("ImportFileFormat").setCurrentIndex(c.chosenFormat);
+    QString rows;
+    AnswerNextModal<TfrmDevProp>([&rows](TfrmDevProp& d) {
+      Child<QLineEdit>(d, "edIngrCount").setText(QStringLiteral("9"));
+      ChooseModel(d, "SM 100/5100");
+      rows = Child<QLineEdit>(d, "edIngrCount").text();
+    });
+    PressAdd();
+    EXPECT_EQ(rows, QString::fromLatin1(c.rows));
+  }
 }
 
 TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessMessage) {
@@ -220,6 +387,48 @@ TEST_F(MainWindowTest, EveryUploadCodeGivesItsLineAndAnyFailureTheWarning) {
                               "Обмен данными завершен не полностью !\rПроверьте список событий !")
                         : QStringLiteral("Операция обмена данными успешно завершена !"));
   }
+}
+
+TEST_F(MainWindowTest, TheSearchsDevicesAreAddedUnlessTakenOrWithoutASeparator) {
+  struct Case {
+    const char* line;
+    bool added;
+    int deviceType;
+  };
+  const Case cases[] = {
+      {"127.0.0.30;1", true, 1},
+      {"127.0.0.31;9", true, 9},
+      {"127.0.0.32;0", true, 0},
+      // Any other kind: the first model.
+      {"127.0.0.33;7", true, 0},
+      {"127.0.0.34", false, 0},
+      {"127.0.0.9;1", false, 0},
+  };
+  std::string list;
+  for (const Case& c : cases) list += std::string(c.line) + "\r\n";
+  Click("Search");
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  testsupport::WriteFileBytes(folder_ / kSearchListName, list);
+  Post(11, "");
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string ip = std::string(c.line).substr(0, std::string(c.line).find(';'));
+    const TDevice* device = devices_->FindByIpNumber(*IpToNumber(ip));
+    if (!c.added) {
+      // Not added: absent, or the device that held the address, unchanged.
+      EXPECT_TRUE(device == nullptr || device->Name() != testsupport::W("Весы #") + ip.substr(8));
+      continue;
+    }
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->Name(), testsupport::W("Весы #") + ip.substr(8));
+    EXPECT_EQ(device->DeviceType(), c.deviceType);
+  }
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.9", "127.0.0.10", "127.0.0.20", "127.0.0.30",
+                                    "127.0.0.31", "127.0.0.32", "127.0.0.33"}));
+  EXPECT_NE(IniBytes().find("[Device127.0.0.33]"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / kSearchListName));
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Поиск завершен !"}));
 }
 
 TEST_F(MainWindowTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -55,6 +59,24 @@ void AnswerNextModal(std::function<void(Window&)> act, int attemptsLeft = 100) {
     act(*window);
     if (window->isVisible()) window->reject();
   });
+}
+
+template <class T>
+T& Child(QWidget& root, const char* name) {
+  T* child = root.findChild<T*>(QString::fromLatin1(name));
+  if (child == nullptr) throw std::runtime_error(std::string("no control ") + name);
+  return *child;
+}
+
+// The device dialog's model list and OK, as the technician uses them.
+inline void ChooseModel(QWidget& dialog, const char* text) {
+  auto& models = Child<QComboBox>(dialog, "CBScaleType");
+  const int index = models.findText(QString::fromUtf8(text));
+  ASSERT_GE(index, 0) << text;
+  models.setCurrentIndex(index);
+}
+inline void ClickOk(QWidget& dialog) {
+  Child<QPushButton>(dialog, "btnOk").click();
 }
 
 }  // namespace configurator::ui::testing

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,40 +10,18 @@
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Devices.h"
 #include "configurator/ui/MainWindow.h"
-#include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/OperationLink.h"
+#include "configurator/ui/tests/UiTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace configurator::ui::testing {
-
-// Records every message box and answers from a script (then with its default).
-class RecordingBoxes : public MessageBoxes {
- public:
-  MessageAnswer Show(QWidget*, const Message& message) override {
-    shown.push_back(message);
-    if (answers.empty()) return message.defaultAnswer;
-    const MessageAnswer answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  std::vector<Message> shown;
-  std::vector<MessageAnswer> answers;
-};
-
-// The offscreen platform, set before the application is made.
-inline int& OffscreenArgc() {
-  static int argc = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return 1;
-  }();
-  return argc;
-}
 
 // The main window on a temporary program folder whose CZevraSimple.ini starts
 // with the given text.
 class WindowFixture {
  public:
   void Open(const std::string& ini, OperationLink& link) {
+    EnsureApplication();
     std::filesystem::create_directories(folder_);
     testsupport::WriteFileBytes(folder_ / kSettingsFileName, ini);
     devices_ = std::make_unique<TDevices>(folder_, log_);
@@ -72,13 +49,10 @@ class WindowFixture {
   }
   std::string IniBytes() const { return testsupport::ReadFileBytes(folder_ / kSettingsFileName); }
 
-  char name_[16] = "tests";
-  char* argv_[2] = {name_, nullptr};
-  QApplication application_{OffscreenArgc(), argv_};
   testsupport::TempDir temp_;
   std::filesystem::path folder_ = temp_ / "program";
   ConfiguratorLog log_{temp_ / kLogFileName};
-  RecordingBoxes boxes_;
+  RecordingMessageBoxes boxes_;
   std::unique_ptr<TDevices> devices_;
   std::unique_ptr<MainWindow> window_;
   std::vector<QString> opened_;
