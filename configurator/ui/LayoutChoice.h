@@ -1,13 +1,10 @@
 #pragma once
 
-#include <string>
+#include "configurator/data/DigiLayouts.h"
 
 namespace configurator::ui {
 
 // A keyboard layout that a device may be given.
-struct LayoutChoice {
-  int id = 0;
-  std::string name;  // Windows-1251
-};
+using LayoutChoice = LayoutListing;
 
 }  // namespace configurator::ui

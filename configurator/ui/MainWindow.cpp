@@ -23,6 +23,7 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
@@ -64,7 +65,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       link_(link),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
-      editor_(devices, boxes, [] { return std::vector<LayoutChoice>{}; }),
+      editor_(devices, boxes, [this] { return layouts_.IdsAndNames(); }),
       pages_(new QTabWidget),
       messages_(new QListWidget),
       splitter_(new QSplitter(Qt::Vertical, this)),
@@ -147,6 +148,16 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::LoadLayouts() {
+  std::string error;
+  if (layouts_.LoadLayouts(LayoutFilePath(devices_.ProgramFolder()),
+                           LongBarcode4600(devices_.Settings()), error))
+    return;
+  devices_.Log().Write(error);
+  boxes_.Show(this, {QStringLiteral("Ошибка"), QString::fromUtf8(kLayoutFileReadError),
+                     MessageIcon::kError});
+}
 
 void MainWindow::BuildMenus() {
   commandsMenu_ = menuBar()->addMenu(QStringLiteral("Команды"));

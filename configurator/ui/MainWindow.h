@@ -6,6 +6,7 @@
 #include <string>
 
 #include "configurator/data/Devices.h"
+#include "configurator/data/DigiLayouts.h"
 #include "configurator/ui/DeviceEditor.h"
 
 class QAction;
@@ -49,6 +50,10 @@ class MainWindow : public QMainWindow {
   QDialog& WaitBox() { return *waitBox_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
+  TDigiLayouts& Layouts() { return layouts_; }
+  // Reads the keyboard layouts of the program folder; a file that could not be
+  // taken whole is logged and shown.
+  void LoadLayouts();
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
   // True from the start of an upload operation until its end.
@@ -96,6 +101,7 @@ class MainWindow : public QMainWindow {
   OperationLink& link_;
   MessageBoxes& boxes_;
   DocumentOpener openDocument_;
+  TDigiLayouts layouts_;
   DeviceEditor editor_;
   QTabWidget* pages_;
   QListWidget* messages_;

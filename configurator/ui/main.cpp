@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });
+  window.LoadLayouts();
   window.resize(1180, 820);
   window.show();
   splash.finish(&window);

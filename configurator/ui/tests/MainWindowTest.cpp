@@ -324,6 +324,48 @@ TEST_F(MainWindowTest, ANewDeviceTakesThePresetsOfTheImportFormatChosenOnTheScal
   }
 }
 
+// The layouts of Layout/layout.dat are the device dialog's choices; a file that
+// cannot be read whole is reported, and the layouts that could be read stay.
+TEST_F(MainWindowTest, TheLayoutFileGivesTheDialogItsChoicesOrItsReadError) {
+  struct Case {
+    const char* file;
+    QStringList choices;
+    QStringList shown;
+  };
+  const std::string good = testsupport::ReadFileBytes(
+      testsupport::SourceFile("configurator/data/tests/data/layout.dat"));
+  std::string unreadable = good;
+  unreadable.replace(unreadable.find("<id>"), 4, "<id>x");
+  const QStringList fixtureNames = {QStringLiteral("Фрукты и овощи"),
+                                    QStringLiteral("Молоко & <сыр>"), QStringLiteral("Ёлка №1")};
+  const QString readError = QStringLiteral("Ошибка: Ошибка при чтении файла раск ладок.");
+  for (const Case& c :
+       {Case{nullptr, {}, {}}, Case{"good", fixtureNames, {}},
+        Case{"unreadable", fixtureNames.mid(1), {readError}}, Case{"not xml", {}, {readError}}}) {
+    SCOPED_TRACE(c.file == nullptr ? "none" : c.file);
+    Open(kIniHead + kDevices, link_);
+    boxes_.shown.clear();
+    if (c.file != nullptr) {
+      const std::string_view name = c.file;
+      const std::string bytes = name == "good" ? good : name == "unreadable" ? unreadable : "<root";
+      std::filesystem::create_directories(folder_ / "Layout");
+      testsupport::WriteFileBytes(folder_ / "Layout" / "layout.dat", bytes);
+    }
+    window_->LoadLayouts();
+    EXPECT_EQ(Captions(), c.shown);
+    QStringList choices;
+    AnswerNextModal<TfrmDevProp>([&choices](TfrmDevProp& d) {
+      auto& list = Child<QComboBox>(d, "cmbLayouts");
+      for (int i = 0; i < list.count(); ++i) choices << list.itemText(i);
+    });
+    PressAdd();
+    for (const QString& name : c.choices) EXPECT_TRUE(choices.contains(name)) << name.toStdString();
+    if (c.choices.isEmpty()) {
+      EXPECT_TRUE(choices.isEmpty()) << choices.join(QLatin1Char(',')).toStdString();
+    }
+  }
+}
+
 TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessMessage) {
   StartSyncTime();
   EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{13, ""}));

@@ -22,6 +22,7 @@ class WindowFixture {
  public:
   void Open(const std::string& ini, OperationLink& link) {
     EnsureApplication();
+    window_.reset();  // before the registry it borrows
     std::filesystem::create_directories(folder_);
     testsupport::WriteFileBytes(folder_ / kSettingsFileName, ini);
     devices_ = std::make_unique<TDevices>(folder_, log_);
