@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/TextLine.h"
+
 // The three layouts in which chains' back offices hand over their PLUs, and
 // the separated import lines (ImportType 1) they become. Pure text in, text
 // out: the files around them are Converter's.
@@ -31,8 +33,7 @@ struct Decimal {
 
 // Columns first to last (counted from 1) of a line, as far as the line reaches.
 std::string_view Columns(std::string_view line, size_t first, size_t last);
-// The lines of a text, without their line ends; a last empty line does not count.
-std::vector<std::string_view> SplitLines(std::string_view text);
+using common::SplitLines;
 // A decimal integer that may have blanks before it, none after.
 std::optional<int> ReadLeftBlankInteger(std::string_view text);
 // Digits with "." or "," as decimal point and blanks around; nothing for other text.

@@ -3,6 +3,7 @@
 #include "common/CodePages.h"
 #include "common/Cp1251.h"
 #include "common/HexRecordParser.h"
+#include "common/TextLine.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/HexRecord.h"
@@ -12,20 +13,6 @@ namespace {
 
 constexpr size_t kHeaderDigits = 12;
 constexpr size_t kHeaderBytes = kHeaderDigits / 2;
-
-// The lines of a text, without their line ends.
-std::vector<std::string_view> LinesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
 
 // The label texts of a record from cp866 to ISO 8859-5; the record keeps its length.
 void RecodeLabelText(common::TRecord38& record) {
@@ -67,7 +54,7 @@ std::optional<std::vector<DataRecord>> TLabelHelper::ReadLabelFile(
   if (read.status != platform::ReadStatus::kRead) return std::nullopt;
   const bool recode = file == kFileLabelText && link_.Traits().iso8859Texts;
   std::string joined;
-  for (std::string_view line : LinesOf(read.bytes)) {
+  for (std::string_view line : common::SplitLines(read.bytes)) {
     if (!recode) {
       joined += line;
     } else {
