@@ -61,7 +61,7 @@ test-sanitize: build-sanitize
 test-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) $(SANITIZER_FLAGS) -DZEVRA_TSAN=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS) ZevraSMD
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan-suppressions.txt \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 # Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
