@@ -12,19 +12,26 @@ TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_test
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
 JOBS       ?= $(shell nproc)
+# One compiler cache and one clang-tidy cache for every build tree of every
+# checkout on this machine. Paths are made relative to the checkout and the
+# working folder is not hashed, so a fresh clone elsewhere hits what this one
+# compiled (its debug information then names the first clone's build folder).
+CACHE_HOME ?= $(or $(XDG_CACHE_HOME),$(HOME)/.cache)/zevra
+COMPILER_CACHE = env;CCACHE_DIR=$(CACHE_HOME)/ccache;CCACHE_BASEDIR=$(CURDIR);CCACHE_NOHASHDIR=true;CCACHE_MAXSIZE=5G;ccache
+CACHED = -DCMAKE_C_COMPILER_LAUNCHER="$(COMPILER_CACHE)" -DCMAKE_CXX_COMPILER_LAUNCHER="$(COMPILER_CACHE)"
 # Warnings are errors in our own builds only. Line tables (-g1) are all that the
 # stacks of a failed test or a sanitizer report need, at half the build time of
 # full debug information.
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
+CMAKE_FLAGS = -G Ninja $(CACHED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
               $(call optimized,-O2)
 # The sanitizers' own advice, -O1, keeps their reports exact and halves the build.
-SANITIZER_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
+SANITIZER_FLAGS = -G Ninja $(CACHED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_WERROR=ON \
                   $(call optimized,-O1) -DZEVRA_BENCH=OFF
 optimized = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
 
-.PHONY: deps build build-sanitize run test check-format tidy test-plain test-sanitize test-tsan fuzz \
-        package clean screenshots bench-service
+.PHONY: deps build build-sanitize build-tsan build-fuzz run test check-format tidy test-plain \
+        test-sanitize test-tsan fuzz package clean screenshots bench-service
 
 deps:
 	./scripts/install-deps.sh
@@ -46,9 +53,9 @@ check-format: deps
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # The checks of .clang-tidy over every file the build compiles, one file per job,
-# but the code that Qt's moc generates.
+# but the code that Qt's moc generates; a file that passed unchanged is not checked again.
 tidy: build
-	run-clang-tidy-14 -p $(BUILD) -j $(JOBS) -quiet '^(?!.*_autogen/)'
+	./scripts/tidy-cached.py $(BUILD) $(JOBS) $(CACHE_HOME)/clang-tidy
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -58,19 +65,27 @@ test-sanitize: build-sanitize
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
-test-tsan: deps
+build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) $(SANITIZER_FLAGS) -DZEVRA_TSAN=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target $(TSAN_TESTS) ZevraSMD
+
+test-tsan: build-tsan
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan-suppressions.txt \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L '^($(shell echo $(TSAN_TESTS) | tr ' ' '|'))$$'
 
 # Every libFuzzer target runs for FUZZ_SECONDS on its seed corpus.
-fuzz: deps
+build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) $(SANITIZER_FLAGS) -DZEVRA_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+
+fuzz: build-fuzz
 	./scripts/run-fuzzers.sh $(BUILD_FUZZ)/fuzz $(FUZZ_SECONDS) $(JOBS)
 
-test: check-format tidy test-plain test-sanitize test-tsan fuzz
+# Every check, one stage after another; each stage's time is printed.
+TEST_STAGES = check-format build tidy test-plain build-sanitize test-sanitize build-tsan test-tsan \
+              build-fuzz fuzz
+test:
+	./scripts/run-stages.sh "$(MAKE)" $(TEST_STAGES)
 
 # The Debian package zevrasmd_<version>_<arch>.deb, built as the tested build is
 # (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.
@@ -86,7 +101,7 @@ screenshots: build
 	  --screenshots $(SHOTS_DIR)
 
 package: deps
-	cmake -S . -B $(BUILD_PACKAGE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_BENCH=OFF \
+	cmake -S . -B $(BUILD_PACKAGE) -G Ninja $(CACHED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
 	cmake --build $(BUILD_PACKAGE) -j $(JOBS) --target ZevraSMD zevra-scalesim
