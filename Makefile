@@ -7,7 +7,7 @@ BUILD_TSAN ?= build-tsan
 BUILD_PACKAGE ?= build-package
 # The tests of code that runs threads, run again under ThreadSanitizer (ctest
 # labels every test with the name of its executable).
-TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests media_tests scalelink_tests configlink_tests \
+TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests service_process_tests media_tests scalelink_tests configlink_tests \
               converter_tests configurator_data_tests keyboard_tests
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home
@@ -30,7 +30,7 @@ SANITIZER_FLAGS = -G Ninja $(CACHED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_W
 optimized = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG" \
             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$(1) -g1 -DNDEBUG"
 
-.PHONY: deps build build-sanitize build-tsan build-fuzz run test check-format tidy test-plain \
+.PHONY: deps build build-sanitize build-tsan build-fuzz run check test check-format tidy test-plain \
         test-sanitize test-tsan fuzz package clean screenshots bench-service
 
 deps:
@@ -56,6 +56,10 @@ check-format: deps
 # but the code that Qt's moc generates; a file that passed unchanged is not checked again.
 tidy: build
 	./scripts/tidy-cached.py $(BUILD) $(JOBS) $(CACHE_HOME)/clang-tidy
+
+# The unit tier only, for the loop before a commit: under two minutes on a built tree.
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L '^unit$$'
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
