@@ -26,7 +26,7 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/BarcodeFormats.h"
 #include "configurator/data/ImportFormats.h"
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 namespace configurator::ui {
 namespace {

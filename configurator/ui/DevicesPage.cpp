@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "configurator/data/DeviceModels.h"
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 namespace configurator::ui {
 

@@ -4,7 +4,7 @@
 #include <QRegularExpressionValidator>
 
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 namespace configurator::ui {
 

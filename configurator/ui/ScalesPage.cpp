@@ -16,7 +16,7 @@
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/PageFields.h"
 #include "configurator/ui/PrefixPage.h"
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 namespace configurator::ui {
 

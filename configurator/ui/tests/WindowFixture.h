@@ -10,7 +10,7 @@
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Devices.h"
 #include "configurator/ui/MainWindow.h"
-#include "configurator/ui/OperationLink.h"
+#include "configurator/data/OperationLink.h"
 #include "configurator/ui/tests/UiTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
