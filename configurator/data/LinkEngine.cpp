@@ -92,8 +92,7 @@ void LinkEngine::DeliverOutcomes() {
   }
   for (const auto& outcome : outcomes) {
     --pending_;
-    emit ConfigurationResult(outcome.code,
-                             QString::fromStdString(outcome.serviceVersion));
+    emit ConfigurationResult(outcome.code, QString::fromStdString(outcome.serviceVersion));
   }
 }
 

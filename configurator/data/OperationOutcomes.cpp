@@ -86,8 +86,7 @@ constexpr TextRow<PackerOutcome> kPackerRows[] = {
     {PackerOutcome::kReportReading, "Производится считывание отчета упаковщиков ..."},
 };
 static_assert(EveryValueInOrder(kPackerRows) &&
-                  std::size(kPackerRows) ==
-                      static_cast<size_t>(PackerOutcome::kReportReading) + 1,
+                  std::size(kPackerRows) == static_cast<size_t>(PackerOutcome::kReportReading) + 1,
               "every packer outcome has its row");
 
 constexpr TextRow<OperationEnd> kEndRows[] = {

@@ -84,7 +84,8 @@ void Operations::OnUploadResult(UploadCode code, quint32 packedAddress) {
 
 void Operations::OnParametersResult(linkformat::LinkOutcome outcome,
                                     const QString& serviceVersion) {
-  emit NewLines(LineIfAny(ParametersResultText(outcome, ShortDateTime(), serviceVersion, ownVersion_)));
+  emit NewLines(
+      LineIfAny(ParametersResultText(outcome, ShortDateTime(), serviceVersion, ownVersion_)));
 }
 
 void Operations::OnPackerResult(PackerOutcome outcome) {

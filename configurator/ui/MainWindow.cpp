@@ -19,6 +19,7 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
@@ -26,7 +27,6 @@
 #include "configurator/ui/PageFields.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
-#include "configurator/data/Cp1251Text.h"
 
 namespace configurator::ui {
 
@@ -256,12 +256,13 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
         boxes_.Show(this, {QStringLiteral("Подтверждение"),
                            QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
                            MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
-    if (answer == MessageAnswer::kYes) StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
+    if (answer == MessageAnswer::kYes)
+      StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
   });
   popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
     const TDevice* device = SelectedDevice();
-    StartOperation(UploadCommand::kDeleteLogoPictures, device != nullptr ? device->IP() : std::string(),
-                   nullptr);
+    StartOperation(UploadCommand::kDeleteLogoPictures,
+                   device != nullptr ? device->IP() : std::string(), nullptr);
   });
   popup.addAction(QStringLiteral("Синхронизировать время"), this, [this] {
     if (const TDevice* device = SelectedDevice()) {

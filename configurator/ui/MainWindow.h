@@ -110,7 +110,6 @@ class MainWindow : public QMainWindow {
   QDialog* waitBox_;
   QMenu* commandsMenu_ = nullptr;
   QAction* markersCommand_ = nullptr;
-
 };
 
 }  // namespace configurator::ui

@@ -11,13 +11,13 @@
 
 #include "common/Version.h"
 #include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/Devices.h"
+#include "configurator/data/OperationLink.h"
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/data/OperationLink.h"
 #include "configurator/ui/ScreenshotTour.h"
-#include "configurator/data/Cp1251Text.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/Cp1251Text.h"
+#include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
-#include "configurator/data/Cp1251Text.h"
-#include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 
