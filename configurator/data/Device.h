@@ -26,7 +26,7 @@ struct DeviceFields {
   int barcodeTypePiece = 5;
   bool specBarcode = false;
   std::string ip;
-  bool loadLables = true;
+  bool loadLabels = true;
   int ingrRowCount = 7;
   int ingrFontSize = 0;
   int messFontSize = 0;
@@ -59,7 +59,7 @@ void VisitDeviceKeys(Visitor&& visit, DeviceFields& d) {
   visit("BarcodeTypePiece", d.barcodeTypePiece);
   visit("SpecBarcode", d.specBarcode);
   visit("IP", d.ip);
-  visit("LoadLables", d.loadLables);
+  visit("LoadLables", d.loadLabels);
   visit("IngrRowCount", d.ingrRowCount);
   visit("IngrFontSize", d.ingrFontSize);
   visit("MessFontSize", d.messFontSize);

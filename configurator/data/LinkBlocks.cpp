@@ -37,7 +37,7 @@ linkformat::BlockDevice BlockDeviceOf(const DeviceFields& d, const CommonSetting
     device.address[i] = static_cast<uint8_t>(packed >> (8 * i));
   }
   device.pictures = d.pictIndex;
-  device.loadLabels = d.loadLables;
+  device.loadLabels = d.loadLabels;
   device.ingrFontSize = fit.Byte(d.ingrFontSize, "IngrFontSize");
   device.messFontSize = fit.Byte(d.messFontSize, "MessFontSize");
   device.ingrRowCount = fit.Byte(d.ingrRowCount, "IngrRowCount");

@@ -12,23 +12,9 @@ namespace {
 
 using linkformat::LinkOutcome;
 
-LinkCode CodeOf(LinkOutcome outcome) {
-  switch (outcome) {
-    case LinkOutcome::kDone:
-      return LinkCode::kDone;
-    case LinkOutcome::kSocketError:
-      return LinkCode::kSocketError;
-    case LinkOutcome::kInternalError:
-      return LinkCode::kInternalError;
-    case LinkOutcome::kBusy:
-      return LinkCode::kBusy;
-    case LinkOutcome::kNoConnection:
-      return LinkCode::kNoConnection;
-    case LinkOutcome::kRefused:
-    case LinkOutcome::kUnexpectedReply:  // neither ACK nor BS to ENQ
-      return LinkCode::kRefused;
-  }
-  return LinkCode::kInternalError;
+// The window shows a reply that is neither ACK nor BS to ENQ as a refusal.
+LinkOutcome Shown(LinkOutcome outcome) {
+  return outcome == LinkOutcome::kUnexpectedReply ? LinkOutcome::kRefused : outcome;
 }
 
 const char* RequestName(LinkEngine::Request request) {
@@ -106,8 +92,7 @@ void LinkEngine::DeliverOutcomes() {
   }
   for (const auto& outcome : outcomes) {
     --pending_;
-    emit ConfigurationResult(static_cast<int>(outcome.code),
-                             QString::fromStdString(outcome.serviceVersion));
+    emit ConfigurationResult(outcome.code, QString::fromStdString(outcome.serviceVersion));
   }
 }
 
@@ -125,14 +110,14 @@ LinkEngine::Outcome LinkEngine::Exchange(const Job& job) {
   if (!IsPort(s.servicePort)) {
     log_.Write(std::string(RequestName(job.request)) + ": no port " +
                std::to_string(s.servicePort));
-    return {LinkCode::kInternalError, {}};
+    return {LinkOutcome::kInternalError, {}};
   }
   linkformat::LinkClient client(s.serverIp, static_cast<uint16_t>(s.servicePort), timeout_);
   LinkOutcome outcome = job.request == Request::kLock ? client.Lock() : client.Unlock();
   if (outcome != LinkOutcome::kDone) {
     log_.Write(std::string(RequestName(job.request)) + " failed: " + client.LastError());
   }
-  return {CodeOf(outcome), {}};
+  return {Shown(outcome), {}};
 }
 
 LinkEngine::Outcome LinkEngine::SendBlock(const Job& job, const std::string& address, int port) {
@@ -144,11 +129,11 @@ LinkEngine::Outcome LinkEngine::SendBlock(const Job& job, const std::string& add
                          : BuildConfigurationBlock(job.snapshot, OwnVersion(), block, reason);
   if (!built) {
     log_.Write(name + " not sent: " + reason);
-    return {LinkCode::kInternalError, {}};
+    return {LinkOutcome::kInternalError, {}};
   }
   if (!IsPort(port)) {
     log_.Write(name + " not sent: no port " + std::to_string(port));
-    return {LinkCode::kInternalError, {}};
+    return {LinkOutcome::kInternalError, {}};
   }
   linkformat::LinkClient client(address, static_cast<uint16_t>(port), timeout_);
   linkformat::VersionNumbers version;
@@ -156,11 +141,11 @@ LinkEngine::Outcome LinkEngine::SendBlock(const Job& job, const std::string& add
   if (outcome != LinkOutcome::kDone) {
     log_.Write(name + " not sent to " + address + ":" + std::to_string(port) + ": " +
                client.LastError());
-    return {CodeOf(outcome), {}};
+    return {Shown(outcome), {}};
   }
   log_.Write(name + " sent to " + address + ":" + std::to_string(port) + ", which runs version " +
              linkformat::VersionText(version));
-  return {LinkCode::kDone, linkformat::VersionText(version)};
+  return {LinkOutcome::kDone, linkformat::VersionText(version)};
 }
 
 }  // namespace configurator

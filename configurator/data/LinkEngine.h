@@ -11,22 +11,13 @@
 
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/RegistrySnapshot.h"
+#include "link/LinkClient.h"
 
 // The configurator's end of the configuration link: requests wait on a queue
 // and run one after the other on the engine's own thread, each on the copy of
 // the registry taken when it was asked for. Outcomes come back as a queued
 // signal, delivered on the thread that owns the engine.
 namespace configurator {
-
-// The outcome codes of the link, as the main window shows them.
-enum class LinkCode : int {
-  kDone = 0,
-  kSocketError = 1,
-  kInternalError = 2,
-  kBusy = 3,  // a batch runs, or the lock was refused
-  kNoConnection = 4,
-  kRefused = 5,  // the service refused or did not understand
-};
 
 class LinkEngine : public QObject {
   Q_OBJECT
@@ -53,8 +44,9 @@ class LinkEngine : public QObject {
   bool Busy() const { return pending_.load() > 0; }
 
  signals:
-  // The code of LinkCode; serviceVersion "a.b.c" when the service reported it, else empty.
-  void ConfigurationResult(int code, QString serviceVersion);
+  // serviceVersion "a.b.c" when the service reported it, else empty. A reply
+  // that is neither ACK nor BS comes as kRefused.
+  void ConfigurationResult(linkformat::LinkOutcome outcome, QString serviceVersion);
 
  private:
   struct Job {
@@ -62,7 +54,7 @@ class LinkEngine : public QObject {
     RegistrySnapshot snapshot;
   };
   struct Outcome {
-    LinkCode code;
+    linkformat::LinkOutcome code;
     std::string serviceVersion;
   };
 

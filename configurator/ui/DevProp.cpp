@@ -25,8 +25,8 @@
 
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/BarcodeFormats.h"
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/ImportFormats.h"
-#include "configurator/ui/UiText.h"
 
 namespace configurator::ui {
 namespace {
@@ -270,8 +270,8 @@ TfrmDevProp::TfrmDevProp(MessageBoxes& boxes, QWidget* parent) : QDialog(parent)
   BuildControls();
   SetMode(false);
   // Creating is not the technician choosing a model: the rules run when shown.
-  const QSignalBlocker creating(CBScaleType_);
-  CBScaleType_->setCurrentIndex(0);
+  const QSignalBlocker creating(models_);
+  models_->setCurrentIndex(0);
 }
 
 void TfrmDevProp::BuildControls() {
@@ -280,16 +280,16 @@ void TfrmDevProp::BuildControls() {
   form->addWidget(Caption(QStringLiteral("IP адрес:"), this), 0, 0);
   form->addWidget(BuildAddressRow(), 0, 1);
 
-  EName_ = new QLineEdit(this);
-  EName_->setObjectName(QStringLiteral("EName"));
+  name_ = new QLineEdit(this);
+  name_->setObjectName(QStringLiteral("EName"));
   form->addWidget(Caption(QStringLiteral("Условное наименование:"), this), 1, 0);
-  form->addWidget(EName_, 1, 1);
+  form->addWidget(name_, 1, 1);
 
   QStringList models;
   for (const ModelItem& item : kModelItems) models << Text(item.text);
-  CBScaleType_ = List("CBScaleType", models, this);
+  models_ = List("CBScaleType", models, this);
   form->addWidget(Caption(QStringLiteral("Тип устройства:"), this), 2, 0);
-  form->addWidget(CBScaleType_, 2, 1);
+  form->addWidget(models_, 2, 1);
 
   cbFrozenProductsNew_ =
       List("cbFrozenProductsNew",
@@ -360,12 +360,12 @@ void TfrmDevProp::BuildControls() {
   rbStandardFormat_->setChecked(true);
   UpdateBarcodeLists();
 
-  connect(btnOk_, &QPushButton::clicked, this, &TfrmDevProp::btnOkClick);
+  connect(btnOk_, &QPushButton::clicked, this, &TfrmDevProp::OnOk);
   connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(CBScaleType_, &QComboBox::currentIndexChanged, this, &TfrmDevProp::CBScaleTypeChange);
+  connect(models_, &QComboBox::currentIndexChanged, this, &TfrmDevProp::OnModelChosen);
   connect(rbSpecFormat_, &QRadioButton::toggled, this, &TfrmDevProp::UpdateBarcodeLists);
-  connect(cbDoNotLoadLables_, &QCheckBox::toggled, this, &TfrmDevProp::UpdateLayoutList);
-  connect(BitBtn1_, &QPushButton::clicked, this, &TfrmDevProp::BitBtn1Click);
+  connect(doNotLoadLayout_, &QCheckBox::toggled, this, &TfrmDevProp::UpdateLayoutList);
+  connect(clearLayout_, &QPushButton::clicked, this, &TfrmDevProp::ClearLayoutChoice);
 }
 
 QWidget* TfrmDevProp::BuildAddressRow() {
@@ -373,12 +373,12 @@ QWidget* TfrmDevProp::BuildAddressRow() {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  for (size_t i = 0; i < EIP_.size(); ++i) {
+  for (size_t i = 0; i < ipOctets_.size(); ++i) {
     const std::string name = "EIP" + std::to_string(i + 1);
-    EIP_[i] = DigitEdit(name.c_str(), 3, true, row);
-    EIP_[i]->setFixedWidth(40);
+    ipOctets_[i] = DigitEdit(name.c_str(), 3, true, row);
+    ipOctets_[i]->setFixedWidth(40);
     if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), row));
-    layout->addWidget(EIP_[i]);
+    layout->addWidget(ipOctets_[i]);
   }
   layout->addStretch();
   return row;
@@ -425,16 +425,16 @@ QWidget* TfrmDevProp::BuildLayoutGroup() {
   layoutGroup_ = new QGroupBox(QStringLiteral("Раскладка клавиатуры "), this);
   layoutGroup_->setObjectName(QStringLiteral("gbLayout"));
   cmbLayouts_ = List("cmbLayouts", {}, layoutGroup_);
-  BitBtn1_ = new QPushButton(QStringLiteral("X"), layoutGroup_);
-  BitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1_->setToolTip(QStringLiteral("Без раскладки"));
-  BitBtn1_->setFixedWidth(28);
-  cbDoNotLoadLables_ = new QCheckBox(QStringLiteral("Не загружать раскладку"), layoutGroup_);
-  cbDoNotLoadLables_->setObjectName(QStringLiteral("cbDoNotLoadLables"));
+  clearLayout_ = new QPushButton(QStringLiteral("X"), layoutGroup_);
+  clearLayout_->setObjectName(QStringLiteral("BitBtn1"));
+  clearLayout_->setToolTip(QStringLiteral("Без раскладки"));
+  clearLayout_->setFixedWidth(28);
+  doNotLoadLayout_ = new QCheckBox(QStringLiteral("Не загружать раскладку"), layoutGroup_);
+  doNotLoadLayout_->setObjectName(QStringLiteral("cbDoNotLoadLables"));
   auto* grid = new QGridLayout(layoutGroup_);
   grid->addWidget(cmbLayouts_, 0, 0);
-  grid->addWidget(BitBtn1_, 0, 1);
-  grid->addWidget(cbDoNotLoadLables_, 1, 0, 1, 2);
+  grid->addWidget(clearLayout_, 0, 1);
+  grid->addWidget(doNotLoadLayout_, 1, 0, 1, 2);
   grid->setColumnStretch(0, 1);
   return layoutGroup_;
 }
@@ -499,7 +499,7 @@ void TfrmDevProp::SetRegistry(TDevices& devices) {
   cbgrItemPictAll_->setText(QStringLiteral("Загружать все"));
   if (settings.usePrefix) {
     const auto octets = settings.IpPrefixOctets();
-    for (size_t i = 0; i < octets.size(); ++i) EIP_[i]->setText(QString::number(octets[i]));
+    for (size_t i = 0; i < octets.size(); ++i) ipOctets_[i]->setText(QString::number(octets[i]));
   }
 }
 
@@ -515,12 +515,13 @@ int TfrmDevProp::ChosenImportFormat() const {
 void TfrmDevProp::SetMode(bool existing) {
   existing_ = existing;
   const bool prefixMode = devices_ != nullptr && devices_->Settings().usePrefix;
-  for (size_t i = 0; i + 1 < EIP_.size(); ++i) EIP_[i]->setReadOnly(existing && prefixMode);
-  EIP_.back()->setReadOnly(false);
-  CBScaleType_->setEnabled(!existing || copyMode_);
+  for (size_t i = 0; i + 1 < ipOctets_.size(); ++i)
+    ipOctets_[i]->setReadOnly(existing && prefixMode);
+  ipOctets_.back()->setReadOnly(false);
+  models_->setEnabled(!existing || copyMode_);
   ShowAsExisting(existing);
 
-  EName_->setReadOnly(false);
+  name_->setReadOnly(false);
   for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
     cbgrItemPict_[i]->setChecked(false);
     pictValue_[i]->clear();
@@ -530,23 +531,23 @@ void TfrmDevProp::SetMode(bool existing) {
 
 // The fields the technician may not freely change take the tool-tip colour.
 void TfrmDevProp::ShowAsExisting(bool existing) {
-  const QPalette normal = QApplication::palette(EIP_[0]);
+  const QPalette normal = QApplication::palette(ipOctets_[0]);
   QPalette marked = normal;
   marked.setColor(QPalette::Base, normal.color(QPalette::ToolTipBase));
   marked.setColor(QPalette::Button, normal.color(QPalette::ToolTipBase));
-  for (QLineEdit* field : EIP_) field->setPalette(existing ? marked : normal);
-  CBScaleType_->setPalette(existing ? marked : QApplication::palette(CBScaleType_));
+  for (QLineEdit* field : ipOctets_) field->setPalette(existing ? marked : normal);
+  models_->setPalette(existing ? marked : QApplication::palette(models_));
 }
 
 void TfrmDevProp::FillFrom(const TDevice& device) {
   source_ = &device;
   const DeviceFields& d = device.Fields();
-  EName_->setText(FromCp1251(d.name));
+  name_->setText(FromCp1251(d.name));
   Choose(useBy_, d.useByType);
   {
     // Filling is not the technician choosing a model: the rules run when shown.
-    const QSignalBlocker filling(CBScaleType_);
-    CBScaleType_->setCurrentIndex(ModelIndexOf(d.deviceType));
+    const QSignalBlocker filling(models_);
+    models_->setCurrentIndex(ModelIndexOf(d.deviceType));
   }
   Choose(pattern_, d.patternIndex);
   Choose(logo_, d.logoIndex);
@@ -556,12 +557,12 @@ void TfrmDevProp::FillFrom(const TDevice& device) {
     pictValue_[i]->setText(loaded ? QString::number(d.pictIndex[i]) : QString());
   }
   cbgrItemPictAll_->setChecked(d.pictIndex[10] != -1);
-  cbDoNotLoadLables_->setChecked(!d.loadLables);
+  doNotLoadLayout_->setChecked(!d.loadLabels);
   cbDeviceTare_->setChecked(d.deviceTare);
   cbNew5800Format_->setChecked(d.new5800Format);
   const std::vector<uint8_t> octets = OctetsOf(d.ip, 3);
-  for (size_t i = 0; i < octets.size(); ++i) EIP_[i]->setText(QString::number(octets[i]));
-  EIP_[3]->setText(QString::number(device.Number()));
+  for (size_t i = 0; i < octets.size(); ++i) ipOctets_[i]->setText(QString::number(octets[i]));
+  ipOctets_[3]->setText(QString::number(device.Number()));
   ChooseItem(cmbBarcodeType_, BarcodeIndexOf(d.barcodeType));
   ChooseItem(cmbBarcodeTypePiece_, BarcodeIndexOf(d.barcodeTypePiece));
   (d.specBarcode ? rbSpecFormat_ : rbStandardFormat_)->setChecked(true);
@@ -599,7 +600,7 @@ void TfrmDevProp::PrepareForShow() {
     cbFrozenProductsNew_->setCurrentIndex(kFirstPluRange);
   }
 
-  CBScaleTypeChange();
+  OnModelChosen();
   UpdateBarcodeLists();
 
   if (!existing_) {
@@ -615,15 +616,15 @@ void TfrmDevProp::PrepareForShow() {
   if (copyMode_) {
     const bool prefixMode = devices_ != nullptr && devices_->Settings().usePrefix;
     if (!prefixMode) {
-      for (size_t i = 0; i + 1 < EIP_.size(); ++i) EIP_[i]->clear();
+      for (size_t i = 0; i + 1 < ipOctets_.size(); ++i) ipOctets_[i]->clear();
     }
-    EIP_.back()->clear();
-    EName_->clear();
+    ipOctets_.back()->clear();
+    name_->clear();
   }
 }
 
-void TfrmDevProp::CBScaleTypeChange() {
-  const int index = CBScaleType_->currentIndex();
+void TfrmDevProp::OnModelChosen() {
+  const int index = models_->currentIndex();
   if (index < 0) return;
   const ModelItem& model = kModelItems[index];
 
@@ -634,7 +635,7 @@ void TfrmDevProp::CBScaleTypeChange() {
   rgUseBy_->setVisible(labelled);
   barcodeGroup_->setVisible(labelled);
 
-  cbDoNotLoadLables_->setEnabled(model.layoutOptional);
+  doNotLoadLayout_->setEnabled(model.layoutOptional);
 
   cbTcpFtpMode_->setEnabled(model.transferChoosable);
   ChooseItem(cbTcpFtpMode_, source_ != nullptr ? source_->Fields().tcpFtpMode : model.newTransfer);
@@ -643,7 +644,7 @@ void TfrmDevProp::CBScaleTypeChange() {
 }
 
 void TfrmDevProp::ApplyCsv4600Preset() {
-  const Csv4600Preset& preset = kModelItems[CBScaleType_->currentIndex()].preset;
+  const Csv4600Preset& preset = kModelItems[models_->currentIndex()].preset;
   if (!preset.changes) return;
   edIngrCount_->setText(QString::number(preset.ingrRowCount));
   cbxIngrFont_->setCurrentIndex(preset.ingrFont);
@@ -663,20 +664,21 @@ void TfrmDevProp::UpdateBarcodeLists() {
 }
 
 void TfrmDevProp::UpdateLayoutList() {
-  const bool loaded = !cbDoNotLoadLables_->isChecked();
+  const bool loaded = !doNotLoadLayout_->isChecked();
   cmbLayouts_->setEnabled(loaded);
-  BitBtn1_->setEnabled(loaded);
+  clearLayout_->setEnabled(loaded);
 }
 
-void TfrmDevProp::BitBtn1Click() {
+void TfrmDevProp::ClearLayoutChoice() {
   cmbLayouts_->setCurrentIndex(-1);
 }
 
 bool TfrmDevProp::EnterFound(const std::string& ip, int kind) {
   const QStringList octets = QString::fromStdString(ip).split(QLatin1Char('.'));
-  if (octets.size() != static_cast<qsizetype>(EIP_.size())) return false;
-  for (size_t i = 0; i < EIP_.size(); ++i) EIP_[i]->setText(octets[static_cast<qsizetype>(i)]);
-  EName_->setText(QStringLiteral("Весы #") + octets.back());
+  if (octets.size() != static_cast<qsizetype>(ipOctets_.size())) return false;
+  for (size_t i = 0; i < ipOctets_.size(); ++i)
+    ipOctets_[i]->setText(octets[static_cast<qsizetype>(i)]);
+  name_->setText(QStringLiteral("Весы #") + octets.back());
   ChooseModelOf(kind);
   return true;
 }
@@ -684,16 +686,16 @@ bool TfrmDevProp::EnterFound(const std::string& ip, int kind) {
 void TfrmDevProp::ChooseModelOf(int deviceType) {
   for (int i = 0; i < static_cast<int>(std::size(kModelItems)); ++i) {
     if (kModelItems[i].foundBySearch && kModelItems[i].deviceType == deviceType) {
-      CBScaleType_->setCurrentIndex(i);
+      models_->setCurrentIndex(i);
       return;
     }
   }
-  CBScaleType_->setCurrentIndex(0);
+  models_->setCurrentIndex(0);
 }
 
 std::string TfrmDevProp::IpText() const {
   std::string text;
-  for (QLineEdit* field : EIP_) {
+  for (QLineEdit* field : ipOctets_) {
     if (!text.empty()) text += '.';
     text += std::to_string(OctetOf(field).value_or(0));
   }
@@ -703,10 +705,10 @@ std::string TfrmDevProp::IpText() const {
 // A name shown as it was read goes back as the same bytes, even those that
 // the code page leaves undefined.
 std::optional<std::string> TfrmDevProp::NameBytes() const {
-  if (source_ != nullptr && EName_->text() == FromCp1251(source_->Name())) {
+  if (source_ != nullptr && name_->text() == FromCp1251(source_->Name())) {
     return TrimBlankBytes(source_->Name());
   }
-  return ToCp1251(TrimBlanks(EName_->text()));
+  return ToCp1251(TrimBlanks(name_->text()));
 }
 
 bool TfrmDevProp::IsDuplicate() const {
@@ -725,13 +727,13 @@ bool TfrmDevProp::IsDuplicate() const {
 }
 
 TfrmDevProp::ValidationCode TfrmDevProp::Validate() const {
-  bool addressValid = !TrimBlanks(EIP_.back()->text()).isEmpty();
-  for (size_t i = 0; i < EIP_.size() && addressValid; ++i) {
-    const std::optional<int> octet = OctetOf(EIP_[i]);
+  bool addressValid = !TrimBlanks(ipOctets_.back()->text()).isEmpty();
+  for (size_t i = 0; i < ipOctets_.size() && addressValid; ++i) {
+    const std::optional<int> octet = OctetOf(ipOctets_[i]);
     addressValid = octet && *octet <= 255 && (i > 0 || *octet != 0);
   }
   if (!addressValid) return kBadAddress;
-  if (TrimBlanks(EName_->text()).isEmpty()) return kNoName;
+  if (TrimBlanks(name_->text()).isEmpty()) return kNoName;
   if (IsDuplicate()) return kDuplicate;
   for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
     if (cbgrItemPict_[i]->isChecked() && TrimBlanks(pictValue_[i]->text()).isEmpty()) {
@@ -753,11 +755,11 @@ std::optional<DeviceFields> TfrmDevProp::ReadValues(Refusal& refusal) const {
   if (!name) {
     refusal = {QStringLiteral("Поле \"Условное наименование\" содержит знаки, которых нет в "
                               "кодировке Windows-1251. Замените их."),
-               EName_};
+               name_};
     return std::nullopt;
   }
   d.name = *name;
-  d.deviceType = kModelItems[std::max(CBScaleType_->currentIndex(), 0)].deviceType;
+  d.deviceType = kModelItems[std::max(models_->currentIndex(), 0)].deviceType;
   d.patternIndex = pattern_->checkedId();
   d.logoIndex = logo_->checkedId();
   d.layoutNumber = cmbLayouts_->currentIndex() < 0 ? -1 : cmbLayouts_->currentData().toInt();
@@ -784,7 +786,7 @@ std::optional<DeviceFields> TfrmDevProp::ReadValues(Refusal& refusal) const {
   }
   if (cbgrItemPictAll_->isChecked()) d.pictIndex[10] = 1;
 
-  d.loadLables = !cbDoNotLoadLables_->isChecked();
+  d.loadLabels = !doNotLoadLayout_->isChecked();
   d.ingrFontSize = cbxIngrFont_->currentIndex();
   d.messFontSize = cbxSpecFont_->currentIndex();
   const std::optional<int> rows = WholeNumber(edIngrCount_->text(), 0, kMaxIngrRowCount);
@@ -804,7 +806,7 @@ std::optional<DeviceFields> TfrmDevProp::ReadValues(Refusal& refusal) const {
   return d;
 }
 
-void TfrmDevProp::btnOkClick() {
+void TfrmDevProp::OnOk() {
   static const QString kMessages[] = {
       QString(),
       QStringLiteral("Не заполнено поле \"IP-адрес\", или поле содержит недопустимые значения."),

@@ -82,9 +82,9 @@ class TfrmDevProp : public QDialog {
   QWidget* BuildBarcodeGroup();
   QWidget* BuildIngredientControls();
 
-  void btnOkClick();
-  void BitBtn1Click();
-  void CBScaleTypeChange();
+  void OnOk();
+  void ClearLayoutChoice();
+  void OnModelChosen();
   void UpdateBarcodeLists();
   void UpdateLayoutList();
   void ApplyCsv4600Preset();
@@ -105,9 +105,9 @@ class TfrmDevProp : public QDialog {
   bool existing_ = false;
   bool copyMode_ = false;
 
-  std::array<QLineEdit*, 4> EIP_{};
-  QLineEdit* EName_ = nullptr;
-  QComboBox* CBScaleType_ = nullptr;
+  std::array<QLineEdit*, 4> ipOctets_{};
+  QLineEdit* name_ = nullptr;
+  QComboBox* models_ = nullptr;
   QComboBox* cbFrozenProductsNew_ = nullptr;
   QComboBox* cbTcpFtpMode_ = nullptr;
   QTabWidget* pcSelecting_ = nullptr;
@@ -120,8 +120,8 @@ class TfrmDevProp : public QDialog {
   QCheckBox* cbgrItemPictAll_ = nullptr;
   QGroupBox* layoutGroup_ = nullptr;
   QComboBox* cmbLayouts_ = nullptr;
-  QPushButton* BitBtn1_ = nullptr;
-  QCheckBox* cbDoNotLoadLables_ = nullptr;
+  QPushButton* clearLayout_ = nullptr;
+  QCheckBox* doNotLoadLayout_ = nullptr;
   QGroupBox* rgUseBy_ = nullptr;
   QButtonGroup* useBy_ = nullptr;
   QCheckBox* cbDeviceTare_ = nullptr;

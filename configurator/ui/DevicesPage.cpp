@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DeviceModels.h"
-#include "configurator/ui/UiText.h"
 
 namespace configurator::ui {
 

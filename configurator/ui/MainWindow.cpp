@@ -1,21 +1,17 @@
 #include "configurator/ui/MainWindow.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTime>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -23,31 +19,22 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/OperationLink.h"
 #include "configurator/ui/PageFields.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
-#include "configurator/ui/UiText.h"
-#include "configurator/ui/UploadCodes.h"
 
 namespace configurator::ui {
 
 namespace {
 
 constexpr int kMessagesMaxHeight = 250;
-constexpr int kStartDelayMs = 500;
 
 const QString kAttention = QStringLiteral("Внимание !");
-
-QString NowText() {
-  const QLocale locale = QLocale::system();
-  return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
-         locale.toString(QTime::currentTime(), QLocale::ShortFormat);
-}
 
 // The pages of areas whose windows come later: their tabs stand empty.
 QWidget* EmptyPage(QTabWidget& pages, const QString& caption) {
@@ -62,7 +49,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
                        DocumentOpener openDocument, QWidget* parent)
     : QMainWindow(parent),
       devices_(devices),
-      link_(link),
+      operations_(link, devices),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
       editor_(devices, boxes, [this] { return layouts_.IdsAndNames(); }),
@@ -73,8 +60,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage(*prefixPage_, boxes)),
       markersPage_(nullptr),
-      waitBox_(new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)),
-      ownVersion_(QString::fromLatin1(common::kVersionText)) {
+      waitBox_(new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)) {
   setWindowTitle(QStringLiteral("Конфигурационный модуль Zevra-SM"));
   messages_->setObjectName(QStringLiteral("Messages"));
   messages_->setMaximumHeight(kMessagesMaxHeight);
@@ -114,11 +100,11 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(devicesPage_, &DevicesPage::PropertiesClicked, this, &MainWindow::EditDevice);
   connect(devicesPage_, &DevicesPage::PopupRequested, this, &MainWindow::ShowPopup);
   connect(devicesPage_, &DevicesPage::SyncTimeClicked, this,
-          [this] { StartOperation(kCommandSyncTimeAll, {}, &devicesPage_->SyncTime()); });
+          [this] { StartOperation(UploadCommand::kSyncTimeAll, {}, &devicesPage_->SyncTime()); });
   connect(devicesPage_, &DevicesPage::SearchClicked, this, [this] {
     if (OperationRunning()) return;
     devicesPage_->Fill(devices_);
-    StartOperation(kCommandSearch, {}, &devicesPage_->Search(), false);
+    StartOperation(UploadCommand::kSearch, {}, &devicesPage_->Search(), false);
   });
   connect(&prefixPage_->UsePrefix(), &QCheckBox::toggled, &devicesPage_->Search(),
           &QPushButton::setEnabled);
@@ -127,12 +113,10 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scalesPage_, &ScalesPage::SendClicked, this, &MainWindow::SendParameters);
   connect(scalesPage_, &ScalesPage::CancelClicked, this, &MainWindow::CancelScalesPage);
 
-  connect(&link_, &OperationLink::UploadResult, this, &MainWindow::OnUploadResult,
-          Qt::QueuedConnection);
-  connect(&link_, &OperationLink::ParametersResult, this, &MainWindow::OnParametersResult,
-          Qt::QueuedConnection);
-  connect(&link_, &OperationLink::PackerResult, this, &MainWindow::OnPackerResult,
-          Qt::QueuedConnection);
+  connect(&operations_, &Operations::Started, waitBox_, &QDialog::show);
+  connect(&operations_, &Operations::ReportRead, waitBox_, &QDialog::hide);
+  connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
+  connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
 
   FillPages();
   if (devices_.Imported()) {
@@ -178,32 +162,16 @@ void MainWindow::FillPages() {
   prefixPage_->Fill(devices_.Settings());
 }
 
-void MainWindow::AddMessage(const QString& line) {
-  messages_->addItem(line);
-}
-
-void MainWindow::SelectLastMessage() {
+void MainWindow::AddMessages(const QStringList& lines) {
+  messages_->addItems(lines);
   if (messages_->count() > 0) messages_->setCurrentRow(messages_->count() - 1);
 }
 
-bool MainWindow::OperationRunning() const {
-  return operationStarting_ || link_.Busy();
-}
-
-void MainWindow::StartOperation(int command, const std::string& target, QPushButton* starter,
-                                bool clearMessages) {
-  if (OperationRunning()) return;
-  operationStarting_ = true;
+void MainWindow::StartOperation(UploadCommand command, const std::string& target,
+                                QPushButton* starter, bool clearMessages) {
+  if (!operations_.Start(command, target)) return;
   if (clearMessages) messages_->clear();
-  uploadCommand_ = command;
-  uploadTarget_ = target;
-  starter_ = starter;
-  if (starter_ != nullptr) starter_->setEnabled(false);
-  QTimer::singleShot(kStartDelayMs, this, [this] {
-    waitBox_->show();
-    transferOk_ = true;
-    link_.StartUpload(uploadCommand_, uploadTarget_);
-  });
+  if (starter != nullptr) starter->setEnabled(false);
 }
 
 void MainWindow::EnableStartButtons() {
@@ -211,52 +179,16 @@ void MainWindow::EnableStartButtons() {
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }
 
-void MainWindow::OnUploadResult(int code, quint32 packedAddress) {
-  if (code != kUploadDone && code != kUploadFinished && code != kUploadReportRead) {
-    transferOk_ = false;
+void MainWindow::OnOperationFinished(OperationEnd end) {
+  waitBox_->hide();
+  if (end == OperationEnd::kSearchDone) {
+    AddFoundDevices();
+  } else {
+    boxes_.Show(this, {kAttention, OperationEndText(end),
+                       end == OperationEnd::kIncomplete ? MessageIcon::kWarning
+                                                        : MessageIcon::kInformation});
   }
-  if (code == kUploadFinished) {
-    operationStarting_ = false;
-    waitBox_->hide();
-    if (!transferOk_) {
-      boxes_.Show(this, {kAttention,
-                         QStringLiteral("Обмен данными завершен не полностью !\rПроверьте список "
-                                        "событий !"),
-                         MessageIcon::kWarning});
-    } else if (link_.LastCommand() == kCommandSearch) {
-      AddFoundDevices();
-    } else {
-      boxes_.Show(this, {kAttention, QStringLiteral("Операция обмена данными успешно завершена !"),
-                         MessageIcon::kInformation});
-    }
-    EnableStartButtons();
-    return;
-  }
-  if (code == kUploadReportRead) {
-    waitBox_->hide();
-    AddMessage(QStringLiteral("Отчет весов считан !"));
-  }
-  const QString text = UploadStepText(code);
-  if (!text.isEmpty()) {
-    std::string name;
-    std::string ip;
-    devices_.FindNameAndIp(InAddrToNumber(packedAddress), name, ip);
-    AddMessage(QStringLiteral("Весы: ") + FromCp1251(name) + QStringLiteral(" (IP: ") +
-               QString::fromStdString(ip) + QStringLiteral(") : ") + text);
-  }
-  SelectLastMessage();
-}
-
-void MainWindow::OnParametersResult(int code, const QString& serviceVersion) {
-  const QString line = ParametersResultText(code, NowText(), serviceVersion, ownVersion_);
-  if (!line.isEmpty()) AddMessage(line);
-  SelectLastMessage();
-}
-
-void MainWindow::OnPackerResult(int code) {
-  const QString line = PackerResultText(code);
-  if (!line.isEmpty()) AddMessage(line);
-  SelectLastMessage();
+  EnableStartButtons();
 }
 
 TDevice* MainWindow::SelectedDevice() {
@@ -324,16 +256,17 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
         boxes_.Show(this, {QStringLiteral("Подтверждение"),
                            QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
                            MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
-    if (answer == MessageAnswer::kYes) StartOperation(kCommandClearGoods, device->IP(), nullptr);
+    if (answer == MessageAnswer::kYes)
+      StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
   });
   popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
     const TDevice* device = SelectedDevice();
-    StartOperation(kCommandDeleteLogoPictures, device != nullptr ? device->IP() : std::string(),
-                   nullptr);
+    StartOperation(UploadCommand::kDeleteLogoPictures,
+                   device != nullptr ? device->IP() : std::string(), nullptr);
   });
   popup.addAction(QStringLiteral("Синхронизировать время"), this, [this] {
     if (const TDevice* device = SelectedDevice()) {
-      StartOperation(kCommandSyncTimeDevice, device->IP(), nullptr);
+      StartOperation(UploadCommand::kSyncTimeDevice, device->IP(), nullptr);
     }
   });
   popup.addAction(QStringLiteral("Копировать весы"), this, &MainWindow::CopyDevice);
@@ -402,7 +335,7 @@ void MainWindow::SavePrefixPage() {
 void MainWindow::SendParameters() {
   if (SaveCommonSettings() != SaveOutcome::kSaved) return;
   messages_->clear();
-  link_.SendParameters(devices_.Snapshot());
+  operations_.SendParameters(devices_.Snapshot());
 }
 
 void MainWindow::CancelScalesPage() {
@@ -469,7 +402,7 @@ void MainWindow::ShowAbout() {
   boxes_.Show(this, {QStringLiteral("О программе"),
                      QStringLiteral("Конфигурационный модуль Zevra-SM\nсервера загрузки весового "
                                     "оборудования DIGI\n\nВерсия ") +
-                         ownVersion_,
+                         QString::fromLatin1(common::kVersionText),
                      MessageIcon::kInformation});
 }
 

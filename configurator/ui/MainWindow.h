@@ -7,6 +7,7 @@
 
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
+#include "configurator/data/Operations.h"
 #include "configurator/ui/DeviceEditor.h"
 
 class QAction;
@@ -21,7 +22,6 @@ namespace configurator::ui {
 
 class DevicesPage;
 class MessageBoxes;
-class OperationLink;
 class PrefixPage;
 class ScalesPage;
 
@@ -57,11 +57,11 @@ class MainWindow : public QMainWindow {
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
   // True from the start of an upload operation until its end.
-  bool OperationRunning() const;
+  bool OperationRunning() const { return operations_.Running(); }
 
   // Starts upload command for target, or all devices when target is empty;
   // starter is disabled until the operation ends.
-  void StartOperation(int command, const std::string& target, QPushButton* starter,
+  void StartOperation(UploadCommand command, const std::string& target, QPushButton* starter,
                       bool clearMessages = true);
 
  private:
@@ -69,8 +69,7 @@ class MainWindow : public QMainWindow {
 
   void BuildMenus();
   void FillPages();
-  void AddMessage(const QString& line);
-  void SelectLastMessage();
+  void AddMessages(const QStringList& lines);
   void EnableStartButtons();
 
   void AddDevice();
@@ -93,12 +92,10 @@ class MainWindow : public QMainWindow {
   void ShowLogSettings();
   void ShowAbout();
 
-  void OnUploadResult(int code, quint32 packedAddress);
-  void OnParametersResult(int code, const QString& serviceVersion);
-  void OnPackerResult(int code);
+  void OnOperationFinished(OperationEnd end);
 
   TDevices& devices_;
-  OperationLink& link_;
+  Operations operations_;
   MessageBoxes& boxes_;
   DocumentOpener openDocument_;
   TDigiLayouts layouts_;
@@ -113,13 +110,6 @@ class MainWindow : public QMainWindow {
   QDialog* waitBox_;
   QMenu* commandsMenu_ = nullptr;
   QAction* markersCommand_ = nullptr;
-
-  std::string uploadTarget_;
-  int uploadCommand_ = 0;
-  bool transferOk_ = false;
-  bool operationStarting_ = false;
-  QPushButton* starter_ = nullptr;
-  QString ownVersion_;
 };
 
 }  // namespace configurator::ui

@@ -3,8 +3,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/UiText.h"
 
 namespace configurator::ui {
 

@@ -13,10 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/PageFields.h"
 #include "configurator/ui/PrefixPage.h"
-#include "configurator/ui/UiText.h"
 
 namespace configurator::ui {
 

@@ -11,13 +11,13 @@
 
 #include "common/Version.h"
 #include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/Devices.h"
+#include "configurator/data/OperationLink.h"
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/OperationLink.h"
 #include "configurator/ui/ScreenshotTour.h"
-#include "configurator/ui/UiText.h"
 
 namespace {
 
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
   std::string error;
   if (!devices.Load(error)) {
     splash.close();
-    boxes.Show(nullptr, {QStringLiteral("Ошибка"), configurator::ui::FromCp1251(error),
+    boxes.Show(nullptr, {QStringLiteral("Ошибка"), configurator::FromCp1251(error),
                          configurator::ui::MessageIcon::kError});
     return 1;
   }
-  configurator::ui::ServiceOperationLink link(log);
+  configurator::ServiceOperationLink link(log);
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });

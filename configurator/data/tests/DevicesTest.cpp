@@ -148,7 +148,7 @@ TEST_F(DevicesTest, ASectionWithOnlyItsIpTakesTheMissingValues) {
   EXPECT_EQ(expected.barcodeType, 5);
   EXPECT_EQ(expected.barcodeTypePiece, 5);
   EXPECT_EQ(expected.ingrRowCount, 7);
-  EXPECT_TRUE(expected.loadLables && expected.loadspecMess && expected.new5800Format);
+  EXPECT_TRUE(expected.loadLabels && expected.loadspecMess && expected.new5800Format);
   EXPECT_EQ(expected.layoutNumber, -1);
 }
 
@@ -165,7 +165,7 @@ DeviceFields Bench(const std::string& ip) {
   d.barcodeTypePiece = 21;
   d.specBarcode = true;
   d.ip = ip;
-  d.loadLables = false;
+  d.loadLabels = false;
   d.ingrRowCount = 9;
   d.ingrFontSize = 4;
   d.messFontSize = 3;

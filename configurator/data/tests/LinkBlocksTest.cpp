@@ -42,7 +42,7 @@ RegistrySnapshot Fixture() {
   DeviceFields packer = Device("127.0.0.7", 4);
   DeviceFields b = Device("127.0.0.6", 12);
   b.pictIndex[10] = 1;
-  b.loadLables = false;
+  b.loadLabels = false;
   b.ingrFontSize = 2;
   b.messFontSize = 1;
   b.ingrRowCount = 9;

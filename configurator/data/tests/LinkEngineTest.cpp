@@ -148,7 +148,8 @@ class LinkEngineTest : public ::testing::Test {
   std::pair<int, std::string> Next(QSignalSpy& spy) {
     if (spy.isEmpty() && !spy.wait(20000)) return {-1, ""};
     auto arguments = spy.takeFirst();
-    return {arguments[0].toInt(), arguments[1].toString().toStdString()};
+    return {static_cast<int>(arguments[0].value<linkformat::LinkOutcome>()),
+            arguments[1].toString().toStdString()};
   }
 
   int argc_ = 1;

@@ -77,7 +77,8 @@ class LinkServiceTest : public ::testing::Test {
     engine_->Post(request, registry_->Snapshot());
     if (!spy.wait(30000)) return {-1, ""};
     auto arguments = spy.takeFirst();
-    return {arguments[0].toInt(), arguments[1].toString().toStdString()};
+    return {static_cast<int>(arguments[0].value<linkformat::LinkOutcome>()),
+            arguments[1].toString().toStdString()};
   }
 
   int argc_ = 1;

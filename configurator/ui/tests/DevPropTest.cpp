@@ -442,7 +442,7 @@ TEST_F(DevPropTest, LayoutListCarriesIdsAndCanBeClearedOrSwitchedOff) {
   Box(*known, "cbDoNotLoadLables").click();
   EXPECT_FALSE(list.isEnabled());
   EXPECT_FALSE(Child<QPushButton>(*known, "BitBtn1").isEnabled());
-  EXPECT_FALSE(known->Values()->loadLables);
+  EXPECT_FALSE(known->Values()->loadLabels);
 
   auto unknown = Open(Mode::kEdit, &registry.Items(1));
   EXPECT_EQ(List(*unknown, "cmbLayouts").currentIndex(), -1);
@@ -534,7 +534,7 @@ TEST_F(DevPropTest, ANewDeviceStartsWithTheDialogsDefaults) {
     EXPECT_EQ(values.logoIndex, 0);
     EXPECT_EQ(values.useByType, 0);
     EXPECT_EQ(values.layoutNumber, -1);
-    EXPECT_TRUE(values.loadLables);
+    EXPECT_TRUE(values.loadLabels);
     EXPECT_FALSE(values.specBarcode);
     EXPECT_EQ(values.barcodeType, -1);
     EXPECT_EQ(values.barcodeTypePiece, -1);

@@ -16,11 +16,12 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/Cp1251Text.h"
+#include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
-#include "configurator/ui/UiText.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 
@@ -32,22 +33,7 @@ using testing::Child;
 using testing::ChooseModel;
 using testing::ClickOk;
 using testing::WindowFixture;
-
-class FakeLink : public OperationLink {
- public:
-  bool Busy() const override { return busy; }
-  void StartUpload(int command, const std::string& target) override {
-    started.emplace_back(command, target);
-    lastCommand = command;
-  }
-  void SendParameters(RegistrySnapshot) override { ++sent; }
-  int LastCommand() const override { return lastCommand; }
-
-  bool busy = false;
-  int lastCommand = 0;
-  int sent = 0;
-  std::vector<std::pair<int, std::string>> started;
-};
+using FakeLink = configurator::testing::FakeOperationLink;
 
 // Folders that exist, prefix mode 127.0.0 and three devices out of order: a
 // string order would put 127.0.0.10 before 127.0.0.9.
@@ -77,7 +63,8 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
     QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
   }
   void Post(int code, const std::string& ip) {
-    emit link_.UploadResult(code, ip.empty() ? 0 : NumberToInAddr(*IpToNumber(ip)));
+    emit link_.UploadResult(static_cast<UploadCode>(code),
+                            ip.empty() ? 0 : NumberToInAddr(*IpToNumber(ip)));
     QCoreApplication::processEvents();
   }
 
@@ -387,48 +374,27 @@ TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessM
   EXPECT_EQ(boxes_.shown.back().icon, MessageIcon::kInformation);
 }
 
-TEST_F(MainWindowTest, EveryUploadCodeGivesItsLineAndAnyFailureTheWarning) {
-  struct Case {
-    int code;
-    const char* text;  // empty: no line
-    bool failure;
-  };
-  const Case cases[] = {
-      {0, "Передача данных произведена !", false},
-      {1, "Ошибка на уровне сокета !", true},
-      {2, "Ошибка при попытке соединения !", true},
-      {3, "Ошибка передачи данных !", true},
-      {4, "Ошибка приема данных !", true},
-      {5, "Ошибка протокола !", true},
-      {6, "", true},
-      {7, "Внутренняя ошибка !", true},
-      {8, "", true},
-      {9, "Нет связи с устройством !", true},
-      {10, "", true},
-      {19, "Ошибка ftp !", true},
-      {21, "Ошибка ftp open error!", true},
-      {22, "Ошибка ftp open session!", true},
-      {23, "Ошибка ftp put file!", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    boxes_.shown.clear();
-    link_.started.clear();
-    StartSyncTime();
-    Post(c.code, "127.0.0.10");
-    const QString expected = QString::fromUtf8(c.text);
-    EXPECT_EQ(Lines(), expected.isEmpty()
-                           ? QStringList()
-                           : QStringList({"Весы: Весы 10 (IP: 127.0.0.10) : " + expected}));
-    Post(11, "");
-    ASSERT_EQ(boxes_.shown.size(), 1U);
-    EXPECT_EQ(boxes_.shown.front().icon,
-              c.failure ? MessageIcon::kWarning : MessageIcon::kInformation);
-    EXPECT_EQ(boxes_.shown.front().text,
-              c.failure ? QStringLiteral(
-                              "Обмен данными завершен не полностью !\rПроверьте список событий !")
-                        : QStringLiteral("Операция обмена данными успешно завершена !"));
-  }
+// What the outcomes say is the data layer's; the window shows it: lines with
+// the last one selected, the wait box closed by a read report, the warning.
+TEST_F(MainWindowTest, OutcomesBecomeLinesAndAFailedOperationEndsWithTheWarning) {
+  StartSyncTime();
+  Post(9, "10.9.9.9");
+  Post(12, "127.0.0.9");
+  EXPECT_EQ(Lines(),
+            QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
+  EXPECT_EQ(window_->Messages().currentRow(), 1);
+  EXPECT_FALSE(window_->WaitBox().isVisible());
+  Post(11, "");
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Обмен данными завершен не полностью !\rПроверьте "
+                                     "список событий !"}));
+  EXPECT_EQ(boxes_.shown.back().icon, MessageIcon::kWarning);
+
+  for (int code = 0; code <= 10; ++code) emit link_.PackerResult(static_cast<PackerOutcome>(code));
+  emit link_.ParametersResult(linkformat::LinkOutcome::kBusy, {});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->Messages().count(), 13);
+  EXPECT_TRUE(Lines().back().startsWith(QStringLiteral("Сервер занят ! ")));
+  EXPECT_EQ(window_->Messages().currentRow(), 12);
 }
 
 TEST_F(MainWindowTest, TheSearchsDevicesAreAddedUnlessTakenOrWithoutASeparator) {
@@ -473,77 +439,13 @@ TEST_F(MainWindowTest, TheSearchsDevicesAreAddedUnlessTakenOrWithoutASeparator) 
   EXPECT_EQ(Captions(), QStringList({"Внимание !: Поиск завершен !"}));
 }
 
-TEST_F(MainWindowTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine) {
-  StartSyncTime();
-  Post(9, "10.9.9.9");
-  Post(12, "127.0.0.9");
-  EXPECT_EQ(Lines(),
-            QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
-  EXPECT_EQ(window_->Messages().currentRow(), 1);
-  EXPECT_FALSE(window_->WaitBox().isVisible());
-}
-
 TEST_F(MainWindowTest, PopupCommandsTargetTheSelectedDevice) {
   // Started the way the popup's actions start them: nothing is disabled.
   List().setCurrentItem(List().topLevelItem(2));
-  window_->StartOperation(14, "127.0.0.20", nullptr);
+  window_->StartOperation(UploadCommand::kSyncTimeDevice, "127.0.0.20", nullptr);
   QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
   EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{14, "127.0.0.20"}));
   EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
-}
-
-TEST_F(MainWindowTest, ParameterResultsAreLinesWithTheVersionVerdict) {
-  const QString own = QString::fromLatin1(common::kVersionText);
-  struct Case {
-    int code;
-    QString version;
-    QString start;  // empty: no line
-    QString end;
-  };
-  const Case cases[] = {
-      {0, own, "Передача параметров на сервер произведена ! ", "   ZevraSMD ver. " + own + " OK!"},
-      {0, "0.9.1", "Передача параметров на сервер произведена ! ",
-       "   ZevraSMD ver. 0.9.1 версия не совпадает!"},
-      {1, "", "Ошибка на уровне сокета ! ", ""},
-      {2, "", "Внутренняя ошибка ! ", ""},
-      {3, "", "Сервер занят ! Произведите загрузку позже. ", ""},
-      {4, "", "Невозможно установить связь с сервером ! ", ""},
-      {5, "", "Ошибка обработки команды на сервере ! ", ""},
-      {6, "", "", ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.code);
-    window_->Messages().clear();
-    emit link_.ParametersResult(c.code, c.version);
-    QCoreApplication::processEvents();
-    if (c.start.isEmpty()) {
-      EXPECT_EQ(window_->Messages().count(), 0);
-      continue;
-    }
-    ASSERT_EQ(window_->Messages().count(), 1);
-    const QString line = Lines().front();
-    EXPECT_TRUE(line.startsWith(c.start)) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(c.end)) << line.toStdString();
-    // The date and the time stand between them.
-    EXPECT_GT(line.size(), c.start.size() + c.end.size() + 6);
-  }
-}
-
-TEST_F(MainWindowTest, PackerResultsAreLines) {
-  const std::vector<QString> texts{"Передача параметров на сервер произведена !",
-                                   "Ошибка на уровне сокета !",
-                                   "Внутренняя ошибка !",
-                                   "Сервер занят ! Произведите загрузку позже.",
-                                   "Невозможно установить связь с сервером !",
-                                   "Ошибка обработки команды на сервере !",
-                                   "Ошибка чтения отчета упаковщиков !",
-                                   "Отчет упаковщиков считан !",
-                                   "Ошибка записи отчета упаковщиков !",
-                                   "Производится считывание отчета упаковщиков ..."};
-  for (int code = 0; code <= 10; ++code) emit link_.PackerResult(code);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(Lines(), QStringList(texts.begin(), texts.end()));
-  EXPECT_EQ(window_->Messages().currentRow(), 9);
 }
 
 QAction* CommandNamed(QMenu& menu, const QString& text) {

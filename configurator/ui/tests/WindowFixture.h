@@ -9,8 +9,8 @@
 
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Devices.h"
+#include "configurator/data/OperationLink.h"
 #include "configurator/ui/MainWindow.h"
-#include "configurator/ui/OperationLink.h"
 #include "configurator/ui/tests/UiTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 

@@ -1,10 +1,10 @@
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 #include <QList>
 
 #include "common/Cp1251.h"
 
-namespace configurator::ui {
+namespace configurator {
 
 QString FromCp1251(std::string_view cp1251) {
   QString text;
@@ -27,4 +27,4 @@ std::optional<std::string> ToCp1251(const QString& text) {
   return cp1251;
 }
 
-}  // namespace configurator::ui
+}  // namespace configurator

@@ -1,11 +1,11 @@
-#include "configurator/ui/UiText.h"
+#include "configurator/data/Cp1251Text.h"
 
 #include <gtest/gtest.h>
 
-namespace configurator::ui {
+namespace configurator {
 namespace {
 
-TEST(UiTextTest, EveryDefinedByteComesBackUnchanged) {
+TEST(Cp1251TextTest, EveryDefinedByteComesBackUnchanged) {
   for (int byte = 0; byte < 256; ++byte) {
     if (byte == 0x98) continue;  // the one byte the code page leaves unassigned
     std::string cp1251(1, static_cast<char>(byte));
@@ -13,15 +13,15 @@ TEST(UiTextTest, EveryDefinedByteComesBackUnchanged) {
   }
 }
 
-TEST(UiTextTest, RussianTextTakesItsCodePageBytes) {
+TEST(Cp1251TextTest, RussianTextTakesItsCodePageBytes) {
   EXPECT_EQ(ToCp1251(QStringLiteral("Весы №5")), std::string("\xC2\xE5\xF1\xFB \xB9\x35"));
   EXPECT_EQ(FromCp1251("\xC2\xE5\xF1\xFB"), QStringLiteral("Весы"));
 }
 
-TEST(UiTextTest, ACharacterTheCodePageCannotHoldIsRefused) {
+TEST(Cp1251TextTest, ACharacterTheCodePageCannotHoldIsRefused) {
   EXPECT_EQ(ToCp1251(QStringLiteral("Весы 😀")), std::nullopt);
   EXPECT_EQ(ToCp1251(QStringLiteral("中")), std::nullopt);
 }
 
 }  // namespace
-}  // namespace configurator::ui
+}  // namespace configurator

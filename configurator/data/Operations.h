@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+#include "configurator/data/Devices.h"
+#include "configurator/data/OperationLink.h"
+
+namespace configurator {
+
+// The operations of the window and of the hidden mode on one link: one upload
+// at a time, started after a short delay, its lines per device and its end;
+// the outcomes of the parameters and the packers as lines. Whoever shows them
+// only listens.
+class Operations : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kStartDelayMs = 500;
+
+  Operations(OperationLink& link, const TDevices& devices, QObject* parent = nullptr);
+
+  // True from a start until the upload's end.
+  bool Running() const;
+  // Starts command for target, or every device when target is empty, after
+  // the start delay; false, and nothing starts, while an upload runs.
+  bool Start(UploadCommand command, const std::string& target);
+  void SendParameters(RegistrySnapshot snapshot) { link_.SendParameters(std::move(snapshot)); }
+
+ signals:
+  // The delay has passed and the link has the command.
+  void Started();
+  // A device's scale report was read.
+  void ReportRead();
+  // Lines for the message list after an outcome, maybe none; the last line
+  // is then the one to show.
+  void NewLines(QStringList lines);
+  void Finished(configurator::OperationEnd end);
+
+ private:
+  void OnUploadResult(UploadCode code, quint32 packedAddress);
+  void OnParametersResult(linkformat::LinkOutcome outcome, const QString& serviceVersion);
+  void OnPackerResult(PackerOutcome outcome);
+
+  OperationLink& link_;
+  const TDevices& devices_;
+  const QString ownVersion_;
+  UploadCommand command_{};
+  std::string target_;
+  bool starting_ = false;
+  bool transferOk_ = false;
+};
+
+}  // namespace configurator
