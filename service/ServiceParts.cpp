@@ -10,8 +10,9 @@
 #include "service/configlink/ParamServer.h"
 #include "service/converter/EngineConverter.h"
 #include "service/keyboard/XmlKeyboardFile.h"
-#include "service/media/FtpFacts.h"
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpFacts.h"
+#include "scaleproto/FtpUploader.h"
+#include "service/runtime/FtpSettings.h"
 #include "service/runtime/LoadReports.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/Watcher.h"
@@ -39,7 +40,7 @@ class FtpPictureLoad : public ScaleLoad {
  public:
   FtpPictureLoad(const TEngine& engine, PictureLoadOrder order)
       : pictures_(std::move(order.converted)) {
-    auto settings = media::ReadFtpUploadSettings(order.engine, order.batch,
+    auto settings = runtime::ReadFtpUploadSettings(order.engine, order.batch,
                                                  platform::IniFile(engine.Paths().IniFile()),
                                                  platform::TemporaryDirectory(engine.Paths().home));
     // The picture operation follows MonitorPictures, which is always on for this load.
@@ -80,7 +81,7 @@ scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget 
   arguments.home = engine.Paths().home;
   arguments.temporaryDirectory = platform::TemporaryDirectory(arguments.home);
   // The accounts are read where they are needed and kept nowhere else.
-  arguments.ftp.accounts = media::ReadFtpAccounts(platform::IniFile(engine.Paths().IniFile()));
+  arguments.ftp.accounts = runtime::ReadFtpAccounts(platform::IniFile(engine.Paths().IniFile()));
   return arguments;
 }
 

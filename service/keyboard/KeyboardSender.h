@@ -4,7 +4,7 @@
 #include <string>
 
 #include "service/scalelink/KeyRecords.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace keyboard {
 

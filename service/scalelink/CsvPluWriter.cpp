@@ -3,7 +3,7 @@
 #include "common/Cp1251.h"
 #include "service/runtime/Log.h"
 #include "service/scalelink/CsvLines.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 

@@ -6,7 +6,7 @@
 
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/PluWorkRecord.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

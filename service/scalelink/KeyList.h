@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "service/import/NamedValues.h"
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/KeyRecords.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

@@ -6,7 +6,7 @@
 #include "common/TextLine.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 namespace {

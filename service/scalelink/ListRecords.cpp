@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "service/import/TextFields.h"
-#include "service/scalelink/HexRecord.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/HexRecord.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 namespace {

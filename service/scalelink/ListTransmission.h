@@ -12,7 +12,7 @@
 #include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/ScaleTransport.h"
 
 namespace scalelink {

@@ -8,10 +8,10 @@
 
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 #include "service/scalelink/PluSettings.h"
 #include "service/scalelink/PluWorkRecord.h"
-#include "service/scalelink/ScaleLog.h"
+#include "scaleproto/ScaleLog.h"
 
 namespace scalelink {
 

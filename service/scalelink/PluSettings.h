@@ -7,7 +7,7 @@
 #include "service/import/ImportRecord.h"
 #include "service/import/NamedValues.h"
 #include "service/runtime/Settings.h"
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 
 namespace scalelink {
 

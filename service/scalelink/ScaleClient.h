@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "service/import/UploadRecords.h"
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/ListTransmission.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

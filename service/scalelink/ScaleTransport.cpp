@@ -7,7 +7,7 @@
 #include "common/Cp1251.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 namespace {

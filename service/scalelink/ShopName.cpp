@@ -4,7 +4,7 @@
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/CsvLines.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "service/scalelink/CsvFiles.h"
-#include "service/scalelink/ModelTraits.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ModelTraits.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "service/runtime/Log.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink::testing {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "service/scalelink/PluRecordBuilder.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Two bytes choose the switches and the model; the rest is line, ingredients,

@@ -1,4 +1,4 @@
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/Socket.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "service/runtime/Log.h"
-#include "service/runtime/ResultCode.h"
+#include "scaleproto/ResultCode.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace media {
@@ -188,7 +188,7 @@ TEST_F(FtpUploaderTest, AFailedPutIsReportedAndTheOtherFilesStillGo) {
   // A folder where the file should go: the server refuses to store it.
   fs::create_directories(dir_ / "scale5800/ing0uall.csv");
 
-  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpTransfer);
+  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), scalelink::kResultFtpTransfer);
 
   EXPECT_EQ(ReadFileBytes(dir_ / "scale5800/plu0uall.csv"), "plu\r\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "scale5800/SHP0UALL.CSV"), "shop\r\n");
@@ -211,7 +211,7 @@ TEST_F(FtpUploaderTest, TheTimeFileIsTakenUnderTheScalesAddress) {
 
   fs::create_directories(dir_ / "scale5800/DAT0DALL.CSV");  // cannot be stored
   WriteCsv("DAT0DALL.CSV", "x");
-  EXPECT_EQ(upload(kFtpFactsSm120), runtime::kResultFtpTransfer);
+  EXPECT_EQ(upload(kFtpFactsSm120), scalelink::kResultFtpTransfer);
 }
 
 TEST_F(FtpUploaderTest, ARefusedLoginIsRetriedUntilTheWindowEnds) {
@@ -219,7 +219,7 @@ TEST_F(FtpUploaderTest, ARefusedLoginIsRetriedUntilTheWindowEnds) {
   WriteCsv("plu0uall.csv", "plu\r\n");
   WriteCsv("MGP0UALL.CSV", "groups\r\n");
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpSession);
+  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), scalelink::kResultFtpSession);
   // Two files, each tried for 300 ms with pauses of 500 ms (shortened to 20 ms here).
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
   std::vector<std::chrono::milliseconds> pauses = Pauses();
@@ -236,9 +236,9 @@ TEST_F(FtpUploaderTest, AScaleThatIsNotThereEndsWithASessionError) {
   settings_.port = listener->Port();
   listener.reset();
   WriteCsv("plu0uall.csv", "plu\r\n");
-  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpSession);
+  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), scalelink::kResultFtpSession);
   std::vector<std::string> names;
-  EXPECT_EQ(UploadImages(kFtpFactsRm5800, names), runtime::kResultFtpSession);
+  EXPECT_EQ(UploadImages(kFtpFactsRm5800, names), scalelink::kResultFtpSession);
 
   // A scale that takes the connection and never answers: one attempt bounded
   // by the time-out, then the retry window is over.
@@ -247,7 +247,7 @@ TEST_F(FtpUploaderTest, AScaleThatIsNotThereEndsWithASessionError) {
   settings_.port = listener->Port();
   settings_.timeout = 1s;
   auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), runtime::kResultFtpSession);
+  EXPECT_EQ(UploadCsv(kFtpFactsRm5800), scalelink::kResultFtpSession);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
 
@@ -291,9 +291,9 @@ TEST_F(FtpUploaderTest, PictureFailuresAreReported) {
   // A picture that cannot be converted or is missing: the others still go, the
   // load reports the first failure.
   EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"broken.jpg", "missing.jpg", "Good.bmp"}),
-            runtime::kResultPictureError);
+            scalelink::kResultPictureError);
   EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"missing.jpg", "Good.bmp"}),
-            runtime::kResultBmpNotFound);
+            scalelink::kResultBmpNotFound);
   EXPECT_TRUE(fs::exists(dir_ / "scale5800/image_plu/good.bmp"));
   EXPECT_FALSE(fs::exists(dir_ / "scale5800/preset/broken.jpg"));
   EXPECT_EQ(LogLines("Ошибка обработки картинки ").size(), 1u);
@@ -301,7 +301,7 @@ TEST_F(FtpUploaderTest, PictureFailuresAreReported) {
 
   // A folder the scale does not have.
   fs::remove_all(dir_ / "scale5800/image_plu");
-  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"Good.bmp"}), runtime::kResultFtpFolderPlu);
+  EXPECT_EQ(UploadImages(kFtpFactsRm5800, {"Good.bmp"}), scalelink::kResultFtpFolderPlu);
 }
 
 TEST_F(FtpUploaderTest, KeyboardPicturesOfAnSm5300) {
@@ -377,15 +377,15 @@ TEST_F(FtpUploaderTest, KeyboardPicturesOfAnRm5800AndTheirFailures) {
   fs::remove(scale / "image_mg/5.bmp");
   fs::create_directories(scale / "image_mg/5.bmp");  // the server cannot store a file there
   fs::remove(scale / "preset/123.bmp");
-  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), runtime::kResultFtpTransfer);
+  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), scalelink::kResultFtpTransfer);
   EXPECT_FALSE(fs::exists(scale / "image_mg/8.bmp"));
   EXPECT_FALSE(fs::exists(scale / "preset/123.bmp"));
   fs::remove_all(scale / "image_mg/5.bmp");
 
   fs::remove_all(scale / "image_plu");
-  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), runtime::kResultFtpFolderPlu5800);
+  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), scalelink::kResultFtpFolderPlu5800);
   fs::remove_all(scale / "image_mg");
-  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), runtime::kResultFtpFolderGroups);
+  EXPECT_EQ(UploadKeyboard(kFtpFactsRm5800), scalelink::kResultFtpFolderGroups);
 }
 
 }  // namespace

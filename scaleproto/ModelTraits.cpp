@@ -1,4 +1,4 @@
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 
 #include <iterator>
 

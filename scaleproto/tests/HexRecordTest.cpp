@@ -1,8 +1,8 @@
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 #include <gtest/gtest.h>
 
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 
 namespace scalelink {
 namespace {

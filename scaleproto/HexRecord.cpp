@@ -1,4 +1,4 @@
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 #include "common/HexRecordParser.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "service/media/FtpFacts.h"
+#include "scaleproto/FtpFacts.h"
 
 namespace scalelink {
 

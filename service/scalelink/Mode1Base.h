@@ -8,7 +8,7 @@
 #include "service/runtime/Settings.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/PluDatabase.h"
-#include "service/scalelink/StepResult.h"
+#include "scaleproto/StepResult.h"
 
 namespace scalelink {
 

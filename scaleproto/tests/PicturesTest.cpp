@@ -1,4 +1,4 @@
-#include "service/media/Pictures.h"
+#include "scaleproto/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include "platform/IniFile.h"
 #include "platform/tests/support/CraftedJpeg.h"
-#include "service/media/FtpFacts.h"
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpFacts.h"
+#include "scaleproto/FtpUploader.h"
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -131,41 +131,6 @@ TEST(PicturesTest, ExportPicturesAreReadUnderTheirOwnNamesAndEveryFaultIsKept) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.starts_with("01 |"); }),
             8);
-}
-
-TEST(PicturesTest, AccountsHaveFactoryDefaultsAndCanBeSetByHand) {
-  testsupport::TempDir dir;
-  platform::IniFile ini(dir / "ZEVRASMD.ini");
-  FtpAccounts defaults = ReadFtpAccounts(ini);
-  EXPECT_EQ(defaults.ForData(FtpFamily::k5800).user, "admin");
-  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5800).user, "administrator");
-  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5800).password, "plovu");
-  EXPECT_EQ(defaults.ForData(FtpFamily::k5300).user, "root");
-  EXPECT_EQ(defaults.ForPictures(FtpFamily::k5300).password, "pomelix");
-  EXPECT_FALSE(fs::exists(dir / "ZEVRASMD.ini"));  // reading writes nothing
-
-  ini.WriteString("SERVER_PARAMETERS", "FtpPassword5800", "s3cret");
-  ini.WriteString("SERVER_PARAMETERS", "FtpUser5300", "scale");
-  FtpAccounts set = ReadFtpAccounts(ini);
-  EXPECT_EQ(set.ForData(FtpFamily::k5800).password, "s3cret");
-  EXPECT_EQ(set.ForPictures(FtpFamily::k5800).password, "plovu");
-  EXPECT_EQ(set.ForData(FtpFamily::k5300).user, "scale");
-
-  runtime::EngineSettings engine;
-  engine.ports.scaleFtp = 2121;
-  engine.sm5500ShowButtonNumber = true;
-  runtime::BatchSettings batch;
-  batch.ftpTimeout = 30;
-  batch.imageSize150x180 = false;
-  FtpUploadSettings upload = ReadFtpUploadSettings(engine, batch, ini, dir / "temp");
-  EXPECT_EQ(upload.port, 2121);
-  EXPECT_EQ(upload.timeout, std::chrono::seconds(30));
-  EXPECT_TRUE(upload.deleteFtl5800File);
-  EXPECT_FALSE(upload.imageSize150x180);
-  EXPECT_TRUE(upload.showButtonNumber);
-  EXPECT_EQ(upload.buttonNumberSize, 12);
-  EXPECT_EQ(upload.accounts.data5800.password, "s3cret");
-  EXPECT_EQ(upload.temporaryDirectory, dir / "temp");
 }
 
 }  // namespace

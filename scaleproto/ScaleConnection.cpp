@@ -1,13 +1,13 @@
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
 #include "common/Ping.h"
-#include "service/runtime/Log.h"
-#include "service/runtime/ResultCode.h"
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/LogSink.h"
+#include "scaleproto/ResultCode.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 
@@ -34,17 +34,17 @@ StepResult ScaleConnection::StartConnection() {
   if (!ftpMode_ && (port_ < 1 || port_ > kLastPort)) {
     Log(" Port " + std::to_string(port_) +
             " (SocketPort plus the scale's number) lies outside 1-65535: the scale is not loaded",
-        runtime::kLogError);
-    return StepResult::Failed(runtime::kResultConnectionError);
+        kLogError);
+    return StepResult::Failed(kResultConnectionError);
   }
   if (!reachable_ || !reachable_(ipAddress_)) {
-    return StepResult::Failed(runtime::kResultConnectionError);
+    return StepResult::Failed(kResultConnectionError);
   }
   if (ftpMode_) return StepResult::Done();
   std::string error;
   connection_ = platform::TcpConnection::Connect(ipAddress_, static_cast<uint16_t>(port_),
                                                  timeouts_.connect, error);
-  if (!connection_) return StepResult::Failed(runtime::kResultConnectionError, error);
+  if (!connection_) return StepResult::Failed(kResultConnectionError, error);
   return StepResult::Done();
 }
 
@@ -68,7 +68,7 @@ void ScaleConnection::DiscardStaleBytes() {
     text += hex;
   }
   if (stale.size() > kShown) text += " ...";
-  Log(text, runtime::kLogWarning);
+  Log(text, kLogWarning);
 }
 
 bool ScaleConnection::Send(std::span<const uint8_t> bytes) {
@@ -106,11 +106,11 @@ void ScaleConnection::LogSocketError(std::string_view step, int level) const {
 }
 
 StepResult ScaleConnection::SocketFailure() const {
-  return StepResult::Failed(runtime::kResultSocketError, lastError_);
+  return StepResult::Failed(kResultSocketError, lastError_);
 }
 
 StepResult ScaleConnection::SocketError(std::string_view step) {
-  LogSocketError(step, runtime::kLogError);
+  LogSocketError(step, kLogError);
   return SocketFailure();
 }
 
@@ -119,7 +119,7 @@ StepResult ScaleConnection::SendScaleRecord(std::span<const uint8_t> record) {
   Reply reply = ReadReply(1);
   if (reply.count < 0) return SocketError("SendScaleRecord(2)");
   if (reply.value == kReplyAck) return StepResult::Done();
-  return StepResult::Failed(runtime::kResultProtocolError);
+  return StepResult::Failed(kResultProtocolError);
 }
 
 StepResult ScaleConnection::SendPacketSm120(size_t length) {
@@ -139,7 +139,7 @@ StepResult ScaleConnection::SendPacketSm120(size_t length) {
       continue;
     }
     if (!failedStep.empty()) return SocketError(failedStep);
-    return StepResult::Failed(runtime::kResultProtocolError);
+    return StepResult::Failed(kResultProtocolError);
   }
 }
 
@@ -172,7 +172,7 @@ StepResult ScaleConnection::DeleteScaleFile(uint8_t file) {
   std::snprintf(text, sizeof text,
                 " DeleteScaleFile %02X not confirmed after %d attempts, reply %02X", file,
                 kClearFileAttempts, reply.value);
-  Log(text, runtime::kLogWarning);
+  Log(text, kLogWarning);
   return StepResult::Done();
 }
 

@@ -1,6 +1,6 @@
-#include "service/scalelink/ScaleLog.h"
+#include "scaleproto/ScaleLog.h"
 
-#include "service/runtime/Log.h"
+#include "scaleproto/LogSink.h"
 
 namespace scalelink {
 
@@ -15,11 +15,11 @@ void ScaleLog::operator()(std::string_view text, int level) const {
 }
 
 bool ScaleLog::Passes(int level) {
-  return runtime::LogWriter::Passes(level, runtime::LogWriter::Instance().DebugMode());
+  return LogPasses(level);
 }
 
 void ScaleLog::Raw(std::string_view text, int level) const {
-  runtime::Log(text, level);
+  WriteLog(text, level);
 }
 
 }  // namespace scalelink

@@ -8,7 +8,7 @@
 
 #include "service/scalelink/KeyRecords.h"
 #include "service/scalelink/PluDatabase.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

@@ -1,8 +1,8 @@
-#include "service/scalelink/RecordUpload.h"
+#include "scaleproto/RecordUpload.h"
 
 #include <string>
 
-#include "service/runtime/Log.h"
+#include "scaleproto/LogSink.h"
 
 namespace scalelink {
 namespace {
@@ -30,7 +30,7 @@ StepResult UploadObject(ScaleConnection& link, uint8_t file, const std::vector<D
       }
       if (failedStep.empty()) break;
       if (retriesLeft-- == 0) {
-        link.LogSocketError(failedStep, runtime::kLogError);
+        link.LogSocketError(failedStep, kLogError);
         return link.SocketFailure();
       }
       link.Pause(link.Timeouts().retryPause);

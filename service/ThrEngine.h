@@ -15,11 +15,11 @@
 #include "platform/RegularFile.h"
 #include "platform/System.h"
 #include "service/import/UploadRecords.h"
-#include "service/media/Pictures.h"
+#include "scaleproto/Pictures.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
 #include "service/runtime/Settings.h"
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 
 namespace service {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/IniFile.h"
-#include "service/runtime/SettingKeys.h"
 
 namespace media {
 
@@ -51,24 +49,25 @@ struct FtpAccount {
   std::string password;
 };
 
-// The account of a user and a password key when neither is set.
-FtpAccount FactoryAccount(runtime::Setting user, runtime::Setting password);
+// The factory accounts of the scales.
+inline constexpr std::string_view kFactoryUser5800 = "admin";
+inline constexpr std::string_view kFactoryPassword5800 = "plovu";
+inline constexpr std::string_view kFactoryPictureUser5800 = "administrator";
+inline constexpr std::string_view kFactoryPicturePassword5800 = "plovu";
+inline constexpr std::string_view kFactoryUser5300 = "root";
+inline constexpr std::string_view kFactoryPassword5300 = "pomelix";
 
 // The scales' FTP accounts. The defaults are the factory accounts; a shop that
-// changed them sets its own in the settings file by hand. They are never
-// written to the file and never logged.
+// changed them sets its own in the service's settings file by hand. They are
+// never written to the file and never logged.
 struct FtpAccounts {
-  FtpAccount data5800 =
-      FactoryAccount(runtime::Setting::kFtpUser5800, runtime::Setting::kFtpPassword5800);
-  FtpAccount pictures5800 = FactoryAccount(runtime::Setting::kFtpPictureUser5800,
-                                           runtime::Setting::kFtpPicturePassword5800);
-  FtpAccount all5300 =
-      FactoryAccount(runtime::Setting::kFtpUser5300, runtime::Setting::kFtpPassword5300);
+  FtpAccount data5800{std::string(kFactoryUser5800), std::string(kFactoryPassword5800)};
+  FtpAccount pictures5800{std::string(kFactoryPictureUser5800),
+                          std::string(kFactoryPicturePassword5800)};
+  FtpAccount all5300{std::string(kFactoryUser5300), std::string(kFactoryPassword5300)};
 
   const FtpAccount& ForData(FtpFamily family) const;
   const FtpAccount& ForPictures(FtpFamily family) const;
 };
-
-FtpAccounts ReadFtpAccounts(const platform::IniFile& ini);
 
 }  // namespace media

@@ -12,9 +12,8 @@
 
 #include "platform/FtpClient.h"
 #include "platform/IniFile.h"
-#include "service/media/FtpFacts.h"
-#include "service/media/Pictures.h"
-#include "service/runtime/Settings.h"
+#include "scaleproto/FtpFacts.h"
+#include "scaleproto/Pictures.h"
 
 namespace media {
 
@@ -50,13 +49,6 @@ struct FtpUploadSettings {
     std::this_thread::sleep_for(time);
   };
 };
-
-// The upload settings of a load from the service's settings; the CSV files
-// lie in the given temporary folder.
-FtpUploadSettings ReadFtpUploadSettings(const runtime::EngineSettings& engine,
-                                        const runtime::BatchSettings& batch,
-                                        const platform::IniFile& ini,
-                                        std::filesystem::path temporaryDirectory);
 
 // One FTP operation against one scale, run on a thread of its own that starts
 // at once. The creator calls WaitFor and reads the result; 0 is success, else

@@ -1,9 +1,9 @@
-#include "service/media/Pictures.h"
+#include "scaleproto/Pictures.h"
 
 #include "common/CodePages.h"
 #include "common/Cp1251.h"
-#include "service/runtime/Log.h"
-#include "service/runtime/ResultCode.h"
+#include "scaleproto/LogSink.h"
+#include "scaleproto/ResultCode.h"
 
 namespace media {
 
@@ -87,9 +87,9 @@ ExportPicture PrepareExportPicture(const std::string& name, const std::filesyste
   }
   const std::string shown = common::Cp1251ToUtf8(path.string());
   if (picture.fault == PictureFault::kMissing) {
-    runtime::Log("Файл не найден:" + shown, runtime::kLogError);
+    scalelink::WriteLog("Файл не найден:" + shown, scalelink::kLogError);
   } else if (picture.fault != PictureFault::kNone) {
-    runtime::Log("Ошибка обработки картинки " + shown + " : " + error, runtime::kLogError);
+    scalelink::WriteLog("Ошибка обработки картинки " + shown + " : " + error, scalelink::kLogError);
   }
   return picture;
 }
@@ -110,11 +110,11 @@ std::optional<std::vector<uint8_t>> ReadPictureFile(const std::filesystem::path&
 int32_t ExportPicture::Code() const {
   switch (fault) {
     case PictureFault::kNone:
-      return runtime::kResultOk;
+      return scalelink::kResultOk;
     case PictureFault::kMissing:
-      return runtime::kResultBmpNotFound;
+      return scalelink::kResultBmpNotFound;
     default:
-      return runtime::kResultPictureError;
+      return scalelink::kResultPictureError;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,4 @@
-#include "service/media/FtpFacts.h"
-
-#include "service/runtime/Settings.h"
+#include "scaleproto/FtpFacts.h"
 
 namespace media {
 
@@ -57,23 +55,6 @@ const FtpAccount& FtpAccounts::ForData(FtpFamily family) const {
 
 const FtpAccount& FtpAccounts::ForPictures(FtpFamily family) const {
   return family == FtpFamily::k5800 ? pictures5800 : all5300;
-}
-
-FtpAccount FactoryAccount(runtime::Setting user, runtime::Setting password) {
-  return {std::string(runtime::DefaultText(user)), std::string(runtime::DefaultText(password))};
-}
-
-FtpAccounts ReadFtpAccounts(const platform::IniFile& ini) {
-  using enum runtime::Setting;
-  runtime::SettingsFile file(ini, runtime::Occasion::kBatch);
-  FtpAccounts accounts;
-  file.Read(kFtpUser5800, accounts.data5800.user);
-  file.Read(kFtpPassword5800, accounts.data5800.password);
-  file.Read(kFtpPictureUser5800, accounts.pictures5800.user);
-  file.Read(kFtpPicturePassword5800, accounts.pictures5800.password);
-  file.Read(kFtpUser5300, accounts.all5300.user);
-  file.Read(kFtpPassword5300, accounts.all5300.password);
-  return accounts;
 }
 
 }  // namespace media

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "service/scalelink/ScaleConnection.h"
-#include "service/scalelink/StepResult.h"
+#include "scaleproto/ScaleConnection.h"
+#include "scaleproto/StepResult.h"
 
 namespace scalelink {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/Socket.h"
-#include "service/scalelink/ModelTraits.h"
-#include "service/scalelink/ScaleLog.h"
-#include "service/scalelink/StepResult.h"
+#include "scaleproto/ModelTraits.h"
+#include "scaleproto/ScaleLog.h"
+#include "scaleproto/StepResult.h"
 
 namespace scalelink {
 

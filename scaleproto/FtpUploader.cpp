@@ -1,23 +1,23 @@
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "common/Cp1251.h"
-#include "service/media/Pictures.h"
-#include "service/runtime/Log.h"
-#include "service/runtime/ResultCode.h"
+#include "scaleproto/Pictures.h"
+#include "scaleproto/LogSink.h"
+#include "scaleproto/ResultCode.h"
 
 namespace media {
 
 namespace {
 
 namespace fs = std::filesystem;
-using runtime::kLogError;
-using runtime::kLogFtpTrace;
-using runtime::kLogTrace;
-using runtime::kLogWarning;
-using runtime::Log;
+using scalelink::kLogError;
+using scalelink::kLogFtpTrace;
+using scalelink::kLogTrace;
+using scalelink::kLogWarning;
+using scalelink::WriteLog;
 
 // File names and folders are Windows-1251 bytes; the log is UTF-8.
 std::string ForLog(const fs::path& path) {
@@ -44,22 +44,6 @@ bool Exists(const fs::path& path) {
 }
 
 }  // namespace
-
-FtpUploadSettings ReadFtpUploadSettings(const runtime::EngineSettings& engine,
-                                        const runtime::BatchSettings& batch,
-                                        const platform::IniFile& ini, fs::path temporaryDirectory) {
-  FtpUploadSettings settings;
-  settings.port = engine.ports.scaleFtp;
-  settings.timeout = std::chrono::seconds(std::max(batch.ftpTimeout, 1));
-  settings.deleteFtl5800File = engine.deleteFtl5800File;
-  settings.imageSize150x180 = batch.imageSize150x180;
-  settings.maxPictureBytes = static_cast<uint64_t>(std::max(batch.maxPictureFileSize, 1)) << 20;
-  settings.showButtonNumber = engine.sm5500ShowButtonNumber;
-  settings.buttonNumberSize = engine.sm5500ButtonNumberSize;
-  settings.accounts = ReadFtpAccounts(ini);
-  settings.temporaryDirectory = std::move(temporaryDirectory);
-  return settings;
-}
 
 TFTPUploader::TFTPUploader(UploadKind kind, const FtpFacts& facts, std::string host,
                            FtpUploadSettings settings)
@@ -126,8 +110,8 @@ void TFTPUploader::Execute() {
         break;
     }
   } catch (const std::exception& error) {
-    Fail(runtime::kResultFtpTransfer);
-    Log(std::string("FTPINTERNALERROR:") + error.what(), kLogError);
+    Fail(scalelink::kResultFtpTransfer);
+    WriteLog(std::string("FTPINTERNALERROR:") + error.what(), kLogError);
   }
   CloseSession();
 }
@@ -140,7 +124,7 @@ void TFTPUploader::Fail(int32_t code) {
 
 bool TFTPUploader::OpenInternet() {
   session_ = platform::FtpSession::Create();
-  if (session_ == nullptr) Fail(runtime::kResultFtpConnect);
+  if (session_ == nullptr) Fail(scalelink::kResultFtpConnect);
   return session_ != nullptr;
 }
 
@@ -152,8 +136,8 @@ bool TFTPUploader::OpenSession(const FtpAccount& account) {
     settings_.pause(settings_.retryPause);
     // One slow attempt may use up the whole window and be the only one.
     if (std::chrono::steady_clock::now() - started > settings_.retryWindow) {
-      Fail(runtime::kResultFtpSession);
-      Log("FTPOPENSESSION_ERR on " + host_ +
+      Fail(scalelink::kResultFtpSession);
+      WriteLog("FTPOPENSESSION_ERR on " + host_ +
               " ext. info:" + std::to_string(session_->LastErrorCode()),
           kLogError);
       return false;
@@ -180,7 +164,7 @@ bool TFTPUploader::ChangeRemoteDir(std::string_view path) {
     if (c == '\\') c = '/';
   }
   if (session_->ChangeDirectory(folder)) return true;
-  Log("FTPINTERNALERROR:не удалось выбрать папку на весах", kLogError);
+  WriteLog("FTPINTERNALERROR:не удалось выбрать папку на весах", kLogError);
   return false;
 }
 
@@ -189,8 +173,8 @@ bool TFTPUploader::WriteRemoteFile(const std::string& name, const std::vector<ui
   for (;;) {
     if (session_->Write(name, bytes)) return true;
     if (!session_->LastFailureWasRefusal()) {
-      Fail(runtime::kResultFtpTransfer);
-      Log("FTPINTERNALERROR: не удалось записать файл на весы", kLogError);
+      Fail(scalelink::kResultFtpTransfer);
+      WriteLog("FTPINTERNALERROR: не удалось записать файл на весы", kLogError);
       return false;
     }
     bool retry = kind_ != UploadKind::kKeyboardPictures;
@@ -199,8 +183,8 @@ bool TFTPUploader::WriteRemoteFile(const std::string& name, const std::vector<ui
       retry = std::chrono::steady_clock::now() - started <= settings_.retryWindow;
     }
     if (!retry) {
-      Fail(runtime::kResultFtpTransfer);
-      Log("FTPINTERNALERROR:не удалось открыть файл", kLogError);
+      Fail(scalelink::kResultFtpTransfer);
+      WriteLog("FTPINTERNALERROR:не удалось открыть файл", kLogError);
       return false;
     }
   }
@@ -208,13 +192,13 @@ bool TFTPUploader::WriteRemoteFile(const std::string& name, const std::vector<ui
 
 bool TFTPUploader::PutLocalFile(const fs::path& local, std::string_view name) {
   if (session_->PutFile(local, name)) {
-    Log(ForLog(local) + " - OK:" + host_, kLogFtpTrace);
+    WriteLog(ForLog(local) + " - OK:" + host_, kLogFtpTrace);
     return true;
   }
-  Fail(runtime::kResultFtpTransfer);
-  Log("Ftp put " + ForLog(local) + " failed: " + std::to_string(session_->LastErrorCode()),
+  Fail(scalelink::kResultFtpTransfer);
+  WriteLog("Ftp put " + ForLog(local) + " failed: " + std::to_string(session_->LastErrorCode()),
       kLogFtpTrace);
-  Log("FtpPutFile" + ForLog(local) + "error:" + host_, kLogFtpTrace);
+  WriteLog("FtpPutFile" + ForLog(local) + "error:" + host_, kLogFtpTrace);
   return false;
 }
 
@@ -228,15 +212,15 @@ void TFTPUploader::UploadCsvFiles() {
     InSession(settings_.accounts.ForData(facts_.family), [&] {
       if (isPluFile && settings_.deleteFtl5800File) session_->Delete("FTL0UALL.CSV");
       if (name == facts_.keyFile || name == facts_.groupFile) {
-        Log("Ftp delete " + std::string(name) + " from the scales", kLogTrace);
+        WriteLog("Ftp delete " + std::string(name) + " from the scales", kLogTrace);
         if (!session_->Delete(name)) {
-          Log("Ftp deleting " + std::string(name) +
+          WriteLog("Ftp deleting " + std::string(name) +
                   " from the scales failed :" + session_->LastError(),
               kLogError);
         }
       }
       if (isPluFile && deleteAll_ && facts_.deletePluFileForAll) {
-        Log("5800.Deleting plu file (by command ALL)", kLogTrace);
+        WriteLog("5800.Deleting plu file (by command ALL)", kLogTrace);
         session_->Delete(name);
       }
       if (name == facts_.groupFile && facts_.pauseBeforeGroupFile) {
@@ -256,9 +240,9 @@ void TFTPUploader::UploadTimeFile() {
 }
 
 void TFTPUploader::WritePictures2GroupMode() {
-  Log("TFTPUploader.WritePictures2GroupMode entered", kLogTrace);
+  WriteLog("TFTPUploader.WritePictures2GroupMode entered", kLogTrace);
   WriteExportPictures();
-  Log("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
+  WriteLog("TFTPUploader.WritePictures2GroupMode finished", kLogTrace);
 }
 
 void TFTPUploader::WriteExportPictures() {
@@ -273,10 +257,10 @@ void TFTPUploader::WriteExportPictures() {
     for (std::string_view folder : facts_.keyPictureFolders) {
       if (folder.empty()) break;
       if (!ChangeRemoteDir(folder)) {
-        Fail(runtime::kResultFtpFolderPlu);
+        Fail(scalelink::kResultFtpFolderPlu);
         return;
       }
-      Log("file: " + common::Cp1251ToUtf8(remote), kLogTrace);
+      WriteLog("file: " + common::Cp1251ToUtf8(remote), kLogTrace);
       session_->Delete(remote);
       if (!WriteRemoteFile(remote, picture.jpeg)) return;
     }
@@ -294,7 +278,7 @@ bool TFTPUploader::IsPictureFile(const fs::path& path) const {
 bool TFTPUploader::WriteKeyboardPictures() {
   std::optional<fs::path> fallback = commonPicturesDir_ / "empty.bmp";
   if (!IsPictureFile(*fallback)) {
-    Log("File not found:" + ForLog(*fallback), kLogError);
+    WriteLog("File not found:" + ForLog(*fallback), kLogError);
     fallback.reset();
   }
   kind_ = UploadKind::kKeyboardPictures;
@@ -303,14 +287,14 @@ bool TFTPUploader::WriteKeyboardPictures() {
 
 bool TFTPUploader::WriteGroupPictures(const std::optional<fs::path>& fallback) {
   if (!ChangeRemoteDir(facts_.groupPictureFolder)) {
-    Fail(runtime::kResultFtpFolderGroups);
+    Fail(scalelink::kResultFtpFolderGroups);
     return false;
   }
   for (const GroupPicture& group : *groups_) {
     if (group.pictureFile.empty()) continue;
     fs::path local = commonPicturesDir_ / group.pictureFile;
     if (!IsPlainFileName(group.pictureFile) || !IsPictureFile(local)) {
-      Log("Файл не найден:" + ForLog(local), kLogWarning);
+      WriteLog("Файл не найден:" + ForLog(local), kLogWarning);
       if (!fallback) continue;
       local = *fallback;
     }
@@ -333,7 +317,7 @@ std::optional<std::vector<uint8_t>> TFTPUploader::KeyPicture(size_t entry, const
     std::string number = entry < buttonNumbers_->size() ? ValueOf((*buttonNumbers_)[entry]) : "";
     bytes = DrawButtonNumber(*bytes, number, settings_.buttonNumberSize, error);
   }
-  if (!bytes) Log("ошибка преобразования изображения в bmp-формат:" + ForLog(file), kLogError);
+  if (!bytes) WriteLog("ошибка преобразования изображения в bmp-формат:" + ForLog(file), kLogError);
   return bytes;
 }
 
@@ -345,7 +329,7 @@ bool TFTPUploader::WriteKeyPictures(const std::optional<fs::path>& fallback) {
     fs::path local = picturesDir_ / ValueOf(entry);
     bool missing = !IsPlainFileName(ValueOf(entry)) || !IsPictureFile(local);
     if (missing) {
-      Log("File not found :" + ForLog(local), kLogError);
+      WriteLog("File not found :" + ForLog(local), kLogError);
       if (!fallback) continue;
       local = *fallback;
     }
@@ -359,7 +343,7 @@ bool TFTPUploader::WriteKeyPictures(const std::optional<fs::path>& fallback) {
   for (std::string_view folder : facts_.keyPictureFolders) {
     if (folder.empty()) break;
     if (!ChangeRemoteDir(folder)) {
-      Fail(runtime::kResultFtpFolderPlu5800);
+      Fail(scalelink::kResultFtpFolderPlu5800);
       return false;
     }
     for (const auto& [remote, bytes] : pictures) {
