@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-
 namespace media {
 
 // Which FTP accounts a model has.

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "common/Cp1251.h"
-#include "scaleproto/Pictures.h"
 #include "scaleproto/LogSink.h"
+#include "scaleproto/Pictures.h"
 #include "scaleproto/ResultCode.h"
 
 namespace media {
@@ -138,8 +138,8 @@ bool TFTPUploader::OpenSession(const FtpAccount& account) {
     if (std::chrono::steady_clock::now() - started > settings_.retryWindow) {
       Fail(scalelink::kResultFtpSession);
       WriteLog("FTPOPENSESSION_ERR on " + host_ +
-              " ext. info:" + std::to_string(session_->LastErrorCode()),
-          kLogError);
+                   " ext. info:" + std::to_string(session_->LastErrorCode()),
+               kLogError);
       return false;
     }
   }
@@ -197,7 +197,7 @@ bool TFTPUploader::PutLocalFile(const fs::path& local, std::string_view name) {
   }
   Fail(scalelink::kResultFtpTransfer);
   WriteLog("Ftp put " + ForLog(local) + " failed: " + std::to_string(session_->LastErrorCode()),
-      kLogFtpTrace);
+           kLogFtpTrace);
   WriteLog("FtpPutFile" + ForLog(local) + "error:" + host_, kLogFtpTrace);
   return false;
 }
@@ -215,8 +215,8 @@ void TFTPUploader::UploadCsvFiles() {
         WriteLog("Ftp delete " + std::string(name) + " from the scales", kLogTrace);
         if (!session_->Delete(name)) {
           WriteLog("Ftp deleting " + std::string(name) +
-                  " from the scales failed :" + session_->LastError(),
-              kLogError);
+                       " from the scales failed :" + session_->LastError(),
+                   kLogError);
         }
       }
       if (isPluFile && deleteAll_ && facts_.deletePluFileForAll) {

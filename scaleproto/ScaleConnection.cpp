@@ -5,9 +5,9 @@
 #include <thread>
 
 #include "common/Ping.h"
+#include "scaleproto/HexRecord.h"
 #include "scaleproto/LogSink.h"
 #include "scaleproto/ResultCode.h"
-#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 

@@ -1,4 +1,4 @@
-#include "service/Batch.h"
+#include "service/ThrEngine.h"
 
 #include <algorithm>
 #include <array>

@@ -14,12 +14,12 @@
 
 #include "platform/RegularFile.h"
 #include "platform/System.h"
-#include "service/import/UploadRecords.h"
+#include "scaleproto/ModelTraits.h"
 #include "scaleproto/Pictures.h"
+#include "service/import/UploadRecords.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
 #include "service/runtime/Settings.h"
-#include "scaleproto/ModelTraits.h"
 
 namespace service {
 

@@ -8,8 +8,8 @@
 #include "platform/Bitmap.h"
 #include "platform/Socket.h"
 #include "platform/tests/support/FtpTestServer.h"
-#include "service/runtime/Log.h"
 #include "scaleproto/ResultCode.h"
+#include "service/runtime/Log.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace media {

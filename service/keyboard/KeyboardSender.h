@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "service/scalelink/KeyRecords.h"
 #include "scaleproto/ScaleConnection.h"
+#include "service/scalelink/KeyRecords.h"
 
 namespace keyboard {
 

@@ -1,4 +1,4 @@
-#include "service/runtime/Watcher.h"
+#include "service/runtime/EventTimer.h"
 
 #include <exception>
 

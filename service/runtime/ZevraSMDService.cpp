@@ -1,4 +1,4 @@
-#include "service/runtime/ServiceHost.h"
+#include "service/runtime/ZevraSMDService.h"
 
 #include "service/runtime/Log.h"
 

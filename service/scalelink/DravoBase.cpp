@@ -1,4 +1,4 @@
-#include "service/scalelink/TwoGroupMode.h"
+#include "service/scalelink/DravoBase.h"
 
 #include <array>
 #include <optional>

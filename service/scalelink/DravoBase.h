@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/KeyRecords.h"
 #include "service/scalelink/PluDatabase.h"
-#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

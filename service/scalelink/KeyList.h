@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "service/import/NamedValues.h"
 #include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
+#include "service/import/NamedValues.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/KeyRecords.h"
-#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

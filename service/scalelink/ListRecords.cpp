@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "service/import/TextFields.h"
 #include "scaleproto/HexRecord.h"
 #include "scaleproto/ScaleConnection.h"
+#include "service/import/TextFields.h"
 
 namespace scalelink {
 namespace {

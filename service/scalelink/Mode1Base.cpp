@@ -1,4 +1,4 @@
-#include "service/scalelink/RangeMode.h"
+#include "service/scalelink/Mode1Base.h"
 
 #include <algorithm>
 

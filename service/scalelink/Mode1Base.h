@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "scaleproto/StepResult.h"
 #include "service/import/NamedValues.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/PluDatabase.h"
-#include "scaleproto/StepResult.h"
 
 namespace scalelink {
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "service/import/UploadRecords.h"
 #include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
+#include "service/import/UploadRecords.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/ListTransmission.h"
-#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/CsvPluWriter.h"
 #include "service/scalelink/ListRecords.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
-#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/ShopName.h"
 
 namespace scalelink {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "service/scalelink/CsvFiles.h"
 #include "scaleproto/ModelTraits.h"
 #include "scaleproto/ScaleConnection.h"
+#include "service/scalelink/CsvFiles.h"
 
 namespace scalelink {
 

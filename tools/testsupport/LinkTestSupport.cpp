@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "service/runtime/Log.h"
 #include "scaleproto/HexRecord.h"
+#include "service/runtime/Log.h"
 
 namespace scalelink::testing {
 
