@@ -7,7 +7,7 @@ BUILD_TSAN ?= build-tsan
 BUILD_PACKAGE ?= build-package
 # The tests of code that runs threads, run again under ThreadSanitizer (ctest
 # labels every test with the name of its executable).
-TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests service_process_tests media_tests scalelink_tests configlink_tests \
+TSAN_TESTS ?= platform_tests common_tests runtime_tests service_tests service_process_tests scaleproto_tests scalelink_tests configlink_tests \
               converter_tests configurator_data_tests keyboard_tests
 FUZZ_SECONDS ?= 60
 HOME_DIR   ?= $(CURDIR)/home

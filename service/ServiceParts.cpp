@@ -6,15 +6,16 @@
 #include "platform/IniFile.h"
 #include "platform/ServiceManager.h"
 #include "platform/System.h"
-#include "service/Batch.h"
+#include "scaleproto/FtpFacts.h"
+#include "scaleproto/FtpUploader.h"
+#include "service/ThrEngine.h"
 #include "service/configlink/ParamServer.h"
 #include "service/converter/EngineConverter.h"
 #include "service/keyboard/XmlKeyboardFile.h"
-#include "service/media/FtpFacts.h"
-#include "service/media/FtpUploader.h"
+#include "service/runtime/EventTimer.h"
+#include "service/runtime/FtpSettings.h"
 #include "service/runtime/LoadReports.h"
 #include "service/runtime/Log.h"
-#include "service/runtime/Watcher.h"
 #include "service/scalelink/ScaleClient.h"
 
 namespace service {
@@ -39,9 +40,9 @@ class FtpPictureLoad : public ScaleLoad {
  public:
   FtpPictureLoad(const TEngine& engine, PictureLoadOrder order)
       : pictures_(std::move(order.converted)) {
-    auto settings = media::ReadFtpUploadSettings(order.engine, order.batch,
-                                                 platform::IniFile(engine.Paths().IniFile()),
-                                                 platform::TemporaryDirectory(engine.Paths().home));
+    auto settings = runtime::ReadFtpUploadSettings(
+        order.engine, order.batch, platform::IniFile(engine.Paths().IniFile()),
+        platform::TemporaryDirectory(engine.Paths().home));
     // The picture operation follows MonitorPictures, which is always on for this load.
     uploader_ = media::TFTPUploader::CreateForPictures(
         *pictures_, *scalelink::TraitsOf(order.target.device.type).ftp, order.batch.monitorPictures,
@@ -80,7 +81,7 @@ scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget 
   arguments.home = engine.Paths().home;
   arguments.temporaryDirectory = platform::TemporaryDirectory(arguments.home);
   // The accounts are read where they are needed and kept nowhere else.
-  arguments.ftp.accounts = media::ReadFtpAccounts(platform::IniFile(engine.Paths().IniFile()));
+  arguments.ftp.accounts = runtime::ReadFtpAccounts(platform::IniFile(engine.Paths().IniFile()));
   return arguments;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/runtime/ServiceHost.h"
+#include "service/runtime/ZevraSMDService.h"
 
 namespace service {
 

@@ -12,7 +12,7 @@
 #include "service/ServiceParts.h"
 #include "service/ServiceUnit.h"
 #include "service/runtime/Log.h"
-#include "service/runtime/ServiceHost.h"
+#include "service/runtime/ZevraSMDService.h"
 
 namespace {
 

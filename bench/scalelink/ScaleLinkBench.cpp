@@ -9,10 +9,10 @@
 
 #include "common/Cp1251.h"
 #include "platform/Socket.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/ListTransmission.h"
 #include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
-#include "service/scalelink/ScaleConnection.h"
 #include "tools/scalesim/ScaleSimulator.h"
 
 namespace scalelink {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/KeyRecords.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace keyboard {
 

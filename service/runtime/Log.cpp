@@ -24,6 +24,10 @@ bool LogWriter::Passes(int level, int debugMode) {
   return (level > 1000 && level == debugMode) || (level <= 4 && level <= debugMode);
 }
 
+bool LogWriter::Passes(int level) const {
+  return Passes(level, debugMode_);
+}
+
 void LogWriter::SetDebugMode(int debugMode) {
   debugMode_ = debugMode;
 }
@@ -64,6 +68,7 @@ void LogWriter::Open(const std::filesystem::path& path, bool quiet) {
     }
   }
   OpenLocked(quiet);
+  scalelink::SetLogSink(this);
 }
 
 void LogWriter::OpenLocked(bool quiet) {

@@ -8,30 +8,28 @@
 #include <string>
 #include <string_view>
 
+#include "scaleproto/LogSink.h"
+
 namespace runtime {
 
-// Levels of the service log.
-enum LogLevel : int {
-  kLogMain = 0,
-  kLogError = 1,
-  kLogWarning = 2,
-  kLogTrace = 4,
-  kLogFtpTrace = 1002,
-};
+// The levels are those of the scale protocol's lines, which this log takes.
+using scalelink::LogLevel;
+using enum scalelink::LogLevel;
 
 // The one log of the process, zevrasmd.log, written in UTF-8. Every thread
 // writes through it; a line is flushed as soon as it is written. A failing
 // disk never fails the caller: the line is dropped and the reason goes to stderr.
 // When stdout is the journal, the lines of levels 0 and 1 go there as well,
-// with their priority, so that the journal can be filtered for errors.
-class LogWriter {
+// with their priority, so that the journal can be filtered for errors. Once
+// open, it takes the lines of the scale protocol too.
+class LogWriter final : public scalelink::LogSink {
  public:
   static constexpr uintmax_t kArchiveSize = 104857600;
 
   static LogWriter& Instance();
 
   void Open(const std::filesystem::path& path, bool quiet);
-  void Write(std::string_view message, int level);
+  void Write(std::string_view message, int level) override;
   void Close(bool quiet);
   // Moves the log to LogArchive when it is more than `days` whole days old and
   // starts a new one; otherwise reopens it. Throws std::exception on failure
@@ -42,6 +40,7 @@ class LogWriter {
   void SetDebugMode(int debugMode);
   int DebugMode() const;
   bool IsOpen() const;
+  bool Passes(int level) const override;
   static bool Passes(int level, int debugMode);
 
   // The line as written: date, time, level and message, without the line end.

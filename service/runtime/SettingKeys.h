@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "scaleproto/FtpFacts.h"
+
 namespace runtime {
 
 // Section names of ZEVRASMD.ini.
@@ -741,37 +743,37 @@ inline constexpr SettingKey kRows[] = {
      .section = kServerParameters,
      .key = "FtpUser5800",
      .type = kString,
-     .readDefault = "admin",
+     .readDefault = media::kFactoryUser5800,
      .batch = kPlain},
     {.id = kFtpPassword5800,
      .section = kServerParameters,
      .key = "FtpPassword5800",
      .type = kString,
-     .readDefault = "plovu",
+     .readDefault = media::kFactoryPassword5800,
      .batch = kPlain},
     {.id = kFtpPictureUser5800,
      .section = kServerParameters,
      .key = "FtpPictureUser5800",
      .type = kString,
-     .readDefault = "administrator",
+     .readDefault = media::kFactoryPictureUser5800,
      .batch = kPlain},
     {.id = kFtpPicturePassword5800,
      .section = kServerParameters,
      .key = "FtpPicturePassword5800",
      .type = kString,
-     .readDefault = "plovu",
+     .readDefault = media::kFactoryPicturePassword5800,
      .batch = kPlain},
     {.id = kFtpUser5300,
      .section = kServerParameters,
      .key = "FtpUser5300",
      .type = kString,
-     .readDefault = "root",
+     .readDefault = media::kFactoryUser5300,
      .batch = kPlain},
     {.id = kFtpPassword5300,
      .section = kServerParameters,
      .key = "FtpPassword5300",
      .type = kString,
-     .readDefault = "pomelix",
+     .readDefault = media::kFactoryPassword5300,
      .batch = kPlain},
 
     // PLUNAME_TWO_LINES: the read default is the value held, these at start.

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/Process.h"
-#include "service/scalelink/ScaleLog.h"
+#include "scaleproto/ScaleLog.h"
 
 namespace scalelink {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/media/FtpFacts.h"
+#include "scaleproto/FtpFacts.h"
 
 namespace scalelink {
 

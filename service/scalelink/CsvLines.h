@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 #include "service/scalelink/PluWorkRecord.h"
 
 // The comma-separated text lines of the SM 120 and the RM-5800. Texts are

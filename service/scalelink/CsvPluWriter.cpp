@@ -1,9 +1,9 @@
 #include "service/scalelink/CsvPluWriter.h"
 
 #include "common/Cp1251.h"
+#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
 #include "service/scalelink/CsvLines.h"
-#include "service/scalelink/HexRecord.h"
 
 namespace scalelink {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/PluWorkRecord.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace scalelink {
 

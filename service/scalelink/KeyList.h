@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/import/NamedValues.h"
-#include "service/media/FtpUploader.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/KeyRecords.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace scalelink {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/CodePages.h"
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
 namespace {

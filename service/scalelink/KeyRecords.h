@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/scalelink/HexRecord.h"
+#include "scaleproto/HexRecord.h"
 
 namespace scalelink {
 

@@ -4,9 +4,9 @@
 #include "common/Cp1251.h"
 #include "common/HexRecordParser.h"
 #include "common/TextLine.h"
+#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
-#include "service/scalelink/HexRecord.h"
 
 namespace scalelink {
 namespace {

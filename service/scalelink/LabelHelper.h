@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/RegularFile.h"
-#include "service/scalelink/RecordUpload.h"
-#include "service/scalelink/ScaleConnection.h"
-#include "service/scalelink/StepResult.h"
+#include "scaleproto/RecordUpload.h"
+#include "scaleproto/ScaleConnection.h"
+#include "scaleproto/StepResult.h"
 
 namespace scalelink {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "scaleproto/HexRecord.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/import/TextFields.h"
-#include "service/scalelink/HexRecord.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace scalelink {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/System.h"
-#include "service/scalelink/ModelTraits.h"
+#include "scaleproto/ModelTraits.h"
 
 namespace scalelink {
 

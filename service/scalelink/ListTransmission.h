@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "platform/System.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
 #include "service/scalelink/ListRecords.h"
 #include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
-#include "service/scalelink/ScaleConnection.h"
 #include "service/scalelink/ScaleTransport.h"
 
 namespace scalelink {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/scalelink/ScaleLog.h"
+#include "scaleproto/ScaleLog.h"
 #include "service/scalelink/SqliteDatabase.h"
 
 namespace scalelink {

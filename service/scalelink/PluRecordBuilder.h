@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "scaleproto/HexRecord.h"
+#include "scaleproto/ScaleLog.h"
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
-#include "service/scalelink/HexRecord.h"
 #include "service/scalelink/PluSettings.h"
 #include "service/scalelink/PluWorkRecord.h"
-#include "service/scalelink/ScaleLog.h"
 
 namespace scalelink {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "scaleproto/ModelTraits.h"
 #include "service/import/ImportRecord.h"
 #include "service/import/NamedValues.h"
 #include "service/runtime/Settings.h"
-#include "service/scalelink/ModelTraits.h"
 
 namespace scalelink {
 

@@ -11,15 +11,15 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/DravoBase.h"
 #include "service/scalelink/ImageHelper.h"
 #include "service/scalelink/KeyList.h"
 #include "service/scalelink/LabelHelper.h"
 #include "service/scalelink/ListTransmission.h"
+#include "service/scalelink/Mode1Base.h"
 #include "service/scalelink/PluSettings.h"
-#include "service/scalelink/RangeMode.h"
 #include "service/scalelink/ScaleTransport.h"
 #include "service/scalelink/ShopName.h"
-#include "service/scalelink/TwoGroupMode.h"
 
 namespace scalelink {
 namespace {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/import/UploadRecords.h"
-#include "service/media/FtpUploader.h"
 #include "service/runtime/Settings.h"
 #include "service/scalelink/ListTransmission.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace scalelink {
 

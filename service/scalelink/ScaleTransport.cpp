@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/Cp1251.h"
+#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
-#include "service/scalelink/HexRecord.h"
 
 namespace scalelink {
 namespace {

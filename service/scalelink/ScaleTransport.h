@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/CsvPluWriter.h"
 #include "service/scalelink/ListRecords.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
-#include "service/scalelink/ScaleConnection.h"
 #include "service/scalelink/ShopName.h"
 
 namespace scalelink {

@@ -1,10 +1,10 @@
 #include "service/scalelink/ShopName.h"
 
 #include "common/CodePages.h"
+#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/CsvLines.h"
-#include "service/scalelink/HexRecord.h"
 
 namespace scalelink {
 

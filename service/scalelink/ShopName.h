@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "scaleproto/ModelTraits.h"
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
-#include "service/scalelink/ModelTraits.h"
-#include "service/scalelink/ScaleConnection.h"
 
 namespace scalelink {
 

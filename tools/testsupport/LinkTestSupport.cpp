@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
-#include "service/scalelink/HexRecord.h"
 
 namespace scalelink::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 

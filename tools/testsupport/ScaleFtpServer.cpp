@@ -1,6 +1,6 @@
 #include "tools/testsupport/ScaleFtpServer.h"
 
-#include "service/media/FtpFacts.h"
+#include "scaleproto/FtpFacts.h"
 #include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink::testing {

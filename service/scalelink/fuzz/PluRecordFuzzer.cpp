@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/PluRecordBuilder.h"
-#include "service/scalelink/ScaleConnection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Two bytes choose the switches and the model; the rest is line, ingredients,

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/tests/support/FtpTestServer.h"
-#include "service/media/FtpUploader.h"
+#include "scaleproto/FtpUploader.h"
 #include "service/scalelink/CsvLines.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "tools/testsupport/LinkTestSupport.h"

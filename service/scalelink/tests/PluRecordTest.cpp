@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "service/scalelink/ScaleConnection.h"
+#include "scaleproto/ScaleConnection.h"
 #include "tools/testsupport/LinkTestSupport.h"
 
 namespace scalelink {
