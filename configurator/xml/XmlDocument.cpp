@@ -2,41 +2,35 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <cctype>
-
 #include "common/Cp1251.h"
+#include "common/XmlReader.h"
 #include "platform/RegularFile.h"
 
 namespace xml {
 namespace {
 
-// Line ends inside a text stay as written, so a value reads back as it was saved.
-constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_eol) |
-                                   pugi::parse_declaration | pugi::parse_doctype |
-                                   pugi::parse_ws_pcdata_single;
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-bool DeclaresCp1251(const pugi::xml_document& document) {
-  pugi::xml_node declaration = document.first_child();
-  if (declaration.type() != pugi::node_declaration) return false;
-  std::string_view encoding = declaration.attribute("encoding").value();
-  return SameNoCase(encoding, "windows-1251") || SameNoCase(encoding, "cp1251");
-}
-
-bool HasDocumentType(const pugi::xml_document& document) {
-  return std::any_of(document.children().begin(), document.children().end(),
-                     [](pugi::xml_node node) { return node.type() == pugi::node_doctype; });
-}
+// A document type is refused; line ends inside a text stay as written, so a
+// value reads back as it was saved.
+constexpr common::XmlReadRules kRules{
+    .maxBytes = Document::kMaxBytes, .refuseDocumentType = true, .textsAsWritten = true};
 
 std::string TooLarge() {
   return "larger than " + std::to_string(Document::kMaxBytes) + " bytes";
+}
+
+std::string Reason(const common::XmlReading& reading) {
+  switch (reading.fault) {
+    case common::XmlFault::kTooLarge:
+      return TooLarge();
+    case common::XmlFault::kMalformed:
+      return reading.parserError + " at byte " + std::to_string(reading.offset);
+    case common::XmlFault::kDocumentType:
+      return "a document type is not accepted";
+    case common::XmlFault::kNotRegular:
+      return "not a regular file";
+    default:
+      return reading.systemError.empty() ? "cannot be read" : reading.systemError;
+  }
 }
 
 }  // namespace
@@ -68,45 +62,24 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
 bool Document::Parse(std::string_view bytes, std::string& error) {
-  document_->reset();
-  if (bytes.size() > kMaxBytes) {
-    error = TooLarge();
+  common::XmlReading reading = common::ParseXml(*document_, bytes, kRules);
+  if (!reading.Read()) {
+    error = Reason(reading);
     return false;
   }
-  pugi::xml_parse_result result =
-      document_->load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
-  if (!result) {
-    error = std::string(result.description()) + " at byte " + std::to_string(result.offset);
-    document_->reset();
-    return false;
-  }
-  if (HasDocumentType(*document_)) {
-    error = "a document type is not accepted";
-    document_->reset();
-    return false;
-  }
-  utf8_ = !DeclaresCp1251(*document_);
+  utf8_ = reading.utf8;
   return true;
 }
 
 LoadStatus Document::Load(const std::filesystem::path& path, std::string& error) {
-  document_->reset();
-  auto file = platform::ReadRegularFile(path, {.maxBytes = kMaxBytes, .refuseWhileWritten = false});
-  switch (file.status) {
-    case platform::ReadStatus::kRead:
-      return Parse(file.bytes, error) ? LoadStatus::kLoaded : LoadStatus::kFailed;
-    case platform::ReadStatus::kMissing:
-      return LoadStatus::kMissing;
-    case platform::ReadStatus::kTooLarge:
-      error = TooLarge();
-      return LoadStatus::kFailed;
-    case platform::ReadStatus::kNotRegular:
-      error = "not a regular file";
-      return LoadStatus::kFailed;
-    default:
-      error = file.error.empty() ? "cannot be read" : file.error;
-      return LoadStatus::kFailed;
+  common::XmlReading reading = common::LoadXml(*document_, path, kRules);
+  if (reading.fault == common::XmlFault::kMissing) return LoadStatus::kMissing;
+  if (!reading.Read()) {
+    error = Reason(reading);
+    return LoadStatus::kFailed;
   }
+  utf8_ = reading.utf8;
+  return LoadStatus::kLoaded;
 }
 
 Element Document::Root(std::string_view name) const {

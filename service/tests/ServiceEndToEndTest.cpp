@@ -7,6 +7,7 @@
 #include "platform/Socket.h"
 #include "platform/System.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -23,8 +24,7 @@ class ServiceEndToEndTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (service_) {
-      service_->RequestStop();
-      EXPECT_EQ(service_->WaitForExit(30s), 0);
+      EXPECT_EQ(service_->Stop(30s), 0);
     }
   }
 
@@ -32,18 +32,13 @@ class ServiceEndToEndTest : public ::testing::Test {
   void StartService(const std::string& settings) {
     fs::create_directories(home_);
     WriteFileBytes(home_ / "ZEVRASMD.ini", settings);
-    service_ = service::testing::LaunchService({"run", "--home", home_.string()}, temp_.Path());
+    service_ = service::testing::RunningService::Start(home_, temp_.Path());
     ASSERT_TRUE(service_);
-    for (int i = 0;
-         i < 500 && ReadFileBytes(home_ / "zevrasmd.log").find("DebugMode=") == std::string::npos;
-         ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
   }
 
   testsupport::TempDir temp_;
   fs::path home_ = temp_ / "home";
-  std::unique_ptr<platform::ChildProcess> service_;
+  std::unique_ptr<service::testing::RunningService> service_;
 };
 
 TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {

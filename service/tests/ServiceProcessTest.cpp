@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -69,7 +70,9 @@ TEST_F(ServiceProcessTest, HelpVersionAndAWrongCommand) {
 
 TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
   fs::create_directories(home_);
-  auto service = Launch({"run", "--home", home_.string()});
+  auto running = service::testing::RunningService::Start(home_, temp_.Path());
+  ASSERT_TRUE(running);
+  auto& service = running->Process();
   ASSERT_TRUE(WaitForLog("DebugMode=3"));
   // The picture folders are the last step of the start.
   const auto common = home_ / "SCALEUPLOAD" / "ExportDir" / "Pictures" / "Common";
@@ -78,10 +81,9 @@ TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
   EXPECT_EQ(platform::IniFile(home_ / "ZEVRASMD.ini").ReadString("COMMON", "IPAdress", ""),
             "192.168.0.");
   // A closing terminal does not end the service: only a stop request does.
-  service->HangUp();
-  EXPECT_FALSE(service->WaitForExit(500ms).has_value());
-  service->RequestStop();
-  EXPECT_EQ(service->WaitForExit(20s), 0);
+  service.HangUp();
+  EXPECT_FALSE(service.WaitForExit(500ms).has_value());
+  EXPECT_EQ(running->Stop(20s), 0);
   auto messages = LogMessages();
   ASSERT_GE(messages.size(), 6u);
   EXPECT_EQ(messages[0], std::string(165, '-'));
@@ -95,10 +97,10 @@ TEST_F(ServiceProcessTest, RunInAFreshFolderThenStop) {
 
 TEST_F(ServiceProcessTest, SystemShutdownWritesNeitherClosingLine) {
   fs::create_directories(home_);
-  auto service = Launch({"run", "--home", home_.string()});
-  ASSERT_TRUE(WaitForLog("DebugMode="));
-  service->RequestShutdown();
-  EXPECT_EQ(service->WaitForExit(20s), 0);
+  auto service = service::testing::RunningService::Start(home_, temp_.Path());
+  ASSERT_TRUE(service);
+  service->Process().RequestShutdown();
+  EXPECT_EQ(service->Process().WaitForExit(20s), 0);
   EXPECT_EQ(Log().find("Server finished."), std::string::npos);
   EXPECT_EQ(Log().find("End Of Log"), std::string::npos);
 }
@@ -165,8 +167,8 @@ TEST_F(ServiceProcessTest, ASecondServiceOnTheSameHomeEndsAtOnceNamingTheFirst) 
       home_ / "ZEVRASMD.ini",
       "[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(service::testing::FreeTcpPort()) +
           "\r\nConfigLinkPort=" + std::to_string(service::testing::FreeTcpPort()) + "\r\n");
-  auto service = Launch({"run", "--home", home_.string()});
-  ASSERT_TRUE(WaitForLog("DebugMode="));
+  auto service = service::testing::RunningService::Start(home_, temp_.Path());
+  ASSERT_TRUE(service);
   const auto logBefore = Log();
 
   EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
@@ -177,8 +179,7 @@ TEST_F(ServiceProcessTest, ASecondServiceOnTheSameHomeEndsAtOnceNamingTheFirst) 
       << Output();
   EXPECT_EQ(Log(), logBefore) << "the second wrote nothing into the first one's log";
 
-  service->RequestStop();
-  EXPECT_EQ(service->WaitForExit(20s), 0);
+  EXPECT_EQ(service->Stop(20s), 0);
   // Once the first has ended, the home is free again.
   auto next = Launch({"run", "--home", home_.string()});
   auto started = [this] {

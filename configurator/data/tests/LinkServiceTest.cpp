@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/Process.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -34,18 +35,13 @@ class LinkServiceTest : public ::testing::Test {
             "\r\n[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
             "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
             "\r\n" + serverParameters + "[Devices]\r\nTotalNumber=0\r\n");
-    service_ =
-        service::testing::LaunchService({"run", "--home", serviceHome_.string()}, temp_.Path());
+    service_ = service::testing::RunningService::Start(serviceHome_, temp_.Path());
     ASSERT_TRUE(service_);
-    for (int i = 0; i < 500 && ServiceLog().find("DebugMode=") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
   }
 
   void TearDown() override {
     if (!service_) return;
-    service_->RequestStop();
-    EXPECT_EQ(service_->WaitForExit(30s), 0);
+    EXPECT_EQ(service_->Stop(30s), 0);
   }
 
   std::string ServiceLog() const { return ReadFileBytes(serviceHome_ / "zevrasmd.log"); }
@@ -91,7 +87,7 @@ class LinkServiceTest : public ::testing::Test {
   fs::path exportDir_ = temp_ / "export";
   fs::path logoDir_ = temp_ / "logo";
   uint16_t linkPort_ = FreeTcpPort();
-  std::unique_ptr<platform::ChildProcess> service_;
+  std::unique_ptr<service::testing::RunningService> service_;
   ConfiguratorLog log_{temp_ / kLogFileName};
   std::unique_ptr<TDevices> registry_;
   std::unique_ptr<LinkEngine> engine_ = std::make_unique<LinkEngine>(log_);

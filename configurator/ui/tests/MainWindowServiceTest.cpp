@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
-#include <thread>
 
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
@@ -12,6 +11,7 @@
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 
 namespace configurator::ui {
@@ -34,19 +34,14 @@ class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixt
         "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\n[SERVER_PARAMETERS]\r\nStatusPort=" +
             std::to_string(FreeTcpPort()) + "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" +
             std::to_string(linkPort_) + "\r\n[Devices]\r\nTotalNumber=0\r\n");
-    service_ =
-        service::testing::LaunchService({"run", "--home", serviceHome_.string()}, temp_.Path());
+    service_ = service::testing::RunningService::Start(serviceHome_, temp_.Path());
     ASSERT_TRUE(service_);
-    for (int i = 0; i < 500 && ServiceLog().find("DebugMode=") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
   }
 
   void TearDown() override {
     window_.reset();
     if (!service_) return;
-    service_->RequestStop();
-    EXPECT_EQ(service_->WaitForExit(30s), 0);
+    EXPECT_EQ(service_->Stop(30s), 0);
   }
 
   std::string ServiceLog() const {
@@ -55,7 +50,7 @@ class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixt
 
   fs::path serviceHome_ = temp_ / "service";
   uint16_t linkPort_ = FreeTcpPort();
-  std::unique_ptr<platform::ChildProcess> service_;
+  std::unique_ptr<service::testing::RunningService> service_;
   ServiceOperationLink link_{log_};
 };
 

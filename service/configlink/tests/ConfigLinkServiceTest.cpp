@@ -6,6 +6,7 @@
 
 #include "platform/Process.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -26,23 +27,14 @@ class ConfigLinkServiceTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (!service_) return;
-    service_->RequestStop();
-    EXPECT_EQ(service_->WaitForExit(30s), 0);
+    EXPECT_EQ(service_->Stop(30s), 0);
   }
 
   void StartService(const std::string& settings) {
     fs::create_directories(home_);
     WriteFileBytes(home_ / "ZEVRASMD.ini", settings);
-    std::string error;
-    platform::ChildProcess::Options options;
-    options.argv = {Program("ZevraSMD").string(), "run", "--home", home_.string()};
-    options.output = temp_ / "service-output.txt";
-    options.environment = {{"TMPDIR", temp_.Path().string()}};
-    service_ = platform::ChildProcess::Start(options, error);
-    ASSERT_TRUE(service_) << error;
-    for (int i = 0; i < 500 && Log().find("DebugMode=") == std::string::npos; ++i) {
-      std::this_thread::sleep_for(20ms);
-    }
+    service_ = service::testing::RunningService::Start(home_, temp_.Path());
+    ASSERT_TRUE(service_);
   }
 
   // Runs zevra-link against the service; gives its exit status, its output in output.
@@ -65,7 +57,7 @@ class ConfigLinkServiceTest : public ::testing::Test {
   testsupport::TempDir temp_;
   fs::path home_ = temp_ / "home";
   uint16_t linkPort_ = FreeTcpPort();
-  std::unique_ptr<platform::ChildProcess> service_;
+  std::unique_ptr<service::testing::RunningService> service_;
 };
 
 TEST_F(ConfigLinkServiceTest, ASentConfigurationIsUsedByTheNextBatchAfterTheUnlock) {
