@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,6 +9,24 @@
 // What the configurator knows of each device model, one row per model code.
 // Code reads the columns; it never tests type numbers.
 namespace configurator {
+
+// What choosing a model in the device dialog sets in a new device while the
+// import format is CSV(4600); fonts are list positions.
+struct Csv4600Preset {
+  bool changes = true;
+  int ingrRowCount = 0;
+  int ingrFont = 0;  // S1
+  bool loadSpecMess = false;
+  int messFont = 0;
+  // The plain preset also resets the PLU range, the tare and the 5800 label format.
+  bool plain = true;
+};
+inline constexpr Csv4600Preset kPlainPreset{};
+inline constexpr Csv4600Preset kUnchanged{.changes = false};
+inline constexpr Csv4600Preset kSm100Preset{
+    .ingrRowCount = 15, .ingrFont = 2, .loadSpecMess = true, .messFont = 3, .plain = false};
+inline constexpr Csv4600Preset kSm5000BsPreset{
+    .ingrRowCount = 15, .ingrFont = 1, .loadSpecMess = true, .messFont = 3, .plain = false};
 
 struct DeviceModel {
   // The text every list shows, UTF-8.
@@ -16,25 +36,103 @@ struct DeviceModel {
   bool packer = false;
   // The type the service is sent for this model.
   uint8_t typeForService = 0;
+
+  // The device dialog's model list, in its own texts and order: the text of
+  // the model's item (empty: it has none) and the place of the item that shows
+  // the model.
+  std::string_view dialogText = {};
+  int dialogItem = 0;
+  // The search reports this model by its type code.
+  bool foundBySearch = false;
+  // Self-service scales print no label of ours: pattern, logo, layout, shelf
+  // life and barcode controls are hidden.
+  bool selfService = false;
+  bool layoutOptional = false;
+  bool transferChoosable = false;
+  // A new device of this model sends its files by FTP, not TCP.
+  bool ftpForNew = false;
+  Csv4600Preset preset = kPlainPreset;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
-    {.text = "SM-80/300/500/5000", .packer = false, .typeForService = 0},
-    {.text = "SM 100/5100", .packer = false, .typeForService = 8},
-    {.text = "Self-Service (SM 300/90)", .packer = false, .typeForService = 2},
-    {.text = "Б. платф. DI/DP/DPS 90", .packer = false, .typeForService = 3},
-    {.text = "Серия 3600", .packer = true, .typeForService = 4},
-    {.text = "DIGI SM 700/800", .packer = false, .typeForService = 5},
-    {.text = "DIGI SM 100/kb", .packer = false, .typeForService = 8},
-    {.text = "DIGI SM 500(120)", .packer = false, .typeForService = 2},
-    {.text = "Bench (SM 300/90)", .packer = false, .typeForService = 8},
-    {.text = "SM-5000 BS", .packer = false, .typeForService = 9},
-    {.text = "SM 120", .packer = false, .typeForService = 10},
-    {.text = "SM-5300", .packer = false, .typeForService = 11},
-    {.text = "RM-5800", .packer = false, .typeForService = 12},
-    {.text = "SM-5500", .packer = false, .typeForService = 13},
+    {.text = "SM-80/300/500/5000",
+     .typeForService = 0,
+     .dialogText = "SM-80/300/500",
+     .dialogItem = 0,
+     .foundBySearch = true},
+    {.text = "SM 100/5100",
+     .typeForService = 8,
+     .dialogText = "SM 100/5100",
+     .dialogItem = 1,
+     .foundBySearch = true,
+     .preset = kSm100Preset},
+    {.text = "Self-Service (SM 300/90)",
+     .typeForService = 2,
+     .dialogText = "Self-Service",
+     .dialogItem = 4,
+     .selfService = true},
+    {.text = "Б. платф. DI/DP/DPS 90",
+     .typeForService = 3,
+     .dialogText = "Б. платф. DI/DP/DPS 90",
+     .dialogItem = 5},
+    {.text = "Серия 3600",
+     .packer = true,
+     .typeForService = 4,
+     .dialogText = "Серия 3600",
+     .dialogItem = 6},
+    {.text = "DIGI SM 700/800",
+     .typeForService = 5,
+     .dialogText = "DIGI SM 700/800",
+     .dialogItem = 7},
+    {.text = "DIGI SM 100/kb",
+     .typeForService = 8,
+     .dialogText = "DIGI SM 100/Kb",
+     .dialogItem = 8},
+    {.text = "DIGI SM 500(120)",
+     .typeForService = 2,
+     .dialogText = "DIGI SM 500(120)",
+     .dialogItem = 9},
+    // No item of its own: the SM 120 item shows it.
+    {.text = "Bench (SM 300/90)", .typeForService = 8, .dialogItem = 10},
+    {.text = "SM-5000 BS",
+     .typeForService = 9,
+     .dialogText = "SM-5000 BS",
+     .dialogItem = 2,
+     .foundBySearch = true,
+     .layoutOptional = true,
+     .preset = kSm5000BsPreset},
+    {.text = "SM 120",
+     .typeForService = 10,
+     .dialogText = "DIGI SM 120",
+     .dialogItem = 10,
+     .transferChoosable = true},
+    {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
+    {.text = "RM-5800",
+     .typeForService = 12,
+     .dialogText = "DIGI RM 5800",
+     .dialogItem = 11,
+     .transferChoosable = true,
+     .ftpForNew = true,
+     .preset = kUnchanged},
+    {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
 };
 static_assert(std::size(kDeviceModels) == 14, "device types are 0 to 13");
+
+inline constexpr size_t kDialogItemCount = 13;
+
+// The type code of each item of the device dialog's model list, in its order.
+inline constexpr std::array<int, kDialogItemCount> kDialogItemTypes = [] {
+  std::array<int, kDialogItemCount> types{};
+  types.fill(-1);
+  for (size_t type = 0; type < std::size(kDeviceModels); ++type) {
+    const DeviceModel& model = kDeviceModels[type];
+    if (!model.dialogText.empty())
+      types.at(static_cast<size_t>(model.dialogItem)) = static_cast<int>(type);
+  }
+  return types;
+}();
+static_assert(std::ranges::find(kDialogItemTypes, -1) == kDialogItemTypes.end(),
+              "every item of the dialog's list shows a model");
 
 // The row of a type code; a code outside the table has an empty text and is a scale.
 inline DeviceModel ModelOf(int type) {

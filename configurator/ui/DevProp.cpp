@@ -26,6 +26,7 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/BarcodeFormats.h"
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/data/DeviceModels.h"
 #include "configurator/data/ImportFormats.h"
 
 namespace configurator::ui {
@@ -37,74 +38,9 @@ constexpr int kClientHeight = 543;
 constexpr int kTcp = 0;
 constexpr int kFtp = 1;
 
-// What choosing a model sets in a new device while the import format is CSV(4600).
-struct Csv4600Preset {
-  bool changes = true;
-  int ingrRowCount = 0;
-  int ingrFont = 0;  // S1
-  bool loadSpecMess = false;
-  int messFont = 0;
-  // The plain preset also resets the PLU range, the tare and the 5800 label format.
-  bool plain = true;
-};
-constexpr Csv4600Preset kPlainPreset{};
-constexpr Csv4600Preset kUnchanged{.changes = false};
-constexpr Csv4600Preset kSm100Preset{
-    .ingrRowCount = 15, .ingrFont = 2, .loadSpecMess = true, .messFont = 3, .plain = false};
-constexpr Csv4600Preset kSm5000BsPreset{
-    .ingrRowCount = 15, .ingrFont = 1, .loadSpecMess = true, .messFont = 3, .plain = false};
-
-// One item of the model list, in the dialog's own texts and order. Code reads
-// the columns; it never tests type numbers or list positions.
-struct ModelItem {
-  std::string_view text;
-  int deviceType = 0;
-  // A stored code without an item of its own that this item shows.
-  int alsoShows = -1;
-  // The search reports this model by its type code.
-  bool foundBySearch = false;
-  // Self-service scales print no label of ours: pattern, logo, layout, shelf
-  // life and barcode controls are hidden.
-  bool selfService = false;
-  bool layoutOptional = false;
-  bool transferChoosable = false;
-  int newTransfer = kTcp;
-  Csv4600Preset preset = kPlainPreset;
-};
-
-constexpr ModelItem kModelItems[] = {
-    {.text = "SM-80/300/500", .deviceType = 0, .foundBySearch = true},
-    {.text = "SM 100/5100", .deviceType = 1, .foundBySearch = true, .preset = kSm100Preset},
-    {.text = "SM-5000 BS",
-     .deviceType = 9,
-     .foundBySearch = true,
-     .layoutOptional = true,
-     .preset = kSm5000BsPreset},
-    {.text = "SM-5300", .deviceType = 11},
-    {.text = "Self-Service", .deviceType = 2, .selfService = true},
-    {.text = "Б. платф. DI/DP/DPS 90", .deviceType = 3},
-    {.text = "Серия 3600", .deviceType = 4},
-    {.text = "DIGI SM 700/800", .deviceType = 5},
-    {.text = "DIGI SM 100/Kb", .deviceType = 6},
-    {.text = "DIGI SM 500(120)", .deviceType = 7},
-    {.text = "DIGI SM 120", .deviceType = 10, .alsoShows = 8, .transferChoosable = true},
-    {.text = "DIGI RM 5800",
-     .deviceType = 12,
-     .transferChoosable = true,
-     .newTransfer = kFtp,
-     .preset = kUnchanged},
-    {.text = "DIGI SM 5500", .deviceType = 13},
-};
-static_assert(std::size(kModelItems) == 13, "the list offers 13 models");
-
-// The item that shows a stored code: the first for a code that none shows.
-int ModelIndexOf(int deviceType) {
-  for (int i = 0; i < static_cast<int>(std::size(kModelItems)); ++i) {
-    if (kModelItems[i].deviceType == deviceType || kModelItems[i].alsoShows == deviceType) {
-      return i;
-    }
-  }
-  return 0;
+// The row of the model the dialog's list shows at index.
+const DeviceModel& ModelAt(int index) {
+  return kDeviceModels[kDialogItemTypes.at(static_cast<size_t>(std::max(index, 0)))];
 }
 
 // The barcode lists end in the flexi barcode, stored as 33.
@@ -286,7 +222,7 @@ void TfrmDevProp::BuildControls() {
   form->addWidget(name_, 1, 1);
 
   QStringList models;
-  for (const ModelItem& item : kModelItems) models << Text(item.text);
+  for (int type : kDialogItemTypes) models << Text(kDeviceModels[type].dialogText);
   models_ = List("CBScaleType", models, this);
   form->addWidget(Caption(QStringLiteral("Тип устройства:"), this), 2, 0);
   form->addWidget(models_, 2, 1);
@@ -547,7 +483,7 @@ void TfrmDevProp::FillFrom(const TDevice& device) {
   {
     // Filling is not the technician choosing a model: the rules run when shown.
     const QSignalBlocker filling(models_);
-    models_->setCurrentIndex(ModelIndexOf(d.deviceType));
+    models_->setCurrentIndex(ModelOf(d.deviceType).dialogItem);
   }
   Choose(pattern_, d.patternIndex);
   Choose(logo_, d.logoIndex);
@@ -626,7 +562,7 @@ void TfrmDevProp::PrepareForShow() {
 void TfrmDevProp::OnModelChosen() {
   const int index = models_->currentIndex();
   if (index < 0) return;
-  const ModelItem& model = kModelItems[index];
+  const DeviceModel& model = ModelAt(index);
 
   const bool labelled = !model.selfService;
   rgrPattern_->setVisible(labelled);
@@ -638,13 +574,14 @@ void TfrmDevProp::OnModelChosen() {
   doNotLoadLayout_->setEnabled(model.layoutOptional);
 
   cbTcpFtpMode_->setEnabled(model.transferChoosable);
-  ChooseItem(cbTcpFtpMode_, source_ != nullptr ? source_->Fields().tcpFtpMode : model.newTransfer);
+  ChooseItem(cbTcpFtpMode_,
+             source_ != nullptr ? source_->Fields().tcpFtpMode : (model.ftpForNew ? kFtp : kTcp));
 
   if (source_ == nullptr && ChosenImportFormat() == kImportFormatCsv4600) ApplyCsv4600Preset();
 }
 
 void TfrmDevProp::ApplyCsv4600Preset() {
-  const Csv4600Preset& preset = kModelItems[models_->currentIndex()].preset;
+  const Csv4600Preset& preset = ModelAt(models_->currentIndex()).preset;
   if (!preset.changes) return;
   edIngrCount_->setText(QString::number(preset.ingrRowCount));
   cbxIngrFont_->setCurrentIndex(preset.ingrFont);
@@ -684,13 +621,8 @@ bool TfrmDevProp::EnterFound(const std::string& ip, int kind) {
 }
 
 void TfrmDevProp::ChooseModelOf(int deviceType) {
-  for (int i = 0; i < static_cast<int>(std::size(kModelItems)); ++i) {
-    if (kModelItems[i].foundBySearch && kModelItems[i].deviceType == deviceType) {
-      models_->setCurrentIndex(i);
-      return;
-    }
-  }
-  models_->setCurrentIndex(0);
+  const DeviceModel model = ModelOf(deviceType);
+  models_->setCurrentIndex(model.foundBySearch ? model.dialogItem : 0);
 }
 
 std::string TfrmDevProp::IpText() const {
@@ -759,7 +691,7 @@ std::optional<DeviceFields> TfrmDevProp::ReadValues(Refusal& refusal) const {
     return std::nullopt;
   }
   d.name = *name;
-  d.deviceType = kModelItems[std::max(models_->currentIndex(), 0)].deviceType;
+  d.deviceType = kDialogItemTypes.at(static_cast<size_t>(std::max(models_->currentIndex(), 0)));
   d.patternIndex = pattern_->checkedId();
   d.logoIndex = logo_->checkedId();
   d.layoutNumber = cmbLayouts_->currentIndex() < 0 ? -1 : cmbLayouts_->currentData().toInt();

@@ -5,7 +5,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,12 +18,10 @@
 
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
-#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/PageFields.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 
@@ -58,7 +55,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       splitter_(new QSplitter(Qt::Vertical, this)),
       devicesPage_(new DevicesPage),
       prefixPage_(new PrefixPage),
-      scalesPage_(new ScalesPage(*prefixPage_, boxes)),
+      scalesPage_(new ScalesPage),
+      settingsPages_{scalesPage_, prefixPage_},
       markersPage_(nullptr),
       waitBox_(new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)) {
   setWindowTitle(QStringLiteral("Конфигурационный модуль Zevra-SM"));
@@ -112,6 +110,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scalesPage_, &ScalesPage::SaveClicked, this, &MainWindow::SaveScalesPage);
   connect(scalesPage_, &ScalesPage::SendClicked, this, &MainWindow::SendParameters);
   connect(scalesPage_, &ScalesPage::CancelClicked, this, &MainWindow::CancelScalesPage);
+  connect(scalesPage_, &ScalesPage::PrefixWanted, this,
+          [this] { prefixPage_->UsePrefix().setChecked(true); });
 
   connect(&operations_, &Operations::Started, waitBox_, &QDialog::show);
   connect(&operations_, &Operations::ReportRead, waitBox_, &QDialog::hide);
@@ -120,7 +120,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
 
   FillPages();
   if (devices_.Imported()) {
-    SaveCommonSettings();
+    SaveCommonSettings(CheckCommonSettings);
     for (int i = 0; i < devices_.Count(); ++i) devices_.Items(i).WriteSection();
   }
   const bool noServer = devices_.Settings().noServer;
@@ -158,8 +158,7 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::FillPages() {
-  scalesPage_->Fill(devices_.Settings());
-  prefixPage_->Fill(devices_.Settings());
+  for (SettingsPage* page : settingsPages_) page->Load(devices_.Settings());
 }
 
 void MainWindow::AddMessages(const QStringList& lines) {
@@ -273,25 +272,37 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
   popup.exec(globalPosition);
 }
 
-std::optional<CommonSettings> MainWindow::PageValues() {
-  CommonSettings values = devices_.Settings();
-  if (!scalesPage_->Collect(values)) return std::nullopt;
-  prefixPage_->Collect(values);
-  return values;
+SettingsDraft MainWindow::PageValues() const {
+  SettingsDraft draft;
+  draft.settings = devices_.Settings();
+  for (const SettingsPage* page : settingsPages_) page->Collect(draft);
+  return draft;
 }
 
-MainWindow::SaveOutcome MainWindow::SaveCommonSettings() {
-  if (!scalesPage_->Check()) return SaveOutcome::kRefused;
-  const auto values = PageValues();
-  if (!values) return SaveOutcome::kRefused;
-  if (!devices_.SaveCommon(*values, false)) return SaveOutcome::kFailed;
+bool MainWindow::Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal) {
+  for (SettingsPage* page : settingsPages_) page->ShowCorrections(draft.settings);
+  if (!refusal) return false;
+  for (SettingsPage* page : settingsPages_) {
+    QWidget* field = page->FieldWidget(refusal->field);
+    if (field == nullptr) continue;
+    if (pages_->isTabVisible(pages_->indexOf(page))) pages_->setCurrentWidget(page);
+    field->setFocus();
+  }
+  boxes_.Show(this, {refusal->caption, refusal->text, MessageIcon::kError});
+  return true;
+}
+
+MainWindow::SaveOutcome MainWindow::SaveCommonSettings(
+    std::optional<Refusal> (*check)(SettingsDraft&)) {
+  SettingsDraft draft = PageValues();
+  if (Refused(draft, check(draft))) return SaveOutcome::kRefused;
+  if (!devices_.SaveCommon(draft.settings, false)) return SaveOutcome::kFailed;
   devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
   return SaveOutcome::kSaved;
 }
 
 void MainWindow::SaveScalesPage() {
-  if (!scalesPage_->CheckFtpTimeout()) return;
-  switch (SaveCommonSettings()) {
+  switch (SaveCommonSettings(CheckScalesSave)) {
     case SaveOutcome::kRefused:
       return;
     case SaveOutcome::kSaved:
@@ -307,25 +318,14 @@ void MainWindow::SaveScalesPage() {
   }
 }
 
+// The prefix page saves its own keys alone, over the stored ones.
 void MainWindow::SavePrefixPage() {
-  for (int i = 0; i < 3; ++i) {
-    QLineEdit& field = prefixPage_->PrefixField(i);
-    if (FieldNumber(field).value_or(256) > 255) field.setText(QStringLiteral("255"));
-  }
-  if (!scalesPage_->CheckFtpTimeout()) return;
-  if (FieldNumber(prefixPage_->To()).value_or(255) > 254)
-    prefixPage_->To().setText(QStringLiteral("254"));
-  const int from = FieldNumber(prefixPage_->From()).value_or(0);
-  const int to = FieldNumber(prefixPage_->To()).value_or(0);
-  if (from < 1 || to < 0 || to > 254 || to < from) {
-    boxes_.Show(this, {QStringLiteral("Ошибка"),
-                       QStringLiteral("Проверьте данные для автоматического поиска IP-адреса"),
-                       MessageIcon::kError});
-    return;
-  }
-  CommonSettings values = devices_.Settings();
-  prefixPage_->Collect(values);
-  if (!devices_.SaveCommon(values, true)) {
+  SettingsDraft draft = PageValues();
+  if (Refused(draft, CheckPrefixSave(draft))) return;
+  SettingsDraft own;
+  own.settings = devices_.Settings();
+  prefixPage_->Collect(own);
+  if (!devices_.SaveCommon(own.settings, true)) {
     boxes_.Show(this,
                 {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить общие параметры."),
                  MessageIcon::kError});
@@ -333,7 +333,7 @@ void MainWindow::SavePrefixPage() {
 }
 
 void MainWindow::SendParameters() {
-  if (SaveCommonSettings() != SaveOutcome::kSaved) return;
+  if (SaveCommonSettings(CheckCommonSettings) != SaveOutcome::kSaved) return;
   messages_->clear();
   operations_.SendParameters(devices_.Snapshot());
 }
@@ -342,7 +342,7 @@ void MainWindow::CancelScalesPage() {
   if (scalesPage_->ChosenImportFormat() == kImportFormatCsv4600) {
     prefixPage_->UsePrefix().setChecked(devices_.Settings().usePrefix);
   }
-  scalesPage_->Fill(devices_.Settings());
+  scalesPage_->Load(devices_.Settings());
 }
 
 void MainWindow::OpenResultLog() {
@@ -377,11 +377,11 @@ QDialog* MainWindow::NewLogSettingsDialog() {
   connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   connect(dialog, &QDialog::accepted, this, [this, showStart, showSecond] {
-    auto values = PageValues();
-    if (!values) return;
-    values->showStartStatus = showStart->isChecked();
-    values->showSecondStatus = showSecond->isChecked();
-    if (devices_.SaveCommon(*values, false)) {
+    SettingsDraft draft = PageValues();
+    if (Refused(draft, CheckTextsStorable(draft))) return;
+    draft.settings.showStartStatus = showStart->isChecked();
+    draft.settings.showSecondStatus = showSecond->isChecked();
+    if (devices_.SaveCommon(draft.settings, false)) {
       boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Данные сохранены успешно."),
                          MessageIcon::kInformation});
     } else {

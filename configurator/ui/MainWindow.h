@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
 
 class QAction;
@@ -24,6 +26,7 @@ class DevicesPage;
 class MessageBoxes;
 class PrefixPage;
 class ScalesPage;
+class SettingsPage;
 
 // Opens a file with the desktop's default program; false when nothing opened it.
 using DocumentOpener = std::function<bool(const QString& path)>;
@@ -80,10 +83,12 @@ class MainWindow : public QMainWindow {
   void ShowPopup(QPoint globalPosition);
   TDevice* SelectedDevice();
 
-  // The values of every settings page over the stored ones; nothing when a
-  // text cannot be stored (the reason was shown).
-  std::optional<CommonSettings> PageValues();
-  SaveOutcome SaveCommonSettings();
+  // The values of every settings page over the stored ones.
+  SettingsDraft PageValues() const;
+  // Shows what the check changed on every page; true after the refusal is
+  // shown on its page, its field focused.
+  bool Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal);
+  SaveOutcome SaveCommonSettings(std::optional<Refusal> (*check)(SettingsDraft&));
   void SaveScalesPage();
   void SavePrefixPage();
   void SendParameters();
@@ -106,6 +111,8 @@ class MainWindow : public QMainWindow {
   DevicesPage* devicesPage_;
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
+  // In the order their values are collected.
+  std::array<SettingsPage*, 2> settingsPages_;
   QWidget* markersPage_;
   QDialog* waitBox_;
   QMenu* commandsMenu_ = nullptr;

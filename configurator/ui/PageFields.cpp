@@ -3,9 +3,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "configurator/data/Cp1251Text.h"
-#include "configurator/ui/MessageBoxes.h"
-
 namespace configurator::ui {
 
 QLineEdit* NewDigitsField(QWidget* parent, int maxLength, const QString& name) {
@@ -24,17 +21,13 @@ std::optional<int> FieldNumber(const QLineEdit& field) {
   return number;
 }
 
-std::optional<std::string> FieldText(const QLineEdit& field, const QString& caption,
-                                     MessageBoxes& boxes) {
-  auto text = ToCp1251(field.text().trimmed());
-  if (!text) {
-    boxes.Show(field.window(), {QStringLiteral("Ошибка"),
-                                QStringLiteral("Поле \"%1\" содержит знак, которого нет в "
-                                               "кодировке Windows-1251.")
-                                    .arg(caption),
-                                MessageIcon::kError});
-  }
-  return text;
+int DraftNumber(const QLineEdit& edit, SettingsField field, SettingsDraft& draft) {
+  if (edit.text().isEmpty()) draft.emptyFields.insert(field);
+  return FieldNumber(edit).value_or(0);
+}
+
+void ShowCorrected(QLineEdit& field, int value) {
+  if (FieldNumber(field) != value) field.setText(QString::number(value));
 }
 
 }  // namespace configurator::ui

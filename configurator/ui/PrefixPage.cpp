@@ -11,7 +11,7 @@
 namespace configurator::ui {
 
 PrefixPage::PrefixPage(QWidget* parent)
-    : QWidget(parent),
+    : SettingsPage(parent),
       usePrefix_(new QCheckBox(QStringLiteral("Использовать префикс при загрузке"), this)),
       from_(NewDigitsField(this, 3, QStringLiteral("AutoIPFrom"))),
       to_(NewDigitsField(this, 3, QStringLiteral("AutoIPTo"))),
@@ -38,7 +38,7 @@ PrefixPage::PrefixPage(QWidget* parent)
   connect(save_, &QPushButton::clicked, this, &PrefixPage::SaveClicked);
 }
 
-void PrefixPage::Fill(const CommonSettings& settings) {
+void PrefixPage::Load(const CommonSettings& settings) {
   const auto octets = settings.IpPrefixOctets();
   for (size_t i = 0; i < prefix_.size(); ++i) prefix_.at(i)->setText(QString::number(octets.at(i)));
   usePrefix_->setChecked(settings.usePrefix);
@@ -46,13 +46,33 @@ void PrefixPage::Fill(const CommonSettings& settings) {
   to_->setText(QString::number(settings.autoIpTo));
 }
 
-void PrefixPage::Collect(CommonSettings& settings) const {
+void PrefixPage::Collect(SettingsDraft& draft) const {
   QStringList octets;
   for (const QLineEdit* field : prefix_) octets << QString::number(FieldNumber(*field).value_or(0));
-  settings.ipPrefix = octets.join(QLatin1Char('.')).toStdString();
-  settings.usePrefix = usePrefix_->isChecked();
-  settings.autoIpFrom = FieldNumber(*from_).value_or(0);
-  settings.autoIpTo = FieldNumber(*to_).value_or(0);
+  draft.settings.ipPrefix = octets.join(QLatin1Char('.')).toStdString();
+  draft.settings.usePrefix = usePrefix_->isChecked();
+  draft.settings.autoIpFrom = FieldNumber(*from_).value_or(0);
+  draft.settings.autoIpTo = FieldNumber(*to_).value_or(0);
+}
+
+void PrefixPage::ShowCorrections(const CommonSettings& settings) {
+  const std::vector<int> prefix = DottedNumbers(settings.ipPrefix, prefix_.size());
+  for (size_t i = 0; i < prefix_.size(); ++i) ShowCorrected(*prefix_.at(i), prefix.at(i));
+  ShowCorrected(*from_, settings.autoIpFrom);
+  ShowCorrected(*to_, settings.autoIpTo);
+}
+
+QWidget* PrefixPage::FieldWidget(SettingsField field) {
+  switch (field) {
+    case SettingsField::kIpPrefix:
+      return prefix_.front();
+    case SettingsField::kAutoIpFrom:
+      return from_;
+    case SettingsField::kAutoIpTo:
+      return to_;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace configurator::ui

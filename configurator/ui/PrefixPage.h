@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 
-#include "configurator/data/Settings.h"
+#include "configurator/ui/SettingsPage.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -12,19 +11,18 @@ class QPushButton;
 namespace configurator::ui {
 
 // "Префикс IP": the devices' address prefix, prefix mode and the search range.
-class PrefixPage : public QWidget {
+class PrefixPage : public SettingsPage {
   Q_OBJECT
  public:
   explicit PrefixPage(QWidget* parent = nullptr);
 
-  void Fill(const CommonSettings& settings);
+  void Load(const CommonSettings& settings) override;
   // Takes the page's keys; a field is "0"-prepended, so an empty one is 0.
-  void Collect(CommonSettings& settings) const;
+  void Collect(SettingsDraft& draft) const override;
+  void ShowCorrections(const CommonSettings& settings) override;
+  QWidget* FieldWidget(SettingsField field) override;
 
-  QLineEdit& PrefixField(int index) { return *prefix_.at(static_cast<size_t>(index)); }
   QCheckBox& UsePrefix() { return *usePrefix_; }
-  QLineEdit& From() { return *from_; }
-  QLineEdit& To() { return *to_; }
 
  signals:
   void SaveClicked();

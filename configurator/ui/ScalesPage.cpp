@@ -9,14 +9,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "configurator/data/Cp1251Text.h"
-#include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/PageFields.h"
-#include "configurator/ui/PrefixPage.h"
 
 namespace configurator::ui {
 
@@ -62,10 +60,8 @@ constexpr std::array<int CommonSettings::*, 7> kLabelFormatKeys{
 
 }  // namespace
 
-ScalesPage::ScalesPage(PrefixPage& prefix, MessageBoxes& boxes, QWidget* parent)
-    : QWidget(parent),
-      prefix_(prefix),
-      boxes_(boxes),
+ScalesPage::ScalesPage(QWidget* parent)
+    : SettingsPage(parent),
       pollInterval_(NewDigitsField(this, 4, QStringLiteral("PollInterval"))),
       mask_(new QLineEdit(this)),
       exportDir_(
@@ -246,7 +242,7 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
   return field;
 }
 
-void ScalesPage::Fill(const CommonSettings& s) {
+void ScalesPage::Load(const CommonSettings& s) {
   const auto octets = s.ServerOctets();
   for (size_t i = 0; i < server_.size(); ++i) server_.at(i)->setText(QString::number(octets.at(i)));
   pollInterval_->setText(QString::number(s.pollInterval));
@@ -273,72 +269,24 @@ void ScalesPage::Fill(const CommonSettings& s) {
   for (const KeyCheck& check : checks_) check.box->setChecked(s.*check.key);
 }
 
-bool ScalesPage::ShowError(const QString& text, const QString& caption) {
-  boxes_.Show(window(), {caption, text, MessageIcon::kError});
-  return false;
-}
-
 int ScalesPage::ChosenImportFormat() const {
   return importFormat_->currentIndex();
 }
 
-bool ScalesPage::CheckFtpTimeout() {
-  const auto timeout = ftpTimeout_->text().isEmpty() ? std::nullopt : FieldNumber(*ftpTimeout_);
-  if (!timeout) {
-    return ShowError(QStringLiteral("Значение \"FTP таймаут\" не является целым числом"));
-  }
-  if (*timeout >= 256) {
-    return ShowError(QStringLiteral("Значение \"FTP таймаут\" не может превышать 255"));
-  }
-  return true;
-}
-
-bool ScalesPage::Check() {
-  bool serverOk = FieldNumber(prefix_.PrefixField(0)).value_or(0) != 0 &&
-                  FieldNumber(*server_.at(0)).value_or(0) != 0;
-  for (const QLineEdit* field : server_) {
-    serverOk = serverOk && !field->text().isEmpty() && FieldNumber(*field).value_or(256) < 256;
-  }
-  if (!serverOk) return ShowError(QStringLiteral("Ошибочный IP-адрес"));
-  if (exportDir_->text().trimmed().isEmpty() || logDir_->text().trimmed().isEmpty()) {
-    return ShowError(
-        QStringLiteral("Поле \"Директория файлов экспорта\" или поле \"Директория файла журнала "
-                       "событий\" не заполнено"));
-  }
-  const QString mask = mask_->text().trimmed();
-  if (mask.isEmpty() || !mask.contains(QLatin1Char('.'))) {
-    return ShowError(QStringLiteral("Ошибка маски файла экспорта !"), QStringLiteral("Ошибка !"));
-  }
-  if (buttonNumberSize_->text().isEmpty()) buttonNumberSize_->setText(QStringLiteral("12"));
-  const int from = FieldNumber(prefix_.From()).value_or(-1);
-  const int to = FieldNumber(prefix_.To()).value_or(-1);
-  if (from < 1 || to < 0 || to > 255 || to < from) {
-    return ShowError(QStringLiteral("Проверьте данные для автоматического поиска IP-адреса"));
-  }
-  QSet<int> chosen;
-  for (const QComboBox* list : labelFormats_) chosen.insert(list->currentIndex());
-  if (chosen.size() != static_cast<qsizetype>(labelFormats_.size())) {
-    return ShowError(QStringLiteral("Значения форматов этикетки не должно повторяться"));
-  }
-  return true;
-}
-
-bool ScalesPage::Collect(CommonSettings& s) {
-  const auto mask = FieldText(*mask_, QStringLiteral("Маска файла импорта"), boxes_);
-  if (!mask) return false;
-  const auto exportDir =
-      FieldText(*exportDir_, QStringLiteral("Директория файлов импорта"), boxes_);
-  if (!exportDir) return false;
-  const auto logDir =
-      FieldText(*logDir_, QStringLiteral("Директория файла журнала событий"), boxes_);
-  if (!logDir) return false;
+void ScalesPage::Collect(SettingsDraft& draft) const {
+  CommonSettings& s = draft.settings;
   QStringList octets;
-  for (const QLineEdit* field : server_) octets << QString::number(FieldNumber(*field).value_or(0));
+  for (const QLineEdit* field : server_) {
+    octets << QString::number(DraftNumber(*field, SettingsField::kServerIp, draft));
+  }
   s.serverIp = octets.join(QLatin1Char('.')).toStdString();
   s.pollInterval = FieldNumber(*pollInterval_).value_or(0);
-  s.mask = *mask;
-  s.exportFileDir = *exportDir;
-  s.logFileDir = *logDir;
+  s.mask =
+      DraftText(draft, SettingsField::kMask, QStringLiteral("Маска файла импорта"), mask_->text());
+  s.exportFileDir = DraftText(draft, SettingsField::kExportFolder,
+                              QStringLiteral("Директория файлов импорта"), exportDir_->text());
+  s.logFileDir = DraftText(draft, SettingsField::kLogFolder,
+                           QStringLiteral("Директория файла журнала событий"), logDir_->text());
   s.barFormat = barFormat_->currentIndex();
   s.barFormatPiece = barFormatPiece_->currentIndex();
   s.labelWidth = labelWidth_->currentIndex();
@@ -347,7 +295,8 @@ bool ScalesPage::Collect(CommonSettings& s) {
   s.importFileFormat = importFormat_->currentIndex();
   s.pluInBarcode = FieldNumber(*pluInBarcode_).value_or(0);
   s.sm5500ShowButtonNumber = showButtonNumber_->isChecked() ? 1 : 0;
-  s.sm5500ButtonNumberSize = FieldNumber(*buttonNumberSize_).value_or(12);
+  s.sm5500ButtonNumberSize =
+      DraftNumber(*buttonNumberSize_, SettingsField::kButtonNumberSize, draft);
   s.sm5500SortAlpha = sortAlpha_->isChecked() ? 1 : 0;
   s.ticketFormat = labelFormats_.at(0)->currentIndex() + 1;
   for (size_t i = 0; i < kLabelFormatKeys.size(); ++i) {
@@ -355,17 +304,47 @@ bool ScalesPage::Collect(CommonSettings& s) {
   }
   s.daysForLog = daysForLog_->value();
   s.daysForBad = daysForBad_->value();
-  s.ftpTimeout = FieldNumber(*ftpTimeout_).value_or(s.ftpTimeout);
+  s.ftpTimeout = DraftNumber(*ftpTimeout_, SettingsField::kFtpTimeout, draft);
   for (const KeyCheck& check : checks_) s.*check.key = check.box->isChecked();
-  return true;
+}
+
+void ScalesPage::ShowCorrections(const CommonSettings& settings) {
+  ShowCorrected(*buttonNumberSize_, settings.sm5500ButtonNumberSize);
+}
+
+QWidget* ScalesPage::FieldWidget(SettingsField field) {
+  switch (field) {
+    case SettingsField::kServerIp:
+      return server_.front();
+    case SettingsField::kExportFolder:
+      return exportDir_;
+    case SettingsField::kLogFolder:
+      return logDir_;
+    case SettingsField::kMask:
+      return mask_;
+    case SettingsField::kButtonNumberSize:
+      return buttonNumberSize_;
+    case SettingsField::kLabelFormats:
+      return labelFormats_.front();
+    case SettingsField::kFtpTimeout:
+      return ftpTimeout_;
+    default:
+      return nullptr;
+  }
+}
+
+QCheckBox& ScalesPage::CheckOf(bool CommonSettings::*key) {
+  return *std::ranges::find(checks_, key, &KeyCheck::key)->box;
 }
 
 void ScalesPage::ApplyCsv4600Presets() {
-  prefix_.UsePrefix().setChecked(true);
+  emit PrefixWanted();
   mask_->setText(QStringLiteral("*.*"));
-  for (const char* name : {"IngrAutoFormat", "MonitorPictures", "LoadPrice2", "ImageNumberEnable",
-                           "SyncTimeWhenLoading"}) {
-    findChild<QCheckBox*>(QLatin1String(name))->setChecked(true);
+  for (bool CommonSettings::*key :
+       {&CommonSettings::ingrAutoFormat, &CommonSettings::monitorPictures,
+        &CommonSettings::loadPrice2, &CommonSettings::imageNumberEnable,
+        &CommonSettings::syncTimeWhenLoading}) {
+    CheckOf(key).setChecked(true);
   }
   sortAlpha_->setChecked(true);
   showButtonNumber_->setChecked(true);

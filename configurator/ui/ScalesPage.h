@@ -1,10 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <vector>
 
-#include "configurator/data/Settings.h"
+#include "configurator/ui/SettingsPage.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,23 +13,16 @@ class QSpinBox;
 
 namespace configurator::ui {
 
-class MessageBoxes;
-class PrefixPage;
-
 // "Весы": the service's address, folders, barcode and label formats and options.
-class ScalesPage : public QWidget {
+class ScalesPage : public SettingsPage {
   Q_OBJECT
  public:
-  ScalesPage(PrefixPage& prefix, MessageBoxes& boxes, QWidget* parent = nullptr);
+  explicit ScalesPage(QWidget* parent = nullptr);
 
-  void Fill(const CommonSettings& settings);
-  // The checks made before a save, in order; the first refusal is shown and
-  // false returned. An empty button number size becomes "12".
-  bool Check();
-  // Takes the page's keys; false (the reason shown) when a text cannot be stored.
-  bool Collect(CommonSettings& settings);
-  // False after its message when the FTP timeout is not a number up to 255.
-  bool CheckFtpTimeout();
+  void Load(const CommonSettings& settings) override;
+  void Collect(SettingsDraft& draft) const override;
+  void ShowCorrections(const CommonSettings& settings) override;
+  QWidget* FieldWidget(SettingsField field) override;
   // The import format chosen on the page at this moment, saved or not.
   int ChosenImportFormat() const;
 
@@ -38,6 +30,8 @@ class ScalesPage : public QWidget {
   void CancelClicked();
   void SaveClicked();
   void SendClicked();
+  // The CSV (4600) format was chosen: its files are loaded with the prefix.
+  void PrefixWanted();
 
  private:
   struct KeyCheck {
@@ -47,11 +41,9 @@ class ScalesPage : public QWidget {
   QComboBox* NewList(const QStringList& items, const QString& name);
   QCheckBox* NewCheck(const QString& caption, bool CommonSettings::*key, const QString& name);
   QLineEdit* NewFolderField(const QString& name, const QString& chooserTitle);
+  QCheckBox& CheckOf(bool CommonSettings::*key);
   void ApplyCsv4600Presets();
-  bool ShowError(const QString& text, const QString& caption = QStringLiteral("Ошибка"));
 
-  PrefixPage& prefix_;
-  MessageBoxes& boxes_;
   std::array<QLineEdit*, 4> server_{};
   QLineEdit* pollInterval_;
   QLineEdit* mask_;

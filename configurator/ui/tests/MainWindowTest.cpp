@@ -519,7 +519,7 @@ TEST_F(MainWindowTest, ScalesPageChecksRefuseInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     window_->findChild<QPushButton*>(QStringLiteral("ScalesCancel"))->click();
-    window_->Prefix().Fill(devices_->Settings());
+    window_->Prefix().Load(devices_->Settings());
     boxes_.shown.clear();
     for (const auto& [field, text] : c.fields) SetText(field, text);
     Click("ScalesSave");
@@ -533,6 +533,44 @@ TEST_F(MainWindowTest, ScalesPageChecksRefuseInOrder) {
   Click("ScalesSave");
   EXPECT_EQ(Captions(), QStringList({"Ошибка: Значения форматов этикетки не должно повторяться"}));
   EXPECT_EQ(IniBytes(), before);
+}
+
+// A refusal is shown on the page that holds its field, the field focused; a
+// value a check gave is shown in its field, refused or not.
+TEST_F(MainWindowTest, ARefusalShowsThePageOfItsFieldAndFocusesIt) {
+  struct Case {
+    const char* field;
+    QString text;
+    const char* save;
+    QWidget* page;
+  };
+  window_->show();
+  const Case cases[] = {
+      {"AutoIPFrom", "0", "ScalesSave", &window_->Prefix()},
+      {"Mask", "*", "ScalesSave", &window_->Scales()},
+      {"FtpTimeout", "300", "PrefixSave", &window_->Scales()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    Click("ScalesCancel");
+    window_->Prefix().Load(devices_->Settings());
+    window_->Pages().setCurrentWidget(&window_->Devices());
+    SetText("SM5500ButtonNumberSize", "");
+    SetText(c.field, c.text);
+    Click(c.save);
+    EXPECT_EQ(window_->Pages().currentWidget(), c.page);
+    EXPECT_EQ(window_->focusWidget(), &Find<QLineEdit>(c.field));
+  }
+  // The mask is checked before an empty button number size becomes 12, the range after.
+  for (const auto& [field, text, size] :
+       {std::tuple{"Mask", "*", ""}, std::tuple{"AutoIPFrom", "0", "12"}}) {
+    Click("ScalesCancel");
+    window_->Prefix().Load(devices_->Settings());
+    SetText("SM5500ButtonNumberSize", "");
+    SetText(field, QString::fromUtf8(text));
+    Click("ScalesSave");
+    EXPECT_EQ(Find<QLineEdit>("SM5500ButtonNumberSize").text(), QString::fromUtf8(size)) << field;
+  }
 }
 
 TEST_F(MainWindowTest, ScalesPageSavesItsKeysAndKeepsTheMarkersKeys) {
