@@ -9,7 +9,7 @@
 #include "platform/Socket.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "scaleproto/ResultCode.h"
-#include "service/runtime/Log.h"
+#include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace media {
@@ -64,22 +64,13 @@ class FtpUploaderTest : public ::testing::Test {
       pauses_.push_back(time);
       std::this_thread::sleep_for(20ms);
     };
-    runtime::LogWriter::Instance().Open(dir_ / "zevrasmd.log", true);
-    runtime::LogWriter::Instance().SetDebugMode(runtime::kLogFtpTrace);
   }
-  void TearDown() override { runtime::LogWriter::Instance().Close(true); }
 
-  std::string LogText() { return ReadFileBytes(dir_ / "zevrasmd.log"); }
   // The log lines that contain the text, in order.
   std::vector<std::string> LogLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::string log = LogText();
-    for (size_t start = 0; start < log.size();) {
-      size_t end = log.find('\n', start);
-      if (end == std::string::npos) end = log.size();
-      std::string line = log.substr(start, end - start);
-      if (line.find(text) != std::string::npos) lines.push_back(line);
-      start = end + 1;
+    for (auto& line : log_.Lines()) {
+      if (line.find(text) != std::string::npos) lines.push_back(std::move(line));
     }
     return lines;
   }
@@ -110,6 +101,7 @@ class FtpUploaderTest : public ::testing::Test {
   }
 
   testsupport::TempDir dir_;
+  scalelink::testing::ScaleLogCapture log_{scalelink::kLogFtpTrace};
   std::unique_ptr<FtpTestServer> server_;
   FtpUploadSettings settings_;
   std::mutex pausesLock_;
@@ -136,7 +128,7 @@ TEST_F(FtpUploaderTest, Sm120CsvFilesGoInOrderUnderTheirBareNames) {
   std::vector<std::string> sent = LogLines(" - OK:127.0.0.91");
   ASSERT_EQ(sent.size(), 6u);
   for (size_t i = 0; i < order.size(); ++i) {
-    EXPECT_NE(sent[i].find("| 1002 |" + (dir_ / "temp").string() + "/127.0.0.91" + order[i] +
+    EXPECT_NE(sent[i].find("1002 |" + (dir_ / "temp").string() + "/127.0.0.91" + order[i] +
                            " - OK:127.0.0.91"),
               std::string::npos)
         << sent[i];
@@ -147,7 +139,7 @@ TEST_F(FtpUploaderTest, Sm120CsvFilesGoInOrderUnderTheirBareNames) {
   EXPECT_EQ(LogLines("Ftp deleting PLC0UALL.CSV from the scales failed :").size(), 1u);
   EXPECT_TRUE(Pauses().empty());
   // The password never reaches the log.
-  EXPECT_EQ(LogText().find("plovu"), std::string::npos);
+  for (const auto& line : log_.Lines()) EXPECT_EQ(line.find("plovu"), std::string::npos) << line;
 }
 
 TEST_F(FtpUploaderTest, Rm5800CsvFilesSkipEmptyOnesAndWaitBeforeTheGroupFile) {
@@ -193,8 +185,8 @@ TEST_F(FtpUploaderTest, AFailedPutIsReportedAndTheOtherFilesStillGo) {
   EXPECT_EQ(ReadFileBytes(dir_ / "scale5800/plu0uall.csv"), "plu\r\n");
   EXPECT_EQ(ReadFileBytes(dir_ / "scale5800/SHP0UALL.CSV"), "shop\r\n");
   const std::string local = (dir_ / "temp").string() + "/127.0.0.91ing0uall.csv";
-  EXPECT_EQ(LogLines("| 1002 |Ftp put " + local + " failed: ").size(), 1u);
-  EXPECT_EQ(LogLines("| 1002 |FtpPutFile" + local + "error:127.0.0.91").size(), 1u);
+  EXPECT_EQ(LogLines("1002 |Ftp put " + local + " failed: ").size(), 1u);
+  EXPECT_EQ(LogLines("1002 |FtpPutFile" + local + "error:127.0.0.91").size(), 1u);
 }
 
 TEST_F(FtpUploaderTest, TheTimeFileIsTakenUnderTheScalesAddress) {

@@ -73,7 +73,7 @@ TEST(PicturesTest, ConvertsToJpegAndFitsTo150By180) {
 // Each picture of the export folder is read once, under the name it was listed
 // with, and converted once; whatever fails is logged once and says why.
 TEST(PicturesTest, ExportPicturesAreReadUnderTheirOwnNamesAndEveryFaultIsKept) {
-  scalelink::testing::LogCapture log;
+  scalelink::testing::ScaleLogCapture log;
   testsupport::TempDir dir;
   const fs::path folder = dir / "Pictures";
   fs::create_directories(folder);

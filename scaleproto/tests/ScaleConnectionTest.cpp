@@ -11,7 +11,7 @@ namespace {
 
 using scalesim::ReplyMode;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ScaleLogCapture;
 using testing::SimulatedScale;
 using Bytes = std::vector<uint8_t>;
 
@@ -33,7 +33,7 @@ class ScaleConnectionTest : public ::testing::Test {
     options.reply = mode;
     return options;
   }
-  LogCapture log_;
+  ScaleLogCapture log_;
 };
 
 TEST_F(ScaleConnectionTest, UnreachableScaleIsNeverConnected) {

@@ -15,6 +15,7 @@
 #include "service/scalelink/ScaleClient.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace service {
@@ -633,7 +634,7 @@ TEST_F(BatchTest, TcpPicturesAreDeletedOnlyAfterTheirDeviceLoadedThem) {
 // However many FTP scales there are, each picture is read and converted once;
 // one that is no picture goes to Badfiles, the others wait for the next batch.
 TEST_F(BatchTest, FtpPicturesAreConvertedOncePerBatchForAllScales) {
-  scalelink::testing::LogCapture log;
+  scalelink::testing::ServiceLogCapture log;
   WriteFileBytes(home_ / "ZEVRASMD.ini",
                  "[COMMON]\r\nIPAdress=127.0.0.\r\nMonitorPictures=1\r\nExportDir=" +
                      exportDir_.string() + "\r\nLogoDir=" + home_.Path().string() +

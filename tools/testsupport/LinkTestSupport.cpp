@@ -3,45 +3,49 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <thread>
+#include <utility>
 
+#include "common/TextLine.h"
 #include "scaleproto/HexRecord.h"
-#include "service/runtime/Log.h"
 
 namespace scalelink::testing {
 
-LogCapture::LogCapture() {
-  runtime::LogWriter::Instance().Open(temp_ / "zevrasmd.log", true);
-  runtime::LogWriter::Instance().SetDebugMode(4);
-}
-
-LogCapture::~LogCapture() {
-  runtime::LogWriter::Instance().Close(true);
-  runtime::LogWriter::Instance().SetDebugMode(3);
-}
-
-std::vector<std::string> LogCapture::Lines() const {
-  std::vector<std::string> lines;
-  std::istringstream in(testsupport::ReadFileBytes(temp_ / "zevrasmd.log"));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto bar = line.find("| ");
-    lines.push_back(line.substr(bar + 2));
-  }
-  return lines;
-}
-
-std::vector<std::string> LogCapture::Messages() const {
+std::vector<std::string> CapturedLog::Messages() const {
   std::vector<std::string> messages;
   for (const auto& line : Lines()) messages.push_back(line.substr(line.find(" |") + 2));
   return messages;
 }
 
-bool LogCapture::Contains(const std::string& message) const {
+bool CapturedLog::Contains(const std::string& message) const {
   auto messages = Messages();
   return std::find(messages.begin(), messages.end(), message) != messages.end();
+}
+
+ScaleLogCapture::ScaleLogCapture(int traceLevel) : traceLevel_(traceLevel) {
+  SetLogSink(this);
+}
+
+ScaleLogCapture::~ScaleLogCapture() {
+  SetLogSink(nullptr);
+}
+
+std::vector<std::string> ScaleLogCapture::Lines() const {
+  std::lock_guard guard(lock_);
+  return lines_;
+}
+
+void ScaleLogCapture::Write(std::string_view message, int level) {
+  if (!Passes(level)) return;
+  // The level in at least two digits, as the service's log writes it.
+  std::string line = (level < 10 ? "0" : "") + std::to_string(level) + " |";
+  line += common::OneLine(message);
+  std::lock_guard guard(lock_);
+  lines_.push_back(std::move(line));
+}
+
+bool ScaleLogCapture::Passes(int level) const {
+  return level <= kLogTrace || level == traceLevel_;
 }
 
 LinkTimeouts ShortTimeouts() {

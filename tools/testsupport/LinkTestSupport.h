@@ -1,28 +1,47 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "scaleproto/LogSink.h"
 #include "scaleproto/ScaleConnection.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace scalelink::testing {
 
-// The service log written to a temporary file for the life of a test.
-class LogCapture {
+// Log lines captured by a test, each as "04 |text": the level, then the message.
+class CapturedLog {
  public:
-  LogCapture();
-  ~LogCapture();
-  // Every message since the start, without date, time and level.
+  virtual std::vector<std::string> Lines() const = 0;
+  // Every message since the start, without its level.
   std::vector<std::string> Messages() const;
-  // Messages with their level, as "04 |text".
-  std::vector<std::string> Lines() const;
   bool Contains(const std::string& message) const;
 
+ protected:
+  ~CapturedLog() = default;
+};
+
+// The scale protocol's log lines, kept in memory for the life of a test: those
+// that a service log would take at debug mode traceLevel, written as it writes them.
+class ScaleLogCapture final : public CapturedLog, public LogSink {
+ public:
+  explicit ScaleLogCapture(int traceLevel = kLogTrace);
+  ~ScaleLogCapture();
+  ScaleLogCapture(const ScaleLogCapture&) = delete;
+  ScaleLogCapture& operator=(const ScaleLogCapture&) = delete;
+
+  std::vector<std::string> Lines() const override;
+  void Write(std::string_view message, int level) override;
+  bool Passes(int level) const override;
+
  private:
-  testsupport::TempDir temp_;
+  int traceLevel_;
+  mutable std::mutex lock_;
+  std::vector<std::string> lines_;
 };
 
 // Short waits so that failing exchanges end quickly.

@@ -7,6 +7,7 @@
 
 #include "platform/System.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -134,7 +135,7 @@ TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
 
 // Idle connections from anywhere on the shop's network must not pile up threads.
 TEST_F(ReportServersTest, StatusSessionsAreBoundedInNumberAndIdleTime) {
-  scalelink::testing::LogCapture log;
+  scalelink::testing::ServiceLogCapture log;
   TStatusServer* server = nullptr;
   EngineParts parts;
   parts.statusServer = [&](TEngine& engine) {
@@ -224,7 +225,7 @@ TEST_F(ReportServersTest, AnUnusableMonitorAddressIsLoggedOnce) {
       {"127.255.255.255", "UDP-отчёт на 127.255.255.255 не отправлен: Permission denied"},
   };
   for (const auto& c : cases) {
-    scalelink::testing::LogCapture log;
+    scalelink::testing::ServiceLogCapture log;
     EngineParts parts;
     parts.udpReporter = [&](TEngine& engine) {
       return std::make_unique<TUDPReporter>(engine, c.monitorIP, 19200, 50ms);

@@ -4,6 +4,7 @@
 
 #include "service/runtime/Log.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -318,7 +319,7 @@ TEST_F(SettingsTest, AnExportDirOverlappingTheServicesOwnFoldersIsRefusedAndARer
 }
 
 TEST_F(SettingsTest, AServicePortOutsideTheRangeIsLoggedAndTheDefaultUsed) {
-  scalelink::testing::LogCapture log;
+  scalelink::testing::ServiceLogCapture log;
   WriteFileBytes(ini_,
                  "[SERVER_PARAMETERS]\r\nStatusPort=70000\r\nConfigLinkPort=0\r\n"
                  "UdpReportPort=19300\r\n");

@@ -8,6 +8,7 @@
 #include "platform/System.h"
 #include "service/runtime/ResultCode.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace scalelink {
@@ -46,7 +47,7 @@ class ConfiguratorTest : public ::testing::Test {
   fs::path Answer() const { return temporary_ / (kAddress + ".q"); }
 
   testsupport::TempDir dir_;
-  testing::LogCapture log_;
+  testing::ServiceLogCapture log_;
   fs::path home_ = dir_ / "home";
   fs::path temporary_ = dir_ / "tmp";
 };

@@ -7,6 +7,7 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/ListTransmission.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -19,7 +20,7 @@ using testing::SimulatedScale;
 // scale's address, and everything on a real FTP server's disk.
 TEST(CsvFileTransportTest, Rm5800ListStepsEndOnTheScalesDisk) {
   testsupport::TempDir dir;
-  testing::LogCapture log;
+  testing::ServiceLogCapture log;
   fs::create_directories(dir / "temp");
   fs::create_directories(dir / "scale");
   media::FtpAccounts accounts;
@@ -70,7 +71,7 @@ TEST(CsvFileTransportTest, Rm5800ListStepsEndOnTheScalesDisk) {
 
 TEST(CsvFileTransportTest, AFailedTimeUploadIsTheLoadsResult) {
   testsupport::TempDir dir;
-  testing::LogCapture log;
+  testing::ServiceLogCapture log;
   PluSettings settings;
   settings.deviceType = 12;
   std::string error;

@@ -7,13 +7,14 @@
 #include "service/scalelink/CsvLines.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 using testsupport::W;
 
@@ -33,7 +34,7 @@ class CsvPluWriterTest : public ::testing::Test {
   importfile::PluLineState state_;
   importfile::UploadRecords lists_;
   testsupport::TempDir dir_;
-  LogCapture log_;
+  ServiceLogCapture log_;
 };
 
 // An RM-5800 load in FTP mode from the import line to the scale's disk.

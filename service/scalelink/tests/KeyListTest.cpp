@@ -4,6 +4,7 @@
 
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/ScaleFtpServer.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 using testsupport::W;
 
@@ -123,7 +124,7 @@ class KeyListTest : public ::testing::Test {
 
   // The log lies in the same test folder: the folder comes first.
   testsupport::TempDir dir_;
-  LogCapture log_;
+  ServiceLogCapture log_;
   KeyListSettings settings_;
   std::unique_ptr<platform::testing::FtpTestServer> ftp_;
 };

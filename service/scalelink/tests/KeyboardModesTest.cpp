@@ -12,6 +12,7 @@
 #include "service/scalelink/ScaleClient.h"
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/ScaleFtpServer.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 using testsupport::W;
 
@@ -167,7 +168,7 @@ class KeyboardModesTest : public ::testing::Test {
   bool Logged(const std::string& text) const { return log_.Contains(text); }
 
   testsupport::TempDir dir_;
-  LogCapture log_;
+  ServiceLogCapture log_;
   scalesim::SimulatorOptions options_;
   std::unique_ptr<SimulatedScale> scale_;
   std::unique_ptr<platform::testing::FtpTestServer> ftp_;
@@ -317,7 +318,7 @@ TEST_F(KeyboardModesTest, UnusableDatabaseKeepsTheKeyboardOfTheScale) {
 
 // Names are stored as they are: quotes, percent signs and semicolons change no statement.
 TEST_F(KeyboardModesTest, NamesNeverChangeAStatement) {
-  LogCapture log;
+  ServiceLogCapture log;
   ScaleLog scaleLog("127.0.0.91");
   {
     PluDatabase database(scaleLog);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -172,7 +173,7 @@ class ListTransmissionTest : public ::testing::Test {
 
   // The log lies in the same test folder: the folder comes first.
   testsupport::TempDir dir_;
-  testing::LogCapture log_;
+  testing::ServiceLogCapture log_;
   PluSettings settings_;
   ListSettings listSettings_;
   importfile::UploadRecords lists_;

@@ -5,6 +5,7 @@
 #include "service/scalelink/LabelHelper.h"
 #include "service/scalelink/ScaleClient.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace scalelink {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 
 const std::string kPrefix = std::string(24, ' ') + "ScaleThread 127.0.0.91";
@@ -67,7 +68,7 @@ class MediaUploadTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   fs::path exportDir_ = dir_ / "export";
-  LogCapture log_;
+  ServiceLogCapture log_;
   std::unique_ptr<SimulatedScale> scale_ = std::make_unique<SimulatedScale>();
 };
 

@@ -4,6 +4,7 @@
 
 #include "scaleproto/ScaleConnection.h"
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -43,7 +44,7 @@ class PluRecordTest : public ::testing::Test {
   importfile::UploadRecords lists_;
   PluWorkRecord record_;
   int32_t failureCode_ = 0;
-  testing::LogCapture log_;
+  testing::ServiceLogCapture log_;
 };
 
 // Common ground of the hand-worked records below (defaults of the settings):

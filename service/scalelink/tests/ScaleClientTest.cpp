@@ -13,6 +13,7 @@
 #include "service/scalelink/Configurator.h"
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/ScaleFtpServer.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 using testsupport::W;
 
@@ -106,7 +107,7 @@ class ScaleClientTest : public ::testing::Test {
 
   // The log lies in the same test folder: the folder comes first.
   testsupport::TempDir dir_;
-  LogCapture log_;
+  ServiceLogCapture log_;
   std::unique_ptr<SimulatedScale> scale_;
   std::unique_ptr<platform::testing::FtpTestServer> ftp_;
 };

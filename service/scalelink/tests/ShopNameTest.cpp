@@ -5,13 +5,14 @@
 #include <cctype>
 
 #include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 
 namespace scalelink {
 namespace {
 
 using scalesim::ReplyMode;
 using testing::Hex;
-using testing::LogCapture;
+using testing::ServiceLogCapture;
 using testing::SimulatedScale;
 
 // "ООО Ромашка" and "ул. Ленина, 1" in Windows-1251 and in cp866.
@@ -88,7 +89,7 @@ class ShopNameSendTest : public ::testing::Test {
     EXPECT_TRUE(link->StartConnection());
     return link;
   }
-  LogCapture log_;
+  ServiceLogCapture log_;
 };
 
 TEST_F(ShopNameSendTest, OneRecordOfFile3D) {
