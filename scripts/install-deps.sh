@@ -10,7 +10,7 @@ PACKAGES="
   libfreetype-dev fonts-dejavu-core
   python3 python3-pyftpdlib iproute2 libc-bin
   libsystemd-dev systemd dpkg-dev file lintian xvfb xauth
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
 "
 
 missing=""

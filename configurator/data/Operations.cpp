@@ -13,7 +13,7 @@ namespace configurator {
 namespace {
 
 QString ShortDateTime() {
-  const QLocale locale = QLocale::system();
+  const QLocale locale;
   return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') +
          locale.toString(QTime::currentTime(), QLocale::ShortFormat);
 }

@@ -17,6 +17,7 @@
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/RussianToolkit.h"
 #include "configurator/ui/ScreenshotTour.h"
 
 namespace {
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  const configurator::ui::RussianToolkit russian;
   QSplashScreen splash(SplashPicture());
   splash.show();
   QApplication::processEvents();
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
   const auto folders = configurator::FindProgramFolders(arguments.home, false);
   configurator::ConfiguratorLog log(folders.program / configurator::kLogFileName);
   log.Write(std::string("CZevraSimple ") + common::kVersionText + " started");
+  if (!russian.Translated())
+    log.Write("the toolkit's Russian translation (qtbase_ru.qm) is missing");
 
   configurator::ui::ModalMessageBoxes modalBoxes;
   std::optional<configurator::ui::ScreenshotBoxes> screenshotBoxes;
