@@ -27,10 +27,15 @@ class OperationLink : public QObject {
   virtual void SendParameters(RegistrySnapshot snapshot) = 0;
   // The command of the last upload started.
   virtual UploadCommand LastCommand() const = 0;
+  // Stops the running upload once the device being served is done: no
+  // further device is started, and the end follows.
+  virtual void Cancel() = 0;
 
  signals:
   // The outcome of SendParameters and the version the service reported.
   void ParametersResult(linkformat::LinkOutcome outcome, QString serviceVersion);
+  // The upload turns to the device at packedAddress, the position-th of count.
+  void DeviceStarted(quint32 packedAddress, int position, int count);
   // One step of an upload for the device at packedAddress; kFinished ends it.
   void UploadResult(configurator::UploadCode code, quint32 packedAddress);
   // The outcome of the packers' link.
@@ -49,6 +54,8 @@ class ServiceOperationLink : public OperationLink {
   void StartUpload(UploadCommand command, const std::string& target) override;
   void SendParameters(RegistrySnapshot snapshot) override;
   UploadCommand LastCommand() const override { return lastCommand_; }
+  // Nothing to stop between devices yet; a parameters send runs to its end.
+  void Cancel() override {}
 
  private:
   LinkEngine engine_;

@@ -29,6 +29,8 @@ Operations::Operations(OperationLink& link, const TDevices& devices, QObject* pa
       link_(link),
       devices_(devices),
       ownVersion_(QString::fromLatin1(common::kVersionText)) {
+  connect(&link_, &OperationLink::DeviceStarted, this, &Operations::OnDeviceStarted,
+          Qt::QueuedConnection);
   connect(&link_, &OperationLink::UploadResult, this, &Operations::OnUploadResult,
           Qt::QueuedConnection);
   connect(&link_, &OperationLink::ParametersResult, this, &Operations::OnParametersResult,
@@ -46,12 +48,31 @@ bool Operations::Start(UploadCommand command, const std::string& target) {
   starting_ = true;
   command_ = command;
   target_ = target;
+  transferOk_ = true;
+  delaying_ = true;
   QTimer::singleShot(kStartDelayMs, this, [this] {
-    transferOk_ = true;
+    delaying_ = false;
     emit Started();
     link_.StartUpload(command_, target_);
+    // Cancelled while waiting for the delay.
+    if (!transferOk_) link_.Cancel();
   });
   return true;
+}
+
+void Operations::Cancel() {
+  if (!Running()) return;
+  transferOk_ = false;
+  if (!delaying_) link_.Cancel();
+}
+
+void Operations::OnDeviceStarted(quint32 packedAddress, int position, int count) {
+  std::string name;
+  std::string ip;
+  if (!devices_.FindNameAndIp(InAddrToNumber(packedAddress), name, ip)) {
+    ip = InAddrToText(packedAddress);
+  }
+  emit Serving(FromCp1251(name), QString::fromStdString(ip), position, count);
 }
 
 void Operations::OnUploadResult(UploadCode code, quint32 packedAddress) {
@@ -84,6 +105,7 @@ void Operations::OnUploadResult(UploadCode code, quint32 packedAddress) {
 
 void Operations::OnParametersResult(linkformat::LinkOutcome outcome,
                                     const QString& serviceVersion) {
+  if (outcome == linkformat::LinkOutcome::kDone) emit ServiceAnswered(serviceVersion);
   emit NewLines(
       LineIfAny(ParametersResultText(outcome, ShortDateTime(), serviceVersion, ownVersion_)));
 }

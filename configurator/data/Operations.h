@@ -26,11 +26,19 @@ class Operations : public QObject {
   // Starts command for target, or every device when target is empty, after
   // the start delay; false, and nothing starts, while an upload runs.
   bool Start(UploadCommand command, const std::string& target);
+  // Asks the running upload to stop after the device it serves; the
+  // operation then ends incomplete, its other devices not served.
+  void Cancel();
   void SendParameters(RegistrySnapshot snapshot) { link_.SendParameters(std::move(snapshot)); }
 
  signals:
   // The delay has passed and the link has the command.
   void Started();
+  // The upload serves the position-th device of count: its name (empty for an
+  // address not registered) and address.
+  void Serving(QString name, QString ip, int position, int count);
+  // The service answered a parameters send with its version.
+  void ServiceAnswered(QString version);
   // A device's scale report was read.
   void ReportRead();
   // Lines for the message list after an outcome, maybe none; the last line
@@ -39,6 +47,7 @@ class Operations : public QObject {
   void Finished(configurator::OperationEnd end);
 
  private:
+  void OnDeviceStarted(quint32 packedAddress, int position, int count);
   void OnUploadResult(UploadCode code, quint32 packedAddress);
   void OnParametersResult(linkformat::LinkOutcome outcome, const QString& serviceVersion);
   void OnPackerResult(PackerOutcome outcome);
@@ -49,6 +58,7 @@ class Operations : public QObject {
   UploadCommand command_{};
   std::string target_;
   bool starting_ = false;
+  bool delaying_ = false;  // the link has not got the command yet
   bool transferOk_ = false;
 };
 

@@ -34,6 +34,8 @@ struct SettingsDraft {
   // Texts Windows-1251 cannot hold, in the order collected, with the caption
   // of their field; their keys hold the text with '?' for each such character.
   std::vector<std::pair<SettingsField, QString>> unstorableTexts;
+
+  bool operator==(const SettingsDraft&) const = default;
 };
 
 struct Refusal {

@@ -126,6 +126,51 @@ TEST_F(OperationsTest, EveryUploadCodeGivesItsLineAndAnyFailureTheIncompleteEnd)
   }
 }
 
+// Each device the upload turns to is named with its position and the count; a
+// cancel lets the device being served finish, no other starts, and the
+// operation ends incomplete.
+TEST_F(OperationsTest, ServedDevicesAreNamedAndACancelStopsAfterTheCurrentOne) {
+  QStringList serving;
+  QObject::connect(operations_.get(), &Operations::Serving,
+                   [&serving](const QString& name, const QString& ip, int position, int count) {
+                     serving << QStringLiteral("%1|%2|%3/%4").arg(name, ip).arg(position).arg(count);
+                   });
+  for (const char* ip : {"127.0.0.10", "10.9.9.9", "127.0.0.9"})
+    link_.devices.push_back(NumberToInAddr(*IpToNumber(ip)));
+  // Nothing runs: the link is not bothered.
+  operations_->Cancel();
+  EXPECT_EQ(link_.cancels, 0);
+
+  StartSyncTime();
+  ASSERT_TRUE(link_.ServeNext());
+  ASSERT_TRUE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(serving, QStringList({"Весы 10|127.0.0.10|1/3", "|10.9.9.9|2/3"}));
+  operations_->Cancel();
+  EXPECT_EQ(link_.cancels, 1);
+  EXPECT_FALSE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(serving.size(), 2);
+  EXPECT_EQ(lines_.size(), 2);
+  EXPECT_EQ(ends_, std::vector<OperationEnd>{OperationEnd::kIncomplete});
+  EXPECT_FALSE(operations_->Running());
+}
+
+// Cancelled before the start delay has passed: the link is told as soon as it
+// has the command, and the end is the incomplete one even if every device went well.
+TEST_F(OperationsTest, ACancelDuringTheStartDelayReachesTheLinkOnceItStarts) {
+  link_.devices = {NumberToInAddr(*IpToNumber("127.0.0.9")),
+                   NumberToInAddr(*IpToNumber("127.0.0.10"))};
+  ASSERT_TRUE(operations_->Start(UploadCommand::kSyncTimeAll, ""));
+  operations_->Cancel();
+  EXPECT_EQ(link_.cancels, 0);
+  QTRY_COMPARE_WITH_TIMEOUT(link_.cancels, 1, 3000);
+  EXPECT_EQ(link_.started.size(), 1U);
+  EXPECT_FALSE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(ends_, std::vector<OperationEnd>{OperationEnd::kIncomplete});
+}
+
 TEST_F(OperationsTest, ASearchThatEndsWellLeavesItsListToBeRead) {
   ASSERT_TRUE(operations_->Start(UploadCommand::kSearch, ""));
   QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
@@ -145,7 +190,9 @@ TEST_F(OperationsTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine)
   EXPECT_TRUE(ends_.empty());
 }
 
+// Only a send the service took reports the version it answered with.
 TEST_F(OperationsTest, ParameterResultsAreLinesWithTheVersionVerdict) {
+  QSignalSpy answered(operations_.get(), &Operations::ServiceAnswered);
   const QString own = QString::fromLatin1(common::kVersionText);
   struct Case {
     int code;
@@ -168,8 +215,13 @@ TEST_F(OperationsTest, ParameterResultsAreLinesWithTheVersionVerdict) {
     SCOPED_TRACE(c.code);
     lines_.clear();
     reports_ = 0;
+    answered.clear();
     emit link_.ParametersResult(static_cast<linkformat::LinkOutcome>(c.code), c.version);
     QCoreApplication::processEvents();
+    ASSERT_EQ(answered.count(), c.code == 0 ? 1 : 0);
+    if (c.code == 0) {
+      EXPECT_EQ(answered.front().front().toString(), c.version);
+    }
     // Every outcome reports, with or without a line, so the last line is shown.
     EXPECT_EQ(reports_, 1);
     if (c.start.isEmpty()) {
