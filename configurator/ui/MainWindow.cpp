@@ -1,6 +1,7 @@
 #include "configurator/ui/MainWindow.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -9,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@
 #include "configurator/data/ImportFormats.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 
@@ -56,9 +60,12 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       devicesPage_(new DevicesPage),
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
-      settingsPages_{scalesPage_, prefixPage_},
+      settingsPages_{{{scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage},
+                      {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage}}},
       markersPage_(nullptr),
-      waitBox_(new QDialog(this, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)) {
+      progress_(new OperationProgress(this)),
+      serviceAddress_(new QLabel(this)),
+      serviceVersion_(new QLabel(this)) {
   setWindowTitle(QStringLiteral("Конфигурационный модуль Zevra-SM"));
   messages_->setObjectName(QStringLiteral("Messages"));
   messages_->setMaximumHeight(kMessagesMaxHeight);
@@ -82,13 +89,10 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   splitter_->setStretchFactor(0, 1);
   setCentralWidget(splitter_);
 
-  waitBox_->setObjectName(QStringLiteral("WaitBox"));
-  waitBox_->setWindowTitle(QStringLiteral("Сообщение"));
-  waitBox_->setStyleSheet(QStringLiteral("background-color: lime;"));
-  auto* waitLayout = new QVBoxLayout(waitBox_);
-  waitLayout->setContentsMargins(24, 16, 24, 16);
-  waitLayout->addWidget(
-      new QLabel(QStringLiteral("Подождите, производится  передача данных ..."), waitBox_));
+  serviceAddress_->setObjectName(QStringLiteral("ServiceAddress"));
+  serviceVersion_->setObjectName(QStringLiteral("ServiceVersion"));
+  statusBar()->addWidget(serviceAddress_);
+  statusBar()->addPermanentWidget(serviceVersion_);
 
   BuildMenus();
 
@@ -113,8 +117,13 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scalesPage_, &ScalesPage::PrefixWanted, this,
           [this] { prefixPage_->UsePrefix().setChecked(true); });
 
-  connect(&operations_, &Operations::Started, waitBox_, &QDialog::show);
-  connect(&operations_, &Operations::ReportRead, waitBox_, &QDialog::hide);
+  connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
+  connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
+  connect(&operations_, &Operations::ReportRead, progress_, &QDialog::hide);
+  connect(progress_, &OperationProgress::CancelRequested, &operations_, &Operations::Cancel);
+  connect(&operations_, &Operations::ServiceAnswered, this, [this](const QString& version) {
+    serviceVersion_->setText(QStringLiteral("Версия сервера загрузки: ") + version);
+  });
   connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
   connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
 
@@ -129,6 +138,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
   devicesPage_->Fill(devices_);
   pages_->setCurrentWidget(devicesPage_);
+  shownPage_ = devicesPage_;
+  connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::OnPageChanged);
 }
 
 MainWindow::~MainWindow() = default;
@@ -158,7 +169,15 @@ void MainWindow::BuildMenus() {
 }
 
 void MainWindow::FillPages() {
-  for (SettingsPage* page : settingsPages_) page->Load(devices_.Settings());
+  for (const SettingsTab& tab : settingsPages_) tab.page->Load(devices_.Settings());
+  ShowServiceAddress();
+}
+
+void MainWindow::ShowServiceAddress() {
+  const CommonSettings& settings = devices_.Settings();
+  serviceAddress_->setText(QStringLiteral("Сервер загрузки: %1, порт %2")
+                               .arg(QString::fromStdString(settings.serverIp))
+                               .arg(settings.servicePort));
 }
 
 void MainWindow::AddMessages(const QStringList& lines) {
@@ -179,7 +198,7 @@ void MainWindow::EnableStartButtons() {
 }
 
 void MainWindow::OnOperationFinished(OperationEnd end) {
-  waitBox_->hide();
+  progress_->hide();
   if (end == OperationEnd::kSearchDone) {
     AddFoundDevices();
   } else {
@@ -275,17 +294,17 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
 SettingsDraft MainWindow::PageValues() const {
   SettingsDraft draft;
   draft.settings = devices_.Settings();
-  for (const SettingsPage* page : settingsPages_) page->Collect(draft);
+  for (const SettingsTab& tab : settingsPages_) tab.page->Collect(draft);
   return draft;
 }
 
 bool MainWindow::Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal) {
-  for (SettingsPage* page : settingsPages_) page->ShowCorrections(draft.settings);
+  for (const SettingsTab& tab : settingsPages_) tab.page->ShowCorrections(draft.settings);
   if (!refusal) return false;
-  for (SettingsPage* page : settingsPages_) {
-    QWidget* field = page->FieldWidget(refusal->field);
+  for (const SettingsTab& tab : settingsPages_) {
+    QWidget* field = tab.page->FieldWidget(refusal->field);
     if (field == nullptr) continue;
-    if (pages_->isTabVisible(pages_->indexOf(page))) pages_->setCurrentWidget(page);
+    if (pages_->isTabVisible(pages_->indexOf(tab.page))) ShowPageQuietly(*tab.page);
     field->setFocus();
   }
   boxes_.Show(this, {refusal->caption, refusal->text, MessageIcon::kError});
@@ -296,40 +315,49 @@ MainWindow::SaveOutcome MainWindow::SaveCommonSettings(
     std::optional<Refusal> (*check)(SettingsDraft&)) {
   SettingsDraft draft = PageValues();
   if (Refused(draft, check(draft))) return SaveOutcome::kRefused;
-  if (!devices_.SaveCommon(draft.settings, false)) return SaveOutcome::kFailed;
+  if (!StoreCommon(draft.settings, false)) return SaveOutcome::kFailed;
   devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
   return SaveOutcome::kSaved;
 }
 
-void MainWindow::SaveScalesPage() {
+bool MainWindow::StoreCommon(const CommonSettings& values, bool prefixOnly) {
+  if (!devices_.SaveCommon(values, prefixOnly)) return false;
+  for (const SettingsTab& tab : settingsPages_) {
+    if (!prefixOnly || tab.page == prefixPage_) tab.page->Load(devices_.Settings());
+  }
+  ShowServiceAddress();
+  return true;
+}
+
+bool MainWindow::SaveScalesPage() {
   switch (SaveCommonSettings(CheckScalesSave)) {
     case SaveOutcome::kRefused:
-      return;
+      return false;
     case SaveOutcome::kSaved:
       boxes_.Show(
           this, {QStringLiteral("Информация"), QStringLiteral("Общие параметры успешно сохранены."),
                  MessageIcon::kInformation});
-      return;
+      return true;
     case SaveOutcome::kFailed:
       boxes_.Show(
           this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить общие параметры."),
                  MessageIcon::kError});
-      return;
+      return false;
   }
+  return false;
 }
 
 // The prefix page saves its own keys alone, over the stored ones.
-void MainWindow::SavePrefixPage() {
+bool MainWindow::SavePrefixPage() {
   SettingsDraft draft = PageValues();
-  if (Refused(draft, CheckPrefixSave(draft))) return;
+  if (Refused(draft, CheckPrefixSave(draft))) return false;
   SettingsDraft own;
   own.settings = devices_.Settings();
   prefixPage_->Collect(own);
-  if (!devices_.SaveCommon(own.settings, true)) {
-    boxes_.Show(this,
-                {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить общие параметры."),
-                 MessageIcon::kError});
-  }
+  if (StoreCommon(own.settings, true)) return true;
+  boxes_.Show(this, {QStringLiteral("Ошибка"),
+                     QStringLiteral("Не удалось сохранить общие параметры."), MessageIcon::kError});
+  return false;
 }
 
 void MainWindow::SendParameters() {
@@ -343,6 +371,55 @@ void MainWindow::CancelScalesPage() {
     prefixPage_->UsePrefix().setChecked(devices_.Settings().usePrefix);
   }
   scalesPage_->Load(devices_.Settings());
+}
+
+void MainWindow::RevertPrefixPage() {
+  prefixPage_->Load(devices_.Settings());
+}
+
+bool MainWindow::MayLeave(const SettingsTab& tab) {
+  if (!tab.page->Edited()) return true;
+  ShowPageQuietly(*tab.page);
+  const QString question = QStringLiteral("Сохранить изменения на странице «%1»?")
+                               .arg(pages_->tabText(pages_->indexOf(tab.page)));
+  switch (boxes_.Show(this, {QStringLiteral("Подтверждение"), question, MessageIcon::kQuestion,
+                             MessageButtons::kYesNoCancel, MessageAnswer::kYes})) {
+    case MessageAnswer::kYes:
+      return (this->*tab.save)();
+    case MessageAnswer::kNo:
+      (this->*tab.revert)();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The tab has changed already: the window goes back to the page left while
+// it asks, and on to the chosen one unless the technician stays.
+void MainWindow::OnPageChanged() {
+  if (switchingQuietly_) return;
+  QWidget* chosen = pages_->currentWidget();
+  for (const SettingsTab& tab : settingsPages_) {
+    if (tab.page != shownPage_) continue;
+    if (!MayLeave(tab)) return;
+  }
+  ShowPageQuietly(*chosen);
+}
+
+void MainWindow::ShowPageQuietly(QWidget& page) {
+  const QScopedValueRollback quiet(switchingQuietly_, true);
+  pages_->setCurrentWidget(&page);
+  shownPage_ = &page;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  for (const SettingsTab& tab : settingsPages_) {
+    if (!MayLeave(tab)) {
+      event->ignore();
+      return;
+    }
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void MainWindow::OpenResultLog() {
@@ -381,7 +458,7 @@ QDialog* MainWindow::NewLogSettingsDialog() {
     if (Refused(draft, CheckTextsStorable(draft))) return;
     draft.settings.showStartStatus = showStart->isChecked();
     draft.settings.showSecondStatus = showSecond->isChecked();
-    if (devices_.SaveCommon(draft.settings, false)) {
+    if (StoreCommon(draft.settings, false)) {
       boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Данные сохранены успешно."),
                          MessageIcon::kInformation});
     } else {

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDialog;
+class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -24,6 +25,7 @@ namespace configurator::ui {
 
 class DevicesPage;
 class MessageBoxes;
+class OperationProgress;
 class PrefixPage;
 class ScalesPage;
 class SettingsPage;
@@ -50,7 +52,7 @@ class MainWindow : public QMainWindow {
   DevicesPage& Devices() { return *devicesPage_; }
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
-  QDialog& WaitBox() { return *waitBox_; }
+  OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
@@ -67,8 +69,18 @@ class MainWindow : public QMainWindow {
   void StartOperation(UploadCommand command, const std::string& target, QPushButton* starter,
                       bool clearMessages = true);
 
+ protected:
+  // Asks first about every settings page with unsaved edits.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   enum class SaveOutcome { kRefused, kSaved, kFailed };
+  // A settings page with what its own buttons do: save it, show the stored values.
+  struct SettingsTab {
+    SettingsPage* page;
+    bool (MainWindow::*save)();
+    void (MainWindow::*revert)();
+  };
 
   void BuildMenus();
   void FillPages();
@@ -89,10 +101,21 @@ class MainWindow : public QMainWindow {
   // shown on its page, its field focused.
   bool Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal);
   SaveOutcome SaveCommonSettings(std::optional<Refusal> (*check)(SettingsDraft&));
-  void SaveScalesPage();
-  void SavePrefixPage();
+  // Writes the common settings, or only the prefix page's keys; the pages
+  // written then hold the stored values, unedited.
+  bool StoreCommon(const CommonSettings& values, bool prefixOnly);
+  bool SaveScalesPage();
+  bool SavePrefixPage();
   void SendParameters();
   void CancelScalesPage();
+  void RevertPrefixPage();
+  // Asks whether to save a page's unsaved edits; false when the technician
+  // stays on it, or its save was refused.
+  bool MayLeave(const SettingsTab& tab);
+  void OnPageChanged();
+  // The window's own moves between pages, which ask nothing.
+  void ShowPageQuietly(QWidget& page);
+  void ShowServiceAddress();
   void OpenResultLog();
   void ShowLogSettings();
   void ShowAbout();
@@ -112,9 +135,13 @@ class MainWindow : public QMainWindow {
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
   // In the order their values are collected.
-  std::array<SettingsPage*, 2> settingsPages_;
+  std::array<SettingsTab, 2> settingsPages_;
   QWidget* markersPage_;
-  QDialog* waitBox_;
+  QWidget* shownPage_ = nullptr;
+  bool switchingQuietly_ = false;
+  OperationProgress* progress_;
+  QLabel* serviceAddress_;
+  QLabel* serviceVersion_;
   QMenu* commandsMenu_ = nullptr;
   QAction* markersCommand_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace configurator::ui {
@@ -18,6 +19,9 @@ struct Message {
   // The button that Enter presses.
   MessageAnswer defaultAnswer = MessageAnswer::kOk;
 };
+
+// Gives box the message's caption, text, icon, buttons and default button.
+void PrepareMessageBox(QMessageBox& box, const Message& message);
 
 // Every message box of the configurator goes through here, so that tests can
 // read what the technician would see and answer it.

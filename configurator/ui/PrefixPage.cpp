@@ -38,7 +38,7 @@ PrefixPage::PrefixPage(QWidget* parent)
   connect(save_, &QPushButton::clicked, this, &PrefixPage::SaveClicked);
 }
 
-void PrefixPage::Load(const CommonSettings& settings) {
+void PrefixPage::Fill(const CommonSettings& settings) {
   const auto octets = settings.IpPrefixOctets();
   for (size_t i = 0; i < prefix_.size(); ++i) prefix_.at(i)->setText(QString::number(octets.at(i)));
   usePrefix_->setChecked(settings.usePrefix);

@@ -16,7 +16,6 @@ class PrefixPage : public SettingsPage {
  public:
   explicit PrefixPage(QWidget* parent = nullptr);
 
-  void Load(const CommonSettings& settings) override;
   // Takes the page's keys; a field is "0"-prepended, so an empty one is 0.
   void Collect(SettingsDraft& draft) const override;
   void ShowCorrections(const CommonSettings& settings) override;
@@ -26,6 +25,9 @@ class PrefixPage : public SettingsPage {
 
  signals:
   void SaveClicked();
+
+ protected:
+  void Fill(const CommonSettings& settings) override;
 
  private:
   std::array<QLineEdit*, 3> prefix_{};

@@ -233,16 +233,20 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
   auto* field = new QLineEdit(row);
   field->setObjectName(name);
   auto* choose = new QPushButton(QStringLiteral("..."), row);
+  choose->setObjectName(name + QStringLiteral("Choose"));
   layout->addWidget(field);
   layout->addWidget(choose);
   connect(choose, &QPushButton::clicked, this, [this, field, chooserTitle] {
-    const QString folder = QFileDialog::getExistingDirectory(this, chooserTitle, field->text());
+    // The toolkit's own chooser, so that it speaks Russian with the rest.
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, chooserTitle, field->text(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty()) field->setText(folder);
   });
   return field;
 }
 
-void ScalesPage::Load(const CommonSettings& s) {
+void ScalesPage::Fill(const CommonSettings& s) {
   const auto octets = s.ServerOctets();
   for (size_t i = 0; i < server_.size(); ++i) server_.at(i)->setText(QString::number(octets.at(i)));
   pollInterval_->setText(QString::number(s.pollInterval));

@@ -19,7 +19,6 @@ class ScalesPage : public SettingsPage {
  public:
   explicit ScalesPage(QWidget* parent = nullptr);
 
-  void Load(const CommonSettings& settings) override;
   void Collect(SettingsDraft& draft) const override;
   void ShowCorrections(const CommonSettings& settings) override;
   QWidget* FieldWidget(SettingsField field) override;
@@ -32,6 +31,9 @@ class ScalesPage : public SettingsPage {
   void SendClicked();
   // The CSV (4600) format was chosen: its files are loaded with the prefix.
   void PrefixWanted();
+
+ protected:
+  void Fill(const CommonSettings& settings) override;
 
  private:
   struct KeyCheck {

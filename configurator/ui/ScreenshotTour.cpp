@@ -11,10 +11,14 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
+#include "configurator/data/Cp1251Text.h"
 #include "configurator/ui/DevPropScreenshots.h"
+#include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/ScalesPage.h"
 
 namespace configurator::ui {
@@ -30,6 +34,36 @@ void Settle() {
   }
 }
 
+// The progress of an upload as it serves the first of three scales.
+bool SaveProgress(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes) {
+  OperationProgress& progress = window.Progress();
+  progress.Begin();
+  if (devices.Count() > 0) {
+    const TDevice& device = devices.Items(0);
+    progress.ShowDevice(FromCp1251(device.Name()), QString::fromStdString(device.IP()), 1, 3);
+  }
+  Settle();
+  const bool saved = boxes.Save(progress, QStringLiteral("progress"));
+  progress.hide();
+  return saved;
+}
+
+// The folder chooser of the scales page, open on the export folder.
+bool SaveFolderChooser(ScalesPage& page, ScreenshotBoxes& boxes) {
+  bool saved = false;
+  auto* choose = page.findChild<QPushButton*>(QStringLiteral("ExportFileDirChoose"));
+  if (choose == nullptr) return false;
+  QTimer::singleShot(0, [&boxes, &saved] {
+    Settle();
+    QWidget* chooser = QApplication::activeModalWidget();
+    if (chooser == nullptr) return;
+    saved = boxes.Save(*chooser, QStringLiteral("folder-chooser"));
+    chooser->close();
+  });
+  choose->click();
+  return saved;
+}
+
 }  // namespace
 
 ScreenshotBoxes::ScreenshotBoxes(std::filesystem::path folder) : folder_(std::move(folder)) {
@@ -38,12 +72,7 @@ ScreenshotBoxes::ScreenshotBoxes(std::filesystem::path folder) : folder_(std::mo
 
 MessageAnswer ScreenshotBoxes::Show(QWidget* parent, const Message& message) {
   QMessageBox box(parent);
-  box.setWindowTitle(message.caption);
-  box.setText(message.text);
-  box.setIcon(message.icon == MessageIcon::kError      ? QMessageBox::Critical
-              : message.icon == MessageIcon::kWarning  ? QMessageBox::Warning
-              : message.icon == MessageIcon::kQuestion ? QMessageBox::Question
-                                                       : QMessageBox::Information);
+  PrepareMessageBox(box, message);
   box.show();
   Settle();
   Save(box, QStringLiteral("message-%1").arg(++messageCount_, 2, 10, QLatin1Char('0')));
@@ -91,14 +120,16 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   Settle();
   saved = boxes.Save(*logSettings, QStringLiteral("log-settings")) && saved;
   logSettings->close();
-  window.WaitBox().show();
-  Settle();
-  saved = boxes.Save(window.WaitBox(), QStringLiteral("wait-box")) && saved;
-  window.WaitBox().hide();
-  // The about box and a refused save come through the message boxes.
+  saved = SaveProgress(window, devices, boxes) && saved;
+  saved = SaveFolderChooser(window.Scales(), boxes) && saved;
+  // The about box, the question about unsaved edits and a refused save come
+  // through the message boxes.
   for (QAction* action : window.menuBar()->actions()) {
     if (action->text() == QStringLiteral("О программе")) action->trigger();
   }
+  pages.setCurrentWidget(&window.Scales());
+  window.Scales().findChild<QLineEdit*>(QStringLiteral("Mask"))->setText(QStringLiteral("*.txt"));
+  pages.setCurrentWidget(&window.Devices());
   pages.setCurrentWidget(&window.Scales());
   window.Scales().findChild<QLineEdit*>(QStringLiteral("ServerIP0"))->setText(QStringLiteral("0"));
   window.Scales().findChild<QPushButton*>(QStringLiteral("ScalesSave"))->click();

@@ -13,7 +13,11 @@ class SettingsPage : public QWidget {
  public:
   using QWidget::QWidget;
 
-  virtual void Load(const CommonSettings& settings) = 0;
+  // Shows the stored settings; what the page holds then is its unedited state.
+  void Load(const CommonSettings& stored);
+  // True when the widgets no longer hold what the last Load showed.
+  bool Edited() const;
+
   // Puts the page's keys into the draft, with its empty number fields and the
   // texts that cannot be stored.
   virtual void Collect(SettingsDraft& draft) const = 0;
@@ -21,6 +25,18 @@ class SettingsPage : public QWidget {
   virtual void ShowCorrections(const CommonSettings& settings) = 0;
   // The widget of field on this page; nullptr when another page holds it.
   virtual QWidget* FieldWidget(SettingsField field) = 0;
+
+ protected:
+  virtual void Fill(const CommonSettings& settings) = 0;
+
+ private:
+  // The page's values over the settings it was loaded with: only its own keys
+  // can differ, read as a save reads them, so that a stored value the widgets
+  // cannot show is no edit.
+  SettingsDraft Collected() const;
+
+  CommonSettings loadedFrom_;
+  SettingsDraft loaded_;
 };
 
 }  // namespace configurator::ui

@@ -131,10 +131,11 @@ TEST_F(OperationsTest, EveryUploadCodeGivesItsLineAndAnyFailureTheIncompleteEnd)
 // operation ends incomplete.
 TEST_F(OperationsTest, ServedDevicesAreNamedAndACancelStopsAfterTheCurrentOne) {
   QStringList serving;
-  QObject::connect(operations_.get(), &Operations::Serving,
-                   [&serving](const QString& name, const QString& ip, int position, int count) {
-                     serving << QStringLiteral("%1|%2|%3/%4").arg(name, ip).arg(position).arg(count);
-                   });
+  QObject::connect(
+      operations_.get(), &Operations::Serving,
+      [&serving](const QString& name, const QString& ip, int position, int count) {
+        serving << QStringLiteral("%1|%2|%3/%4").arg(name, ip).arg(position).arg(count);
+      });
   for (const char* ip : {"127.0.0.10", "10.9.9.9", "127.0.0.9"})
     link_.devices.push_back(NumberToInAddr(*IpToNumber(ip)));
   // Nothing runs: the link is not bothered.

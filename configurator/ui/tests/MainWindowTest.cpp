@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
@@ -20,6 +23,7 @@
 #include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/tests/WindowFixture.h"
@@ -353,10 +357,10 @@ TEST_F(MainWindowTest, TheLayoutFileGivesTheDialogItsChoicesOrItsReadError) {
   }
 }
 
-TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessMessage) {
+TEST_F(MainWindowTest, AnOperationStartsOnceWithItsProgressAndEndsWithTheSuccessMessage) {
   StartSyncTime();
   EXPECT_EQ(link_.started.front(), (std::pair<int, std::string>{13, ""}));
-  EXPECT_TRUE(window_->WaitBox().isVisible());
+  EXPECT_TRUE(window_->Progress().isVisible());
   EXPECT_FALSE(Find<QPushButton>("SyncTime").isEnabled());
   // A second start while the first runs does nothing.
   link_.busy = true;
@@ -368,14 +372,14 @@ TEST_F(MainWindowTest, AnOperationStartsOnceWithTheWaitBoxAndEndsWithTheSuccessM
   link_.busy = false;
   Post(11, "");
   EXPECT_EQ(Lines(), QStringList({"Весы: Весы 9 (IP: 127.0.0.9) : Передача данных произведена !"}));
-  EXPECT_FALSE(window_->WaitBox().isVisible());
+  EXPECT_FALSE(window_->Progress().isVisible());
   EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
   EXPECT_EQ(Captions(), QStringList({"Внимание !: Операция обмена данными успешно завершена !"}));
   EXPECT_EQ(boxes_.shown.back().icon, MessageIcon::kInformation);
 }
 
 // What the outcomes say is the data layer's; the window shows it: lines with
-// the last one selected, the wait box closed by a read report, the warning.
+// the last one selected, the progress closed by a read report, the warning.
 TEST_F(MainWindowTest, OutcomesBecomeLinesAndAFailedOperationEndsWithTheWarning) {
   StartSyncTime();
   Post(9, "10.9.9.9");
@@ -383,7 +387,7 @@ TEST_F(MainWindowTest, OutcomesBecomeLinesAndAFailedOperationEndsWithTheWarning)
   EXPECT_EQ(Lines(),
             QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
   EXPECT_EQ(window_->Messages().currentRow(), 1);
-  EXPECT_FALSE(window_->WaitBox().isVisible());
+  EXPECT_FALSE(window_->Progress().isVisible());
   Post(11, "");
   EXPECT_EQ(Captions(), QStringList({"Внимание !: Обмен данными завершен не полностью !\rПроверьте "
                                      "список событий !"}));
@@ -395,6 +399,224 @@ TEST_F(MainWindowTest, OutcomesBecomeLinesAndAFailedOperationEndsWithTheWarning)
   EXPECT_EQ(window_->Messages().count(), 13);
   EXPECT_TRUE(Lines().back().startsWith(QStringLiteral("Сервер занят ! ")));
   EXPECT_EQ(window_->Messages().currentRow(), 12);
+}
+
+// An upload over three scales: the progress names the one served with its
+// count; a cancel, by the button or Escape, lets that scale finish, starts
+// no other and ends with the warning.
+TEST_F(MainWindowTest, TheProgressNamesEachScaleWithItsCountAndACancelStopsAfterIt) {
+  for (const char* ip : {"127.0.0.9", "127.0.0.10", "127.0.0.20"})
+    link_.devices.push_back(NumberToInAddr(*IpToNumber(ip)));
+  OperationProgress& progress = window_->Progress();
+  auto& device = Child<QLabel>(progress, "ProgressDevice");
+  auto& count = Child<QProgressBar>(progress, "ProgressCount");
+  auto& cancel = Child<QPushButton>(progress, "ProgressCancel");
+  StartSyncTime();
+  EXPECT_TRUE(progress.isVisible());
+  EXPECT_EQ(progress.windowModality(), Qt::WindowModal);
+  EXPECT_EQ(Child<QLabel>(progress, "ProgressWaiting").text(),
+            QStringLiteral("Подождите, производится  передача данных ..."));
+  ASSERT_TRUE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(device.text(), QStringLiteral("Весы: Весы 9 (IP: 127.0.0.9)"));
+  EXPECT_EQ(count.text(), QStringLiteral("1 из 3"));
+  cancel.click();
+  EXPECT_EQ(link_.cancels, 1);
+  EXPECT_FALSE(cancel.isEnabled());
+  // Open until the scale being served is done.
+  EXPECT_TRUE(progress.isVisible());
+  EXPECT_FALSE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_EQ(link_.served, 1U);
+  EXPECT_EQ(Lines(), QStringList({"Весы: Весы 9 (IP: 127.0.0.9) : Передача данных произведена !"}));
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Обмен данными завершен не полностью !\rПроверьте "
+                                     "список событий !"}));
+
+  // The next upload names no scale until it serves one, and Escape cancels as the button does.
+  link_.started.clear();
+  link_.cancels = 0;
+  link_.served = 0;
+  link_.devices.clear();
+  for (const char* ip : {"127.0.0.10", "10.9.9.9", "127.0.0.20"})
+    link_.devices.push_back(NumberToInAddr(*IpToNumber(ip)));
+  StartSyncTime();
+  EXPECT_TRUE(device.text().isEmpty());
+  EXPECT_TRUE(cancel.isEnabled());
+  ASSERT_TRUE(link_.ServeNext(UploadCode::kNoAnswer));
+  ASSERT_TRUE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(device.text(), QStringLiteral("Весы:  (IP: 10.9.9.9)"));
+  EXPECT_EQ(count.text(), QStringLiteral("2 из 3"));
+  QTest::keyClick(&progress, Qt::Key_Escape);
+  EXPECT_EQ(link_.cancels, 1);
+  EXPECT_TRUE(progress.isVisible());
+  EXPECT_FALSE(link_.ServeNext());
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(progress.isVisible());
+  EXPECT_EQ(link_.served, 2U);
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsTheStoredServiceAddressAndTheVersionThatAnswered) {
+  window_.reset();
+  Open(kIniHead + "ServerPort=3100\r\n", link_);
+  auto& address = Find<QLabel>("ServiceAddress");
+  auto& version = Find<QLabel>("ServiceVersion");
+  EXPECT_EQ(address.text(), QStringLiteral("Сервер загрузки: 127.0.0.1, порт 3100"));
+  EXPECT_TRUE(version.text().isEmpty());
+  // Typed is not stored.
+  SetText("ServerIP3", "7");
+  EXPECT_EQ(address.text(), QStringLiteral("Сервер загрузки: 127.0.0.1, порт 3100"));
+  Click("ScalesSave");
+  EXPECT_EQ(address.text(), QStringLiteral("Сервер загрузки: 127.0.0.7, порт 3100"));
+
+  emit link_.ParametersResult(linkformat::LinkOutcome::kDone, QStringLiteral("2.3.4"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(version.text(), QStringLiteral("Версия сервера загрузки: 2.3.4"));
+  // A send that got no answer leaves the version that answered last.
+  emit link_.ParametersResult(linkformat::LinkOutcome::kNoConnection, {});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(version.text(), QStringLiteral("Версия сервера загрузки: 2.3.4"));
+}
+
+// Leaving a settings page with unsaved edits for another page asks first:
+// Да saves as the page's button does, Нет shows the stored values, Отмена and
+// a refused save stay on the page.
+TEST_F(MainWindowTest, LeavingAPageWithUnsavedEditsAsksFirst) {
+  struct Case {
+    const char* what;
+    const char* field;
+    QString text;
+    MessageAnswer answer;
+    bool left;
+    QString textAfter;
+    std::string stored;
+    QStringList shownAfterQuestion;
+  };
+  const QString scalesQuestion = "Подтверждение: Сохранить изменения на странице «Весы»?";
+  const Case cases[] = {
+      {"Отмена", "Mask", "*.txt", MessageAnswer::kCancel, false, "*.txt", "*.*", {}},
+      {"Нет", "Mask", "*.txt", MessageAnswer::kNo, true, "*.*", "*.*", {}},
+      {"Да",
+       "Mask",
+       "*.txt",
+       MessageAnswer::kYes,
+       true,
+       "*.txt",
+       "*.txt",
+       {"Информация: Общие параметры успешно сохранены."}},
+      {"Да, refused",
+       "Mask",
+       "*",
+       MessageAnswer::kYes,
+       false,
+       "*",
+       "*.*",
+       {"Ошибка !: Ошибка маски файла экспорта !"}},
+      {"Да on the prefix page", "AutoIPTo", "100", MessageAnswer::kYes, true, "100", "100", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kIniHead + kDevices, link_);
+    boxes_.shown.clear();
+    const bool scales = std::string_view(c.field) != "AutoIPTo";
+    QWidget* page = scales ? static_cast<QWidget*>(&window_->Scales()) : &window_->Prefix();
+    window_->Pages().setCurrentWidget(page);
+    // Untouched, the page is left without a word.
+    window_->Pages().setCurrentWidget(&window_->Devices());
+    window_->Pages().setCurrentWidget(page);
+    EXPECT_TRUE(boxes_.shown.empty());
+
+    SetText(c.field, c.text);
+    boxes_.answers = {c.answer};
+    window_->Pages().setCurrentWidget(&window_->Devices());
+    ASSERT_FALSE(boxes_.shown.empty());
+    const Message& question = boxes_.shown.front();
+    EXPECT_EQ(question.caption + ": " + question.text,
+              scales
+                  ? scalesQuestion
+                  : QStringLiteral("Подтверждение: Сохранить изменения на странице «Префикс IP»?"));
+    EXPECT_EQ(question.buttons, MessageButtons::kYesNoCancel);
+    EXPECT_EQ(question.icon, MessageIcon::kQuestion);
+    EXPECT_EQ(Captions().mid(1), c.shownAfterQuestion);
+    EXPECT_EQ(window_->Pages().currentWidget(), c.left ? &window_->Devices() : page);
+    EXPECT_EQ(Find<QLineEdit>(c.field).text(), c.textAfter);
+    platform::IniFile ini(folder_ / kSettingsFileName);
+    EXPECT_EQ(ini.ReadString("Main", scales ? "Mask" : "AutoIPTo", ""), c.stored);
+    // Saved or shown again, the page is left without a word next time.
+    if (c.left) {
+      boxes_.shown.clear();
+      window_->Pages().setCurrentWidget(page);
+      window_->Pages().setCurrentWidget(&window_->Devices());
+      EXPECT_TRUE(boxes_.shown.empty());
+    }
+  }
+}
+
+// "Выход" asks about every page with unsaved edits, in page order, and closes
+// only when each was saved or shown again.
+TEST_F(MainWindowTest, ExitAsksAboutEveryPageWithUnsavedEdits) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, QString>> edits;
+    std::vector<MessageAnswer> answers;
+    bool closed;
+    int questions;
+    std::string storedMask;
+    std::string storedTo;  // empty: the key was never written
+  };
+  const Case cases[] = {
+      {"nothing edited", {}, {}, true, 0, "*.*", ""},
+      {"Отмена", {{"Mask", "*.txt"}}, {MessageAnswer::kCancel}, false, 1, "*.*", ""},
+      {"Нет", {{"Mask", "*.txt"}}, {MessageAnswer::kNo}, true, 1, "*.*", ""},
+      {"Да", {{"Mask", "*.txt"}}, {MessageAnswer::kYes}, true, 1, "*.txt", "255"},
+      {"Да, refused", {{"Mask", "*"}}, {MessageAnswer::kYes}, false, 1, "*.*", ""},
+      {"both pages, Нет then Отмена",
+       {{"Mask", "*.txt"}, {"AutoIPTo", "100"}},
+       {MessageAnswer::kNo, MessageAnswer::kCancel},
+       false,
+       2,
+       "*.*",
+       ""},
+      // The scales page's save stores the prefix page's values too.
+      {"both pages, Да",
+       {{"Mask", "*.txt"}, {"AutoIPTo", "100"}},
+       {MessageAnswer::kYes},
+       true,
+       1,
+       "*.txt",
+       "100"},
+      {"both pages, Нет then Да",
+       {{"Mask", "*.txt"}, {"AutoIPTo", "100"}},
+       {MessageAnswer::kNo, MessageAnswer::kYes},
+       true,
+       2,
+       "*.*",
+       "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(kIniHead + kDevices, link_);
+    boxes_.shown.clear();
+    window_->show();
+    for (const auto& [field, text] : c.edits) SetText(field, text);
+    boxes_.answers = c.answers;
+    QAction* exit = nullptr;
+    for (QAction* action : window_->menuBar()->actions()) {
+      if (action->text() == QStringLiteral("Выход")) exit = action;
+    }
+    ASSERT_NE(exit, nullptr);
+    exit->trigger();
+    EXPECT_EQ(window_->isVisible(), !c.closed);
+    int questions = 0;
+    for (const Message& message : boxes_.shown) {
+      if (message.buttons == MessageButtons::kYesNoCancel) ++questions;
+    }
+    EXPECT_EQ(questions, c.questions);
+    platform::IniFile ini(folder_ / kSettingsFileName);
+    EXPECT_EQ(ini.ReadString("Main", "Mask", ""), c.storedMask);
+    EXPECT_EQ(ini.ReadString("Main", "AutoIPTo", ""), c.storedTo);
+  }
 }
 
 TEST_F(MainWindowTest, TheSearchsDevicesAreAddedUnlessTakenOrWithoutASeparator) {
