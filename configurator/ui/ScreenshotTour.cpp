@@ -79,8 +79,8 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
   }
   if (devices.Count() > 0) {
-    // New, edit, copy and "Self-Service": four pictures.
-    saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() == 4 &&
+    saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() ==
+                kDevPropScreenshots &&
             saved;
   } else {
     std::printf("no device to show the device dialog with\n");
