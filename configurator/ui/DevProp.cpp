@@ -251,8 +251,8 @@ void TfrmDevProp::BuildControls() {
   middle->addLayout(useByAndBoxes);
 
   auto* lower = new QHBoxLayout;
-  lower->addWidget(BuildBarcodeGroup(), 1);
-  lower->addWidget(BuildIngredientControls());
+  lower->addWidget(BuildBarcodeGroup());
+  lower->addWidget(BuildIngredientControls(), 1);
 
   btnOk_ = new QPushButton(QStringLiteral("&Ок"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
@@ -314,6 +314,7 @@ QWidget* TfrmDevProp::BuildSelectingPages() {
   auto* picturePage = new QWidget(pcSelecting_);
   auto* pictures = new QGridLayout(picturePage);
   pictures->setVerticalSpacing(1);
+  pictures->setContentsMargins(6, 2, 6, 2);
   // Three columns of a picture and its number, "Загружать все" closing the last.
   constexpr int kRows = 4;
   constexpr int kColumns = 3;
@@ -380,6 +381,7 @@ QWidget* TfrmDevProp::BuildIngredientControls() {
   auto* box = new QWidget(this);
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(4);
   edIngrCount_ = DigitEdit("edIngrCount", 2, false, box);
   edIngrCount_->setFixedWidth(WidthForDigits(*edIngrCount_, 3));
   cbxIngrFont_ = List("cbxIngrFont", FontItems(), box);
@@ -399,6 +401,7 @@ QWidget* TfrmDevProp::BuildIngredientControls() {
     grid->addWidget(caption, row, 0);
     grid->addWidget(rows[row].second, row, 1);
   }
+  grid->setColumnStretch(0, 1);
 
   edIngrCount_->setText(QStringLiteral("0"));
   cbxSpecFont_->setCurrentIndex(0);
@@ -552,9 +555,12 @@ void TfrmDevProp::OnModelChosen() {
   const bool labelled = !model.selfService;
   rgrPattern_->setVisible(labelled);
   rgrLogo_->setVisible(labelled);
-  // Their pages would stand empty; the rest of the dialog closes up.
+  // Their pages would stand empty; the pictures come to the front instead.
   pcSelecting_->setTabVisible(pcSelecting_->indexOf(rgrPattern_->parentWidget()), labelled);
   pcSelecting_->setTabVisible(pcSelecting_->indexOf(rgrLogo_->parentWidget()), labelled);
+  if (!pcSelecting_->isTabVisible(pcSelecting_->currentIndex())) {
+    pcSelecting_->setCurrentWidget(cbgrItemPictAll_->parentWidget());
+  }
   layoutGroup_->setVisible(labelled);
   rgUseBy_->setVisible(labelled);
   barcodeGroup_->setVisible(labelled);

@@ -30,11 +30,11 @@ std::vector<std::filesystem::path> SaveDevPropScreenshots(DeviceEditor& editor,
   for (const Shot& shot : shots) {
     auto dialog = editor.Prepare(nullptr, shot.mode, &device);
     dialog->show();
+    dialog->findChild<QTabWidget*>(QStringLiteral("pcSelecting"))->setCurrentIndex(shot.page);
     if (shot.model != nullptr) {
       auto* models = dialog->findChild<QComboBox*>(QStringLiteral("CBScaleType"));
       models->setCurrentIndex(models->findText(QString::fromUtf8(shot.model)));
     }
-    dialog->findChild<QTabWidget*>(QStringLiteral("pcSelecting"))->setCurrentIndex(shot.page);
     QApplication::processEvents();
     const std::filesystem::path file = folder / shot.file;
     if (dialog->grab().save(QString::fromStdString(file.string()), "PNG")) written.push_back(file);

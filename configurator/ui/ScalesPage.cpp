@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -140,19 +142,23 @@ ScalesPage::ScalesPage(QWidget* parent)
   const QStringList formatCaptions{QStringLiteral("По-умолчанию:"), QStringLiteral("Без 2-й цены:"),
                                    QStringLiteral("Формат даты 'P'"),
                                    QStringLiteral("Формат даты 'P' без 2-й цены:")};
-  auto* formats = new QHBoxLayout;
+  // One caption per row for both columns: per kg, then per 100 g.
+  auto* formats = new QGroupBox(this);
+  auto* formatGrid = new QGridLayout(formats);
   for (int group = 0; group < 2; ++group) {
-    auto* box = new QGroupBox(group == 0 ? QStringLiteral("Формат этикетки за кг")
-                                         : QStringLiteral("Формат этикетки за 100 г"),
-                              this);
-    auto* form = new QFormLayout(box);
+    formatGrid->addWidget(new QLabel(group == 0 ? QStringLiteral("Формат этикетки за кг")
+                                                : QStringLiteral("Формат этикетки за 100 г"),
+                                     formats),
+                          0, group + 1);
     for (int i = 0; i < 4; ++i) {
       const int index = group * 4 + i;
       auto*& list = labelFormats_.at(static_cast<size_t>(index));
       list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(index));
-      form->addRow(formatCaptions.at(i), list);
+      formatGrid->addWidget(list, i + 1, group + 1);
     }
-    formats->addWidget(box);
+  }
+  for (int i = 0; i < 4; ++i) {
+    formatGrid->addWidget(new QLabel(formatCaptions.at(i), formats), i + 1, 0);
   }
 
   auto* optionsBox = new QGroupBox(QStringLiteral("Загрузка"), this);
@@ -206,7 +212,7 @@ ScalesPage::ScalesPage(QWidget* parent)
   auto* right = new QVBoxLayout;
   right->addWidget(optionsBox);
   right->addWidget(buttonNumber);
-  right->addLayout(formats);
+  right->addWidget(formats);
   right->addStretch();
 
   auto* columns = new QHBoxLayout;
@@ -242,10 +248,11 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
   layout->setContentsMargins(0, 0, 0, 0);
   auto* field = new QLineEdit(row);
   field->setObjectName(name);
-  auto* choose = new QPushButton(QStringLiteral("..."), row);
+  auto* choose = new QToolButton(row);
+  choose->setText(QStringLiteral("..."));
   layout->addWidget(field);
   layout->addWidget(choose);
-  connect(choose, &QPushButton::clicked, this, [this, field, chooserTitle] {
+  connect(choose, &QToolButton::clicked, this, [this, field, chooserTitle] {
     const QString folder = QFileDialog::getExistingDirectory(this, chooserTitle, field->text());
     if (!folder.isEmpty()) field->setText(folder);
   });

@@ -754,9 +754,10 @@ TEST_F(DevPropTest, SelfServiceClosesUpWhatItHides) {
   Registry(kPrefixOff);
   auto d = Open(Mode::kNew);
   auto& pages = Child<QTabWidget>(*d, "pcSelecting");
+  pages.setCurrentIndex(1);
   ChooseModel(*d, "Self-Service");
   QApplication::processEvents();
-  // Only the pictures are left to choose, and they are in front.
+  // Only the pictures are left to choose, and they come to the front.
   EXPECT_TRUE(Box(*d, "cbgrItemPict1").isVisible());
   EXPECT_EQ(pages.tabText(pages.currentIndex()), QStringLiteral("Картинки"));
   EXPECT_FALSE(pages.isTabVisible(0));

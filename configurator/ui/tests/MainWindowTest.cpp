@@ -133,6 +133,7 @@ TEST_F(MainWindowTest, TheMessageListIsNeverHigherThan250Pixels) {
 TEST_F(MainWindowTest, PagesShowEveryCaptionAndColumnWholeAtTheWindowsSize) {
   window_->resize(1180, 820);
   window_->show();
+  EXPECT_EQ(window_->size(), QSize(1180, 820)) << "no page needs more room than that";
   for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->Scales(),
                                                        &window_->Prefix()}) {
     SCOPED_TRACE(page->metaObject()->className());
