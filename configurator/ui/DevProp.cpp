@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,33 +110,13 @@ std::optional<int> OctetOf(const QLineEdit* field) {
   return WholeNumber(text, 0, 999);
 }
 
-// Takes only digits (and the editing keys); a refused key beeps when told to.
-class DigitKeys : public QObject {
- public:
-  DigitKeys(QLineEdit* edit, bool beep) : QObject(edit), beep_(beep) {
-    edit->installEventFilter(this);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.isEmpty() || !typed[0].isPrint() || typed[0].isDigit()) return false;
-    if (beep_) QApplication::beep();
-    return true;
-  }
-
- private:
-  bool beep_;
-};
-
-QLineEdit* DigitEdit(const char* name, int maxLength, bool beep, QWidget* parent) {
+// A field that takes at most maxLength digits; another key does nothing.
+QLineEdit* DigitEdit(const char* name, int maxLength, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QLatin1String(name));
   edit->setMaxLength(maxLength);
-  new DigitKeys(edit, beep);
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
   return edit;
 }
 
@@ -382,7 +361,7 @@ QWidget* TfrmDevProp::BuildIngredientControls() {
   auto* grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(4);
-  edIngrCount_ = DigitEdit("edIngrCount", 2, false, box);
+  edIngrCount_ = DigitEdit("edIngrCount", 2, box);
   edIngrCount_->setFixedWidth(WidthForDigits(*edIngrCount_, 3));
   cbxIngrFont_ = List("cbxIngrFont", FontItems(), box);
   cbLoadSpecMess_ = new QCheckBox(box);

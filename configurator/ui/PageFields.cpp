@@ -13,6 +13,7 @@ QLineEdit* NewDigitsField(QWidget* parent, int maxLength, const QString& name) {
   field->setMaxLength(maxLength);
   field->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+  // One digit more leaves the cursor room after the last.
   field->setMaximumWidth(WidthForDigits(*field, maxLength + 1));
   return field;
 }
