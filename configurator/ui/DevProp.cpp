@@ -4,10 +4,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +28,8 @@
 #include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DeviceModels.h"
 #include "configurator/data/ImportFormats.h"
+#include "configurator/ui/AddressEdit.h"
+#include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
 namespace {
@@ -108,33 +110,13 @@ std::optional<int> OctetOf(const QLineEdit* field) {
   return WholeNumber(text, 0, 999);
 }
 
-// Takes only digits (and the editing keys); a refused key beeps when told to.
-class DigitKeys : public QObject {
- public:
-  DigitKeys(QLineEdit* edit, bool beep) : QObject(edit), beep_(beep) {
-    edit->installEventFilter(this);
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const QString typed = static_cast<QKeyEvent*>(event)->text();
-    if (typed.isEmpty() || !typed[0].isPrint() || typed[0].isDigit()) return false;
-    if (beep_) QApplication::beep();
-    return true;
-  }
-
- private:
-  bool beep_;
-};
-
-QLineEdit* DigitEdit(const char* name, int maxLength, bool beep, QWidget* parent) {
+// A field that takes at most maxLength digits; another key does nothing.
+QLineEdit* DigitEdit(const char* name, int maxLength, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QLatin1String(name));
   edit->setMaxLength(maxLength);
-  new DigitKeys(edit, beep);
+  edit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
   return edit;
 }
 
@@ -191,12 +173,6 @@ void ChooseItem(QComboBox* list, int index) {
   list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
 }
 
-QLabel* Caption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(false);
-  return label;
-}
-
 }  // namespace
 
 TfrmDevProp::TfrmDevProp(MessageBoxes& boxes, QWidget* parent) : QDialog(parent), boxes_(boxes) {
@@ -211,29 +187,25 @@ TfrmDevProp::TfrmDevProp(MessageBoxes& boxes, QWidget* parent) : QDialog(parent)
 }
 
 void TfrmDevProp::BuildControls() {
-  auto* form = new QGridLayout;
+  auto* form = new QFormLayout;
   form->setVerticalSpacing(4);
-  form->addWidget(Caption(QStringLiteral("IP адрес:"), this), 0, 0);
-  form->addWidget(BuildAddressRow(), 0, 1);
+  form->addRow(QStringLiteral("IP адрес:"), BuildAddressRow());
 
   name_ = new QLineEdit(this);
   name_->setObjectName(QStringLiteral("EName"));
-  form->addWidget(Caption(QStringLiteral("Условное наименование:"), this), 1, 0);
-  form->addWidget(name_, 1, 1);
+  form->addRow(QStringLiteral("Условное наименование:"), name_);
 
   QStringList models;
   for (int type : kDialogItemTypes) models << Text(kDeviceModels[type].dialogText);
   models_ = List("CBScaleType", models, this);
-  form->addWidget(Caption(QStringLiteral("Тип устройства:"), this), 2, 0);
-  form->addWidget(models_, 2, 1);
+  form->addRow(QStringLiteral("Тип устройства:"), models_);
 
   cbFrozenProductsNew_ =
       List("cbFrozenProductsNew",
            {QStringLiteral("СОФ (1-490)"), QStringLiteral("Заморозка(500-801)"),
             QStringLiteral("Конфеты (1000-1480"), QStringLiteral("Выпечка (1501-1750)")},
            this);
-  form->addWidget(Caption(QStringLiteral("Диапазон PLU (только для режима 4600):"), this), 3, 0);
-  form->addWidget(cbFrozenProductsNew_, 3, 1);
+  form->addRow(QStringLiteral("Диапазон PLU (только для режима 4600):"), cbFrozenProductsNew_);
 
   // The transfer follows the model; the technician never sees it.
   cbTcpFtpMode_ = List("cbTcpFtpMode", {QStringLiteral("TCP"), QStringLiteral("FTP")}, this);
@@ -252,13 +224,14 @@ void TfrmDevProp::BuildControls() {
   cbNew5800Format_->setObjectName(QStringLiteral("cbNew5800Format"));
   useByAndBoxes->addWidget(cbNew5800Format_);
 
+  // A control that a model hides leaves no hole: its neighbour takes the row.
   auto* middle = new QHBoxLayout;
   middle->addWidget(BuildLayoutGroup(), 1);
   middle->addLayout(useByAndBoxes);
 
   auto* lower = new QHBoxLayout;
-  lower->addWidget(BuildBarcodeGroup(), 1);
-  lower->addWidget(BuildIngredientControls());
+  lower->addWidget(BuildBarcodeGroup());
+  lower->addWidget(BuildIngredientControls(), 1);
 
   btnOk_ = new QPushButton(QStringLiteral("&Ок"), this);
   btnOk_->setObjectName(QStringLiteral("btnOk"));
@@ -272,22 +245,13 @@ void TfrmDevProp::BuildControls() {
 
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(8, 8, 8, 8);
-  page->setSpacing(6);
+  page->setSpacing(4);
   page->addLayout(form);
   page->addWidget(BuildSelectingPages());
   page->addLayout(middle);
   page->addLayout(lower);
   page->addStretch();
   page->addLayout(buttons);
-
-  // Controls that a model hides keep their place, so that nothing else moves.
-  for (QWidget* control : {static_cast<QWidget*>(rgrPattern_), static_cast<QWidget*>(rgrLogo_),
-                           static_cast<QWidget*>(layoutGroup_), static_cast<QWidget*>(rgUseBy_),
-                           static_cast<QWidget*>(barcodeGroup_)}) {
-    QSizePolicy policy = control->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    control->setSizePolicy(policy);
-  }
 
   // The start values of a new device; the lists start with nothing chosen.
   Choose(pattern_, 0);
@@ -305,19 +269,11 @@ void TfrmDevProp::BuildControls() {
 }
 
 QWidget* TfrmDevProp::BuildAddressRow() {
-  auto* row = new QWidget(this);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  for (size_t i = 0; i < ipOctets_.size(); ++i) {
-    const std::string name = "EIP" + std::to_string(i + 1);
-    ipOctets_[i] = DigitEdit(name.c_str(), 3, true, row);
-    ipOctets_[i]->setFixedWidth(40);
-    if (i > 0) layout->addWidget(new QLabel(QStringLiteral("."), row));
-    layout->addWidget(ipOctets_[i]);
-  }
-  layout->addStretch();
-  return row;
+  auto* address = new AddressEdit({QStringLiteral("EIP1"), QStringLiteral("EIP2"),
+                                   QStringLiteral("EIP3"), QStringLiteral("EIP4")},
+                                  this);
+  for (size_t i = 0; i < ipOctets_.size(); ++i) ipOctets_[i] = &address->Octet(static_cast<int>(i));
+  return address;
 }
 
 QWidget* TfrmDevProp::BuildSelectingPages() {
@@ -337,22 +293,30 @@ QWidget* TfrmDevProp::BuildSelectingPages() {
   auto* picturePage = new QWidget(pcSelecting_);
   auto* pictures = new QGridLayout(picturePage);
   pictures->setVerticalSpacing(1);
-  constexpr int kRows = 5;
+  pictures->setContentsMargins(6, 2, 6, 2);
+  // Three columns of a picture and its number, "Загружать все" closing the last.
+  constexpr int kRows = 4;
+  constexpr int kColumns = 3;
+  for (int column = 0; column < kColumns; ++column) {
+    pictures->addWidget(new QLabel(QStringLiteral("№"), picturePage), 0, column * 2 + 1,
+                        Qt::AlignCenter);
+  }
   for (size_t i = 0; i < cbgrItemPict_.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     cbgrItemPict_[i] = new QCheckBox(picturePage);
     cbgrItemPict_[i]->setObjectName(QString::fromStdString("cbgrItemPict" + n));
     pictValue_[i] = new QLineEdit(picturePage);
     pictValue_[i]->setObjectName(QString::fromStdString("pictValue" + n));
-    pictValue_[i]->setFixedWidth(40);
-    const int row = static_cast<int>(i) % kRows;
+    pictValue_[i]->setFixedWidth(WidthForDigits(*pictValue_[i], 3));
+    const int row = 1 + static_cast<int>(i) % kRows;
     const int column = static_cast<int>(i) / kRows * 2;
     pictures->addWidget(cbgrItemPict_[i], row, column);
     pictures->addWidget(pictValue_[i], row, column + 1);
   }
   cbgrItemPictAll_ = new QCheckBox(picturePage);
   cbgrItemPictAll_->setObjectName(QStringLiteral("cbgrItemPictAll"));
-  pictures->addWidget(cbgrItemPictAll_, kRows, 0);
+  pictures->addWidget(cbgrItemPictAll_, 1 + static_cast<int>(cbgrItemPict_.size()) % kRows,
+                      (kColumns - 1) * 2, 1, 2);
   pcSelecting_->addTab(picturePage, QStringLiteral("Картинки"));
   return pcSelecting_;
 }
@@ -384,36 +348,39 @@ QWidget* TfrmDevProp::BuildBarcodeGroup() {
   rbSpecFormat_->setObjectName(QStringLiteral("rbSpecFormat"));
   cmbBarcodeType_ = List("cmbBarcodeType", BarcodeItems(), barcodeGroup_);
   cmbBarcodeTypePiece_ = List("cmbBarcodeTypePiece", BarcodeItems(), barcodeGroup_);
-  auto* grid = new QGridLayout(barcodeGroup_);
-  grid->addWidget(rbStandardFormat_, 0, 0, 1, 2);
-  grid->addWidget(rbSpecFormat_, 1, 0, 1, 2);
-  grid->addWidget(Caption(QStringLiteral("Весовой"), barcodeGroup_), 2, 0);
-  grid->addWidget(cmbBarcodeType_, 2, 1);
-  grid->addWidget(Caption(QStringLiteral("Штучный"), barcodeGroup_), 3, 0);
-  grid->addWidget(cmbBarcodeTypePiece_, 3, 1);
-  grid->setColumnStretch(1, 1);
+  auto* form = new QFormLayout(barcodeGroup_);
+  form->addRow(rbStandardFormat_);
+  form->addRow(rbSpecFormat_);
+  form->addRow(QStringLiteral("Весовой"), cmbBarcodeType_);
+  form->addRow(QStringLiteral("Штучный"), cmbBarcodeTypePiece_);
   return barcodeGroup_;
 }
 
 QWidget* TfrmDevProp::BuildIngredientControls() {
   auto* box = new QWidget(this);
   auto* grid = new QGridLayout(box);
-  grid->setContentsMargins(0, 8, 0, 0);
-  edIngrCount_ = DigitEdit("edIngrCount", 2, false, box);
-  edIngrCount_->setFixedWidth(40);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(4);
+  edIngrCount_ = DigitEdit("edIngrCount", 2, box);
+  edIngrCount_->setFixedWidth(WidthForDigits(*edIngrCount_, 3));
   cbxIngrFont_ = List("cbxIngrFont", FontItems(), box);
   cbLoadSpecMess_ = new QCheckBox(box);
   cbLoadSpecMess_->setObjectName(QStringLiteral("cbLoadSpecMess"));
   cbxSpecFont_ = List("cbxSpecFont", FontItems(), box);
-  grid->addWidget(Caption(QStringLiteral("Количество строк\nингредиентов"), box), 0, 0);
-  grid->addWidget(edIngrCount_, 0, 1);
-  grid->addWidget(Caption(QStringLiteral("Шрифт ингредиентов"), box), 1, 0);
-  grid->addWidget(cbxIngrFont_, 1, 1);
-  grid->addWidget(Caption(QStringLiteral("Загружать \nспец. сообщ."), box), 2, 0);
-  grid->addWidget(cbLoadSpecMess_, 2, 1);
-  grid->addWidget(Caption(QStringLiteral("Шрифт спец. сообщ."), box), 3, 0);
-  grid->addWidget(cbxSpecFont_, 3, 1);
-  grid->setRowStretch(4, 1);
+  // The captions wrap between words where the column is narrow.
+  const std::pair<QString, QWidget*> rows[] = {
+      {QStringLiteral("Количество строк ингредиентов"), edIngrCount_},
+      {QStringLiteral("Шрифт ингредиентов"), cbxIngrFont_},
+      {QStringLiteral("Загружать спец. сообщ."), cbLoadSpecMess_},
+      {QStringLiteral("Шрифт спец. сообщ."), cbxSpecFont_},
+  };
+  for (int row = 0; row < static_cast<int>(std::size(rows)); ++row) {
+    auto* caption = new QLabel(rows[row].first, box);
+    caption->setWordWrap(true);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(rows[row].second, row, 1);
+  }
+  grid->setColumnStretch(0, 1);
 
   edIngrCount_->setText(QStringLiteral("0"));
   cbxSpecFont_->setCurrentIndex(0);
@@ -567,6 +534,12 @@ void TfrmDevProp::OnModelChosen() {
   const bool labelled = !model.selfService;
   rgrPattern_->setVisible(labelled);
   rgrLogo_->setVisible(labelled);
+  // Their pages would stand empty; the pictures come to the front instead.
+  pcSelecting_->setTabVisible(pcSelecting_->indexOf(rgrPattern_->parentWidget()), labelled);
+  pcSelecting_->setTabVisible(pcSelecting_->indexOf(rgrLogo_->parentWidget()), labelled);
+  if (!pcSelecting_->isTabVisible(pcSelecting_->currentIndex())) {
+    pcSelecting_->setCurrentWidget(cbgrItemPictAll_->parentWidget());
+  }
   layoutGroup_->setVisible(labelled);
   rgUseBy_->setVisible(labelled);
   barcodeGroup_->setVisible(labelled);

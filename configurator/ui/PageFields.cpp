@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace configurator::ui {
 
@@ -11,7 +13,24 @@ QLineEdit* NewDigitsField(QWidget* parent, int maxLength, const QString& name) {
   field->setMaxLength(maxLength);
   field->setValidator(
       new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+  // One digit more leaves the cursor room after the last.
+  field->setMaximumWidth(WidthForDigits(*field, maxLength + 1));
   return field;
+}
+
+int WidthForDigits(const QLineEdit& field, int characters) {
+  // As the field measures its own size hint, with digits in place of its default text.
+  constexpr int kTextMargin = 2;
+  const QMargins margins = field.textMargins();
+  const int text = field.fontMetrics().horizontalAdvance(QString(characters, QLatin1Char('0'))) +
+                   2 * kTextMargin + margins.left() + margins.right();
+  QStyleOptionFrame option;
+  option.initFrom(&field);
+  option.lineWidth = field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &field);
+  return field.style()
+      ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(text, field.sizeHint().height()),
+                         &field)
+      .width();
 }
 
 std::optional<int> FieldNumber(const QLineEdit& field) {

@@ -10,8 +10,10 @@ class QWidget;
 
 namespace configurator::ui {
 
-// A field that takes at most maxLength digits.
+// A field that takes at most maxLength digits, as wide as they need.
 QLineEdit* NewDigitsField(QWidget* parent, int maxLength, const QString& name);
+// The width of field when it shows characters digits and its frame.
+int WidthForDigits(const QLineEdit& field, int characters);
 // A digits field as a number, "0" prepended so that an empty field is 0;
 // nothing when it is too long to be one.
 std::optional<int> FieldNumber(const QLineEdit& field);

@@ -1,38 +1,51 @@
 #include "configurator/ui/PrefixPage.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
+#include "configurator/ui/AddressEdit.h"
 #include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
 
 PrefixPage::PrefixPage(QWidget* parent)
     : SettingsPage(parent),
+      prefix_(new AddressEdit(
+          {QStringLiteral("IPPrefix0"), QStringLiteral("IPPrefix1"), QStringLiteral("IPPrefix2")},
+          this)),
       usePrefix_(new QCheckBox(QStringLiteral("Использовать префикс при загрузке"), this)),
       from_(NewDigitsField(this, 3, QStringLiteral("AutoIPFrom"))),
       to_(NewDigitsField(this, 3, QStringLiteral("AutoIPTo"))),
       save_(new QPushButton(QStringLiteral("Сохранить"), this)) {
   usePrefix_->setObjectName(QStringLiteral("USEPREFIX"));
   save_->setObjectName(QStringLiteral("PrefixSave"));
-  auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(QStringLiteral("Префикс IP - адреса \nвесов:"), this), 0, 0);
-  for (int i = 0; i < 3; ++i) {
-    prefix_.at(static_cast<size_t>(i)) =
-        NewDigitsField(this, 3, QStringLiteral("IPPrefix%1").arg(i));
-    grid->addWidget(prefix_.at(static_cast<size_t>(i)), 0, i + 1);
-  }
-  grid->addWidget(usePrefix_, 1, 0, 1, 4);
-  grid->addWidget(new QLabel(QStringLiteral("Диапазон для \nпоиска весов:"), this), 2, 0);
-  grid->addWidget(from_, 2, 1);
-  grid->addWidget(new QLabel(QStringLiteral("–"), this), 2, 2, Qt::AlignCenter);
-  grid->addWidget(to_, 2, 3);
-  grid->addWidget(save_, 3, 3);
-  grid->setRowStretch(4, 1);
-  grid->setColumnStretch(4, 1);
+
+  auto* range = new QHBoxLayout;
+  range->addWidget(from_);
+  range->addWidget(new QLabel(QStringLiteral("–"), this));
+  range->addWidget(to_);
+  range->addStretch();
+
+  auto* addresses = new QGroupBox(QStringLiteral("Адреса весов"), this);
+  auto* form = new QFormLayout(addresses);
+  form->addRow(QStringLiteral("Префикс IP - адреса весов:"), prefix_);
+  form->addRow(usePrefix_);
+  form->addRow(QStringLiteral("Диапазон для поиска весов:"), range);
+
+  auto* column = new QVBoxLayout;
+  column->addWidget(addresses);
+  column->addWidget(save_, 0, Qt::AlignRight);
+  column->addStretch();
+  auto* page = new QHBoxLayout(this);
+  page->addLayout(column);
+  page->addStretch();
+
   from_->setText(QStringLiteral("1"));
   to_->setText(QStringLiteral("255"));
   connect(save_, &QPushButton::clicked, this, &PrefixPage::SaveClicked);
@@ -40,7 +53,9 @@ PrefixPage::PrefixPage(QWidget* parent)
 
 void PrefixPage::Fill(const CommonSettings& settings) {
   const auto octets = settings.IpPrefixOctets();
-  for (size_t i = 0; i < prefix_.size(); ++i) prefix_.at(i)->setText(QString::number(octets.at(i)));
+  for (int i = 0; i < prefix_->Count(); ++i) {
+    prefix_->Octet(i).setText(QString::number(octets.at(static_cast<size_t>(i))));
+  }
   usePrefix_->setChecked(settings.usePrefix);
   from_->setText(QString::number(settings.autoIpFrom));
   to_->setText(QString::number(settings.autoIpTo));
@@ -48,7 +63,9 @@ void PrefixPage::Fill(const CommonSettings& settings) {
 
 void PrefixPage::Collect(SettingsDraft& draft) const {
   QStringList octets;
-  for (const QLineEdit* field : prefix_) octets << QString::number(FieldNumber(*field).value_or(0));
+  for (int i = 0; i < prefix_->Count(); ++i) {
+    octets << QString::number(FieldNumber(prefix_->Octet(i)).value_or(0));
+  }
   draft.settings.ipPrefix = octets.join(QLatin1Char('.')).toStdString();
   draft.settings.usePrefix = usePrefix_->isChecked();
   draft.settings.autoIpFrom = FieldNumber(*from_).value_or(0);
@@ -56,8 +73,11 @@ void PrefixPage::Collect(SettingsDraft& draft) const {
 }
 
 void PrefixPage::ShowCorrections(const CommonSettings& settings) {
-  const std::vector<int> prefix = DottedNumbers(settings.ipPrefix, prefix_.size());
-  for (size_t i = 0; i < prefix_.size(); ++i) ShowCorrected(*prefix_.at(i), prefix.at(i));
+  const std::vector<int> prefix =
+      DottedNumbers(settings.ipPrefix, static_cast<size_t>(prefix_->Count()));
+  for (int i = 0; i < prefix_->Count(); ++i) {
+    ShowCorrected(prefix_->Octet(i), prefix.at(static_cast<size_t>(i)));
+  }
   ShowCorrected(*from_, settings.autoIpFrom);
   ShowCorrected(*to_, settings.autoIpTo);
 }
@@ -65,7 +85,7 @@ void PrefixPage::ShowCorrections(const CommonSettings& settings) {
 QWidget* PrefixPage::FieldWidget(SettingsField field) {
   switch (field) {
     case SettingsField::kIpPrefix:
-      return prefix_.front();
+      return &prefix_->Octet(0);
     case SettingsField::kAutoIpFrom:
       return from_;
     case SettingsField::kAutoIpTo:

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <array>
-
 #include "configurator/ui/SettingsPage.h"
 
 class QCheckBox;
@@ -9,6 +7,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace configurator::ui {
+
+class AddressEdit;
 
 // "Префикс IP": the devices' address prefix, prefix mode and the search range.
 class PrefixPage : public SettingsPage {
@@ -30,7 +30,7 @@ class PrefixPage : public SettingsPage {
   void Fill(const CommonSettings& settings) override;
 
  private:
-  std::array<QLineEdit*, 3> prefix_{};
+  AddressEdit* prefix_;
   QCheckBox* usePrefix_;
   QLineEdit* from_;
   QLineEdit* to_;

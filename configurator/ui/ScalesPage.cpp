@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,10 +11,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/ui/AddressEdit.h"
 #include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
@@ -58,6 +61,13 @@ constexpr std::array<int CommonSettings::*, 7> kLabelFormatKeys{
     &CommonSettings::lFormat100GNoPrice2,       &CommonSettings::lFormat100GPDateOn,
     &CommonSettings::lFormat100GNoPrice2PDateOn};
 
+// A titled box of captioned fields at the end of column.
+QFormLayout* AddFormGroup(QVBoxLayout& column, const QString& title, QWidget* parent) {
+  auto* box = new QGroupBox(title, parent);
+  column.addWidget(box);
+  return new QFormLayout(box);
+}
+
 }  // namespace
 
 ScalesPage::ScalesPage(QWidget* parent)
@@ -93,64 +103,66 @@ ScalesPage::ScalesPage(QWidget* parent)
   daysForBad_->setObjectName(QStringLiteral("DaysForBad"));
   ftpTimeout_->setText(QStringLiteral("100"));
 
-  auto* fields = new QGridLayout;
-  int row = 0;
-  auto addRow = [&](const QString& caption, QWidget* field) {
-    fields->addWidget(new QLabel(caption, this), row, 0);
-    fields->addWidget(field, row++, 1);
-  };
-  auto* server = new QHBoxLayout;
-  for (size_t i = 0; i < server_.size(); ++i) {
-    server_.at(i) = NewDigitsField(this, 3, QStringLiteral("ServerIP%1").arg(i));
-    server->addWidget(server_.at(i));
-  }
-  fields->addWidget(new QLabel(QStringLiteral("IP - адрес сервера"), this), row, 0);
-  fields->addLayout(server, row++, 1);
-  addRow(QStringLiteral("Интервал\nопроса, [c]"), pollInterval_);
-  addRow(QStringLiteral("Маска файла\nимпорта"), mask_);
-  addRow(QStringLiteral("Директория файлов импорта:"), exportDir_->parentWidget());
-  addRow(QStringLiteral("Директория файла журнала событий:"), logDir_->parentWidget());
-  addRow(QStringLiteral("Формат штрихкода\n        весовой"), barFormat_);
-  addRow(QStringLiteral("Формат штрихкода\n        штучный"), barFormatPiece_);
-  addRow(QStringLiteral("Ширина эти-\nкетки, [мм]:"), labelWidth_);
-  addRow(QStringLiteral("Префикс ШК\n(для больших платформ)"), barPrefix_);
-  addRow(QStringLiteral("Кодировка шрифта файлов импорта"), textToOem_);
-  addRow(QStringLiteral("Формат файлов импорта"), importFormat_);
-  addRow(QStringLiteral("Plu в штрихкоде:"), pluInBarcode_);
-  addRow(QStringLiteral("Хранить журналы (дней):"), daysForLog_);
-  addRow(QStringLiteral("Хранить BadFiles и Unsent (дней):"), daysForBad_);
-  addRow(QStringLiteral("FTP таймаут"), ftpTimeout_);
+  server_ = new AddressEdit({QStringLiteral("ServerIP0"), QStringLiteral("ServerIP1"),
+                             QStringLiteral("ServerIP2"), QStringLiteral("ServerIP3")},
+                            this);
+  auto* left = new QVBoxLayout;
+  QFormLayout* service = AddFormGroup(*left, QStringLiteral("Сервер загрузки"), this);
+  service->addRow(QStringLiteral("IP - адрес сервера"), server_);
+  service->addRow(QStringLiteral("Интервал опроса, [c]"), pollInterval_);
+  service->addRow(QStringLiteral("FTP таймаут, [с]"), ftpTimeout_);
+  QFormLayout* import = AddFormGroup(*left, QStringLiteral("Файлы импорта"), this);
+  import->addRow(QStringLiteral("Директория файлов импорта:"), exportDir_->parentWidget());
+  import->addRow(QStringLiteral("Маска файла импорта"), mask_);
+  import->addRow(QStringLiteral("Формат файлов импорта"), importFormat_);
+  import->addRow(QStringLiteral("Кодировка шрифта файлов импорта"), textToOem_);
+  QFormLayout* logs = AddFormGroup(*left, QStringLiteral("Журналы"), this);
+  logs->addRow(QStringLiteral("Директория файла журнала событий:"), logDir_->parentWidget());
+  logs->addRow(QStringLiteral("Хранить журналы (дней):"), daysForLog_);
+  logs->addRow(QStringLiteral("Хранить BadFiles и Unsent (дней):"), daysForBad_);
+  QFormLayout* barcode = AddFormGroup(*left, QStringLiteral("Штрихкод и этикетка"), this);
+  barcode->addRow(QStringLiteral("Формат штрихкода весовой"), barFormat_);
+  barcode->addRow(QStringLiteral("Формат штрихкода штучный"), barFormatPiece_);
+  barcode->addRow(QStringLiteral("Ширина этикетки, [мм]:"), labelWidth_);
+  barcode->addRow(QStringLiteral("Префикс ШК (для больших платформ)"), barPrefix_);
+  barcode->addRow(QStringLiteral("Plu в штрихкоде:"), pluInBarcode_);
+  left->addStretch();
 
   auto* buttonNumber =
       new QGroupBox(QStringLiteral("Номер кнопки (только для весов SM5500)"), this);
   auto* buttonLayout = new QHBoxLayout(buttonNumber);
   buttonLayout->addWidget(showButtonNumber_);
+  buttonLayout->addSpacing(12);
   buttonLayout->addWidget(new QLabel(QStringLiteral("Размер шрифта"), buttonNumber));
   buttonLayout->addWidget(buttonNumberSize_);
+  buttonLayout->addSpacing(12);
   buttonLayout->addWidget(sortAlpha_);
-  fields->addWidget(buttonNumber, row++, 0, 1, 2);
+  buttonLayout->addStretch();
 
   const QStringList formatCaptions{QStringLiteral("По-умолчанию:"), QStringLiteral("Без 2-й цены:"),
                                    QStringLiteral("Формат даты 'P'"),
-                                   QStringLiteral("Формат даты 'P'\nбез 2-й цены:")};
-  auto* formats = new QHBoxLayout;
+                                   QStringLiteral("Формат даты 'P' без 2-й цены:")};
+  // One caption per row for both columns: per kg, then per 100 g.
+  auto* formats = new QGroupBox(this);
+  auto* formatGrid = new QGridLayout(formats);
   for (int group = 0; group < 2; ++group) {
-    auto* box = new QGroupBox(group == 0 ? QStringLiteral("Формат этикетки за кг")
-                                         : QStringLiteral("Формат этикетки за 100 г"),
-                              this);
-    auto* grid = new QGridLayout(box);
+    formatGrid->addWidget(new QLabel(group == 0 ? QStringLiteral("Формат этикетки за кг")
+                                                : QStringLiteral("Формат этикетки за 100 г"),
+                                     formats),
+                          0, group + 1);
     for (int i = 0; i < 4; ++i) {
       const int index = group * 4 + i;
       auto*& list = labelFormats_.at(static_cast<size_t>(index));
       list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(index));
-      grid->addWidget(new QLabel(formatCaptions.at(i), box), i, 0);
-      grid->addWidget(list, i, 1);
+      formatGrid->addWidget(list, i + 1, group + 1);
     }
-    formats->addWidget(box);
   }
-  fields->addLayout(formats, row++, 0, 1, 2);
+  for (int i = 0; i < 4; ++i) {
+    formatGrid->addWidget(new QLabel(formatCaptions.at(i), formats), i + 1, 0);
+  }
 
-  auto* options = new QVBoxLayout;
+  auto* optionsBox = new QGroupBox(QStringLiteral("Загрузка"), this);
+  auto* options = new QVBoxLayout(optionsBox);
   auto addCheck = [&](const QString& caption, bool CommonSettings::*key, const QString& name) {
     options->addWidget(NewCheck(caption, key, name));
   };
@@ -181,7 +193,6 @@ ScalesPage::ScalesPage(QWidget* parent)
   NewCheck(QStringLiteral("Reserved1 (not visible now)"), &CommonSettings::reserved1,
            QStringLiteral("Reserved1"))
       ->hide();
-  options->addStretch();
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -198,12 +209,17 @@ ScalesPage::ScalesPage(QWidget* parent)
     buttons->addWidget(button);
   }
 
+  auto* right = new QVBoxLayout;
+  right->addWidget(optionsBox);
+  right->addWidget(buttonNumber);
+  right->addWidget(formats);
+  right->addStretch();
+
   auto* columns = new QHBoxLayout;
-  columns->addLayout(fields);
-  columns->addLayout(options);
+  columns->addLayout(left, 1);
+  columns->addLayout(right);
   auto* page = new QVBoxLayout(this);
-  page->addLayout(columns);
-  page->addStretch();
+  page->addLayout(columns, 1);
   page->addLayout(buttons);
 
   connect(importFormat_, &QComboBox::activated, this, [this](int index) {
@@ -232,11 +248,12 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
   layout->setContentsMargins(0, 0, 0, 0);
   auto* field = new QLineEdit(row);
   field->setObjectName(name);
-  auto* choose = new QPushButton(QStringLiteral("..."), row);
+  auto* choose = new QToolButton(row);
+  choose->setText(QStringLiteral("..."));
   choose->setObjectName(name + QStringLiteral("Choose"));
   layout->addWidget(field);
   layout->addWidget(choose);
-  connect(choose, &QPushButton::clicked, this, [this, field, chooserTitle] {
+  connect(choose, &QToolButton::clicked, this, [this, field, chooserTitle] {
     // The toolkit's own chooser, so that it speaks Russian with the rest.
     const QString folder = QFileDialog::getExistingDirectory(
         this, chooserTitle, field->text(),
@@ -248,7 +265,9 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
 
 void ScalesPage::Fill(const CommonSettings& s) {
   const auto octets = s.ServerOctets();
-  for (size_t i = 0; i < server_.size(); ++i) server_.at(i)->setText(QString::number(octets.at(i)));
+  for (int i = 0; i < server_->Count(); ++i) {
+    server_->Octet(i).setText(QString::number(octets.at(static_cast<size_t>(i))));
+  }
   pollInterval_->setText(QString::number(s.pollInterval));
   mask_->setText(FromCp1251(s.mask));
   exportDir_->setText(FromCp1251(s.exportFileDir));
@@ -280,8 +299,8 @@ int ScalesPage::ChosenImportFormat() const {
 void ScalesPage::Collect(SettingsDraft& draft) const {
   CommonSettings& s = draft.settings;
   QStringList octets;
-  for (const QLineEdit* field : server_) {
-    octets << QString::number(DraftNumber(*field, SettingsField::kServerIp, draft));
+  for (int i = 0; i < server_->Count(); ++i) {
+    octets << QString::number(DraftNumber(server_->Octet(i), SettingsField::kServerIp, draft));
   }
   s.serverIp = octets.join(QLatin1Char('.')).toStdString();
   s.pollInterval = FieldNumber(*pollInterval_).value_or(0);
@@ -319,7 +338,7 @@ void ScalesPage::ShowCorrections(const CommonSettings& settings) {
 QWidget* ScalesPage::FieldWidget(SettingsField field) {
   switch (field) {
     case SettingsField::kServerIp:
-      return server_.front();
+      return &server_->Octet(0);
     case SettingsField::kExportFolder:
       return exportDir_;
     case SettingsField::kLogFolder:

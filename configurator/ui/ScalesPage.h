@@ -13,6 +13,8 @@ class QSpinBox;
 
 namespace configurator::ui {
 
+class AddressEdit;
+
 // "Весы": the service's address, folders, barcode and label formats and options.
 class ScalesPage : public SettingsPage {
   Q_OBJECT
@@ -46,7 +48,7 @@ class ScalesPage : public SettingsPage {
   QCheckBox& CheckOf(bool CommonSettings::*key);
   void ApplyCsv4600Presets();
 
-  std::array<QLineEdit*, 4> server_{};
+  AddressEdit* server_;
   QLineEdit* pollInterval_;
   QLineEdit* mask_;
   QLineEdit* exportDir_;

@@ -1,5 +1,6 @@
 #include "configurator/ui/ScreenshotTour.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLayout>
@@ -51,7 +52,7 @@ bool SaveProgress(MainWindow& window, const TDevices& devices, ScreenshotBoxes& 
 // The folder chooser of the scales page, open on the export folder.
 bool SaveFolderChooser(ScalesPage& page, ScreenshotBoxes& boxes) {
   bool saved = false;
-  auto* choose = page.findChild<QPushButton*>(QStringLiteral("ExportFileDirChoose"));
+  auto* choose = page.findChild<QAbstractButton*>(QStringLiteral("ExportFileDirChoose"));
   if (choose == nullptr) return false;
   QTimer::singleShot(0, [&boxes, &saved] {
     Settle();
@@ -108,8 +109,8 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
   }
   if (devices.Count() > 0) {
-    // New, edit, copy and "Self-Service": four pictures.
-    saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() == 4 &&
+    saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() ==
+                kDevPropScreenshots &&
             saved;
   } else {
     std::printf("no device to show the device dialog with\n");

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <array>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "configurator/data/tests/RegistryFixture.h"
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DeviceEditor.h"
+#include "configurator/ui/tests/CaptionChecks.h"
 #include "configurator/ui/tests/UiTestSupport.h"
 
 namespace configurator::ui {
@@ -730,10 +732,52 @@ TEST_F(DevPropTest, FoundDevicesAreAddedUnlessTheirAddressOrNameIsTaken) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+TEST_F(DevPropTest, EveryCaptionIsWholeInEachModelAndPage) {
+  TDevices& registry = Registry(kPrefixOn, Section("10.1.2.12", "Name=" + W("Весы 12") + "\r\n"));
+  for (Mode mode : {Mode::kNew, Mode::kEdit}) {
+    auto d = Open(mode, mode == Mode::kNew ? nullptr : &registry.Items(0));
+    auto& pages = Child<QTabWidget>(*d, "pcSelecting");
+    for (const char* model : {"SM-80/300/500", "Self-Service"}) {
+      ChooseModel(*d, model);
+      for (int page = 0; page < pages.count(); ++page) {
+        if (!pages.isTabVisible(page)) continue;
+        SCOPED_TRACE(std::string(model) + ", " + pages.tabText(page).toStdString());
+        pages.setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_EQ(testing::UnreadableCaptions(*d), std::vector<std::string>());
+      }
+    }
+  }
+}
+
+TEST_F(DevPropTest, SelfServiceClosesUpWhatItHides) {
+  Registry(kPrefixOff);
+  auto d = Open(Mode::kNew);
+  auto& pages = Child<QTabWidget>(*d, "pcSelecting");
+  pages.setCurrentIndex(1);
+  ChooseModel(*d, "Self-Service");
+  QApplication::processEvents();
+  // Only the pictures are left to choose, and they come to the front.
+  EXPECT_TRUE(Box(*d, "cbgrItemPict1").isVisible());
+  EXPECT_EQ(pages.tabText(pages.currentIndex()), QStringLiteral("Картинки"));
+  EXPECT_FALSE(pages.isTabVisible(0));
+  EXPECT_FALSE(pages.isTabVisible(1));
+  // What stands beside a hidden group moves to the dialog's left edge.
+  const int left = pages.geometry().left();
+  for (const QWidget* control :
+       {static_cast<QWidget*>(&Box(*d, "cbDeviceTare")), Edit(*d, "edIngrCount").parentWidget()}) {
+    EXPECT_EQ(control->mapTo(d.get(), QPoint()).x(), left) << control->objectName().toStdString();
+  }
+
+  ChooseModel(*d, "SM-80/300/500");
+  EXPECT_TRUE(pages.isTabVisible(0));
+  EXPECT_TRUE(pages.isTabVisible(1));
+}
+
 TEST_F(DevPropTest, ScreenshotsShowEachStateAtTheDialogsSize) {
   TDevices& registry = Registry(kPrefixOn, Section("10.1.2.12", "Name=" + W("Весы 12") + "\r\n"));
   const auto files = SaveDevPropScreenshots(*editor_, registry.Items(0), temp_.Path());
-  ASSERT_EQ(files.size(), 4u);
+  ASSERT_EQ(files.size(), kDevPropScreenshots);
   for (const auto& file : files) {
     QImage image(QString::fromStdString(file.string()));
     EXPECT_EQ(image.size(), QSize(495, 543)) << file;

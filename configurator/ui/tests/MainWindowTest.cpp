@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,6 +27,7 @@
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
+#include "configurator/ui/tests/CaptionChecks.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 
@@ -130,6 +132,27 @@ TEST_F(MainWindowTest, TheMessageListIsNeverHigherThan250Pixels) {
   window_->Splitter().setSizes({100, 900});
   EXPECT_LE(window_->Messages().height(), 250);
   EXPECT_EQ(window_->Messages().maximumHeight(), 250);
+}
+
+TEST_F(MainWindowTest, PagesShowEveryCaptionAndColumnWholeAtTheWindowsSize) {
+  window_->resize(1180, 820);
+  window_->show();
+  EXPECT_EQ(window_->size(), QSize(1180, 820)) << "no page needs more room than that";
+  for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->Scales(),
+                                                       &window_->Prefix()}) {
+    SCOPED_TRACE(page->metaObject()->className());
+    window_->Pages().setCurrentWidget(page);
+    QApplication::processEvents();
+    EXPECT_EQ(testing::UnreadableCaptions(*page), std::vector<std::string>());
+  }
+  for (int column = 0; column < List().columnCount(); ++column) {
+    EXPECT_GE(List().columnWidth(column), List().header()->sectionSizeHint(column)) << column;
+    for (int row = 0; row < List().topLevelItemCount(); ++row) {
+      const QModelIndex cell = List().model()->index(row, column);
+      EXPECT_GE(List().columnWidth(column), List().sizeHintForIndex(cell).width())
+          << cell.data().toString().toStdString();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, DevicesAreListedByAddressNumberWithTheirColumns) {
