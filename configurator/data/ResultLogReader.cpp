@@ -141,22 +141,24 @@ ResultLogRead ReadResultLog(const std::filesystem::path& path, int64_t maxBytes)
                        .arg(name));
   }
   if (!info.isFile()) {
-    return Refused(Status::kNotRegular,
-                   QStringLiteral("%1 не является обычным файлом; журнал событий не прочитан.")
-                       .arg(name));
+    return Refused(
+        Status::kNotRegular,
+        QStringLiteral("%1 не является обычным файлом; журнал событий не прочитан.").arg(name));
   }
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly)) {
-    return Refused(Status::kFailed, QStringLiteral("Не удалось открыть журнал событий %1: %2")
-                                        .arg(name, file.errorString()));
+    return Refused(
+        Status::kFailed,
+        QStringLiteral("Не удалось открыть журнал событий %1: %2").arg(name, file.errorString()));
   }
   ResultLogRead read;
   read.olderLeftOut = file.size() > maxBytes;
   const bool placed = !read.olderLeftOut || file.seek(file.size() - maxBytes);
   const QByteArray bytes = placed ? file.read(maxBytes) : QByteArray();
   if (!placed || file.error() != QFileDevice::NoError) {
-    return Refused(Status::kFailed, QStringLiteral("Не удалось прочитать журнал событий %1: %2")
-                                        .arg(name, file.errorString()));
+    return Refused(
+        Status::kFailed,
+        QStringLiteral("Не удалось прочитать журнал событий %1: %2").arg(name, file.errorString()));
   }
   std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
   if (read.olderLeftOut) {

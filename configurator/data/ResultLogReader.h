@@ -27,8 +27,8 @@ struct ResultLogRow {
   };
 
   Kind kind = Kind::kUnreadable;
-  QDateTime written;  // invalid for an unreadable line
-  QString scale;      // the address as written; empty when the service wrote none
+  QDateTime written;        // invalid for an unreadable line
+  QString scale;            // the address as written; empty when the service wrote none
   std::optional<int> code;  // result lines only, as written: unsigned 16 bits
   QString file;             // several picture names joined with commas
   QString text;

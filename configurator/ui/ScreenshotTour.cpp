@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -15,6 +16,7 @@
 
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
 
 namespace configurator::ui {
@@ -91,6 +93,14 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   Settle();
   saved = boxes.Save(*logSettings, QStringLiteral("log-settings")) && saved;
   logSettings->close();
+  // The log of the tour's home, with a failed load among its rows.
+  for (QAction* action : window.CommandsMenu().actions()) {
+    if (action->text() == QStringLiteral("Журнал событий")) action->trigger();
+  }
+  auto* resultLog = window.findChild<ResultLogWindow*>();
+  Settle();
+  saved = resultLog != nullptr && boxes.Save(*resultLog, QStringLiteral("result-log")) && saved;
+  if (resultLog != nullptr) resultLog->close();
   window.WaitBox().show();
   Settle();
   saved = boxes.Save(window.WaitBox(), QStringLiteral("wait-box")) && saved;

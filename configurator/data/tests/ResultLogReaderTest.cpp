@@ -75,10 +75,10 @@ TEST(ResultLogLineTest, EveryLineTheServiceWritesSplitsIntoItsFields) {
 
 TEST(ResultLogLineTest, ALineThatIsNotAsWrittenIsKeptWholeAsItsText) {
   for (const std::string line : {
-           "01.12.2026,09:03:20,192.168.0.94,0",               // cut after the code
-           "01.12.2026,09:03:20,192.168.0.94,0,plu094.dat",    // cut before the text
+           "01.12.2026,09:03:20,192.168.0.94,0",                 // cut after the code
+           "01.12.2026,09:03:20,192.168.0.94,0,plu094.dat",      // cut before the text
            "01.12.2026,09:03:20,192.168.0.94,ошибка,plu.dat,т",  // no code
-           "01.12.2026,09:03:20,192.168.0.94,70000,plu.dat,",  // above 16 bits
+           "01.12.2026,09:03:20,192.168.0.94,70000,plu.dat,",    // above 16 bits
            "01.12.2026,09:03:20,192.168.0.94,-1,plu.dat,",
            "32.12.2026,09:03:20,192.168.0.94,0,plu.dat,т",  // no such day
            "01.12.2026,25:03:20|Service stopped",
