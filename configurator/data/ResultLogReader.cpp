@@ -2,8 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 #include <algorithm>
-#include <ranges>
+#include <charconv>
 
 #include "common/TextLine.h"
 #include "configurator/data/Cp1251Text.h"
@@ -17,25 +18,37 @@ using Kind = ResultLogRow::Kind;
 constexpr size_t kStampLength = 19;
 constexpr std::string_view kStartImport = ",StartImport,";
 
-std::optional<QDateTime> StampOf(std::string_view line) {
-  if (line.size() <= kStampLength || line[10] != ',') return std::nullopt;
-  auto latin = [&](size_t from, size_t length) {
-    return QString::fromLatin1(line.substr(from, length));
-  };
-  const QDate date = QDate::fromString(latin(0, 10), QStringLiteral("dd.MM.yyyy"));
-  const QTime time = QTime::fromString(latin(11, 8), QStringLiteral("HH:mm:ss"));
-  if (!date.isValid() || !time.isValid()) return std::nullopt;
-  return QDateTime(date, time);
+// Decimal digits only, no sign.
+std::optional<int> Digits(std::string_view text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.starts_with('-') || error != std::errc() || stop != end) return std::nullopt;
+  return value;
 }
 
+// Taken apart by hand: the format parser of QDate costs more than the rest of a line.
+std::optional<QDateTime> StampOf(std::string_view line) {
+  if (line.size() <= kStampLength || line[2] != '.' || line[5] != '.' || line[10] != ',' ||
+      line[13] != ':' || line[16] != ':')
+    return std::nullopt;
+  const auto day = Digits(line.substr(0, 2)), month = Digits(line.substr(3, 2)),
+             year = Digits(line.substr(6, 4));
+  const auto hour = Digits(line.substr(11, 2)), minute = Digits(line.substr(14, 2)),
+             second = Digits(line.substr(17, 2));
+  if (!day || !month || !year || !hour || !minute || !second) return std::nullopt;
+  const QDate date(*year, *month, *day);
+  const QTime time(*hour, *minute, *second);
+  if (!date.isValid() || !time.isValid()) return std::nullopt;
+  // UTC only so that the wall-clock time as written is never shifted, and a
+  // hundred thousand lines ask the system for no time zone.
+  return QDateTime(date, time, QTimeZone::utc());
+}
+
+// The service writes the code as an unsigned 16-bit number.
 std::optional<int> CodeOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5) return std::nullopt;
-  int code = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    code = code * 10 + (c - '0');
-  }
-  if (code > 0xFFFF) return std::nullopt;
+  const std::optional<int> code = Digits(digits);
+  if (!code || *code > 0xFFFF) return std::nullopt;
   return code;
 }
 
@@ -123,13 +136,14 @@ ResultLogRow ParseResultLogLine(std::string_view line) {
 
 std::vector<ResultLogRow> ParseResultLog(std::string_view bytes) {
   std::vector<ResultLogRow> rows;
-  for (std::string_view line : common::SplitLines(bytes) | std::views::reverse) {
-    if (!line.empty()) rows.push_back(ParseResultLogLine(line));
+  const std::vector<std::string_view> lines = common::SplitLines(bytes);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (!line->empty()) rows.push_back(ParseResultLogLine(*line));
   }
   return rows;
 }
 
-ResultLogRead ReadResultLog(const std::filesystem::path& path, int64_t maxBytes) {
+ResultLogRead ReadResultLog(const std::filesystem::path& path, int64_t maxBytes, int64_t from) {
   using Status = ResultLogRead::Status;
   const QString name = PathText(path);
   // Opening a FIFO would wait for a writer, a device would never end: look first.
@@ -152,8 +166,9 @@ ResultLogRead ReadResultLog(const std::filesystem::path& path, int64_t maxBytes)
         QStringLiteral("Не удалось открыть журнал событий %1: %2").arg(name, file.errorString()));
   }
   ResultLogRead read;
-  read.olderLeftOut = file.size() > maxBytes;
-  const bool placed = !read.olderLeftOut || file.seek(file.size() - maxBytes);
+  const int64_t start = std::max<int64_t>(from, file.size() - maxBytes);
+  read.olderLeftOut = start > from;
+  const bool placed = file.seek(start);
   const QByteArray bytes = placed ? file.read(maxBytes) : QByteArray();
   if (!placed || file.error() != QFileDevice::NoError) {
     return Refused(
@@ -166,6 +181,8 @@ ResultLogRead ReadResultLog(const std::filesystem::path& path, int64_t maxBytes)
     const size_t lineEnd = text.find('\n');
     text.remove_prefix(lineEnd == std::string_view::npos ? text.size() : lineEnd + 1);
   }
+  read.end = start + bytes.size();
+  read.endsWithLine = bytes.isEmpty() || bytes.back() == '\n';
   read.status = Status::kRead;
   read.rows = ParseResultLog(text);
   read.unreadable = static_cast<int>(std::ranges::count_if(

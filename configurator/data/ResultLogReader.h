@@ -27,7 +27,8 @@ struct ResultLogRow {
   };
 
   Kind kind = Kind::kUnreadable;
-  QDateTime written;        // invalid for an unreadable line
+  // The shop's wall-clock time as written, never shifted; invalid when unreadable.
+  QDateTime written;
   QString scale;            // the address as written; empty when the service wrote none
   std::optional<int> code;  // result lines only, as written: unsigned 16 bits
   QString file;             // several picture names joined with commas
@@ -43,6 +44,8 @@ struct ResultLogRead {
   std::vector<ResultLogRow> rows;  // newest first
   bool olderLeftOut = false;       // the file was longer than the bound
   int unreadable = 0;              // rows of kind kUnreadable
+  int64_t end = 0;                 // the file offset after the last byte read
+  bool endsWithLine = true;        // a read from end starts on a whole line
   QString error;                   // in Russian, naming the file; empty when read
 };
 
@@ -51,9 +54,10 @@ ResultLogRow ParseResultLogLine(std::string_view line);
 // Every non-empty line of bytes, newest (last) first.
 std::vector<ResultLogRow> ParseResultLog(std::string_view bytes);
 
-// Reads a regular file only, and of a longer file only the last maxBytes from
-// the first whole line on.
+// Reads a regular file only, from offset from (the end of an earlier read, so
+// that lines appended since come alone), and of more than maxBytes only the
+// last maxBytes from the first whole line on.
 ResultLogRead ReadResultLog(const std::filesystem::path& path,
-                            int64_t maxBytes = kResultLogReadLimit);
+                            int64_t maxBytes = kResultLogReadLimit, int64_t from = 0);
 
 }  // namespace configurator

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <array>
+#include <iterator>
 
 namespace configurator::ui {
 
@@ -26,6 +27,14 @@ void ResultLogModel::SetRows(std::vector<ResultLogRow> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
+}
+
+void ResultLogModel::AddNewest(std::vector<ResultLogRow> rows) {
+  if (rows.empty()) return;
+  beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+  rows_.insert(rows_.begin(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  endInsertRows();
 }
 
 int ResultLogModel::rowCount(const QModelIndex& parent) const {

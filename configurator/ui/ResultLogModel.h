@@ -21,6 +21,8 @@ class ResultLogModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   void SetRows(std::vector<ResultLogRow> rows);
+  // Lines appended to the file since, newest first: they go on top.
+  void AddNewest(std::vector<ResultLogRow> rows);
   const std::vector<ResultLogRow>& Rows() const { return rows_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,8 +27,7 @@ constexpr int kPollMilliseconds = 2000;
 
 }  // namespace
 
-ResultLogWindow::ResultLogWindow(MessageBoxes& boxes, DocumentOpener openDocument,
-                                 QWidget* parent)
+ResultLogWindow::ResultLogWindow(MessageBoxes& boxes, DocumentOpener openDocument, QWidget* parent)
     : QWidget(parent, Qt::Window),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
@@ -114,7 +114,16 @@ ResultLogWindow::FileLook ResultLogWindow::LookAtFile() const {
 }
 
 void ResultLogWindow::RefreshIfChanged() {
-  if (LookAtFile() != look_) Reload();
+  const FileLook look = LookAtFile();
+  if (look == look_) return;
+  // A smaller or new file is the log archived and begun again: read it whole.
+  const bool grown = appendable_ && look_.exists && look.exists && look.size > look_.size;
+  if (!grown) {
+    Reload();
+    return;
+  }
+  look_ = look;
+  ReadAppended();
 }
 
 void ResultLogWindow::Reload() {
@@ -126,34 +135,56 @@ void ResultLogWindow::Reload() {
     watcher_->addPath(folder);
 
   ResultLogRead read = ReadResultLog(path_);
+  error_ = read.error;
+  olderLeftOut_ = read.olderLeftOut;
+  unreadable_ = read.unreadable;
+  readEnd_ = read.end;
+  appendable_ = read.status == ResultLogRead::Status::kRead && read.endsWithLine;
+  openInSpreadsheet_->setEnabled(read.status == ResultLogRead::Status::kRead);
+  model_->SetRows(std::move(read.rows));
+  ShowRows();
+}
+
+void ResultLogWindow::ReadAppended() {
+  ResultLogRead read = ReadResultLog(path_, kResultLogReadLimit, readEnd_);
+  if (read.status != ResultLogRead::Status::kRead || read.olderLeftOut) {
+    Reload();
+    return;
+  }
+  unreadable_ += read.unreadable;
+  readEnd_ = read.end;
+  appendable_ = read.endsWithLine;
+  model_->AddNewest(std::move(read.rows));
+  ShowRows();
+}
+
+void ResultLogWindow::ShowRows() {
   QStringList notes;
-  if (!read.error.isEmpty()) notes << read.error;
-  if (read.olderLeftOut) {
-    notes << QStringLiteral("Журнал длиннее %1 МБ: показаны только его последние строки, "
-                            "весь журнал открывается в табличном редакторе.")
+  if (!error_.isEmpty()) notes << error_;
+  if (olderLeftOut_) {
+    notes << QStringLiteral(
+                 "Журнал длиннее %1 МБ: показаны только его последние строки, "
+                 "весь журнал открывается в табличном редакторе.")
                  .arg(kResultLogReadLimit / (1024 * 1024));
   }
-  if (read.unreadable > 0) {
+  if (unreadable_ > 0) {
     notes << QStringLiteral("Не разобрано строк: %1; они показаны серым так, как записаны.")
-                 .arg(read.unreadable);
+                 .arg(unreadable_);
   }
   notice_->setText(notes.join(QLatin1Char(' ')));
-  notice_->setStyleSheet(read.error.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
+  notice_->setStyleSheet(error_.isEmpty() ? QString() : QStringLiteral("color: #b00000;"));
   notice_->setVisible(!notes.isEmpty());
-  openInSpreadsheet_->setEnabled(read.status == ResultLogRead::Status::kRead);
-
-  model_->SetRows(std::move(read.rows));
   FillScales();
   table_->resizeColumnsToContents();
 }
 
 void ResultLogWindow::FillScales() {
-  QStringList scales;
+  QSet<QString> distinct;
   for (const ResultLogRow& row : model_->Rows()) {
-    if (!row.scale.isEmpty()) scales << row.scale;
+    if (!row.scale.isEmpty()) distinct.insert(row.scale);
   }
+  QStringList scales(distinct.begin(), distinct.end());
   scales.sort();
-  scales.removeDuplicates();
   const QString chosen = scales_->currentData().toString();
   const QSignalBlocker quiet(scales_);
   scales_->clear();

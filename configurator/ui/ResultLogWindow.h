@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -53,6 +54,9 @@ class ResultLogWindow : public QWidget {
   FileLook LookAtFile() const;
   void RefreshIfChanged();
   void Reload();
+  // Reads only what the service appended since the last read.
+  void ReadAppended();
+  void ShowRows();
   void FillScales();
   void OpenInSpreadsheet();
 
@@ -60,6 +64,12 @@ class ResultLogWindow : public QWidget {
   DocumentOpener openDocument_;
   std::filesystem::path path_;
   FileLook look_;
+  // What the rows shown came from.
+  QString error_;
+  bool olderLeftOut_ = false;
+  int unreadable_ = 0;
+  int64_t readEnd_ = 0;
+  bool appendable_ = false;  // the last read ended on a whole line
   ResultLogModel* model_;
   ResultLogFilter* filter_;
   QLineEdit* search_;

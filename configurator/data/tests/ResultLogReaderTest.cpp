@@ -80,6 +80,8 @@ TEST(ResultLogLineTest, ALineThatIsNotAsWrittenIsKeptWholeAsItsText) {
            "01.12.2026,09:03:20,192.168.0.94,ошибка,plu.dat,т",  // no code
            "01.12.2026,09:03:20,192.168.0.94,70000,plu.dat,",    // above 16 bits
            "01.12.2026,09:03:20,192.168.0.94,-1,plu.dat,",
+           "01.12.2026,09:03:20,192.168.0.94,-0,plu.dat,",
+           "01.12.2026,09:03:20,192.168.0.94,+7,plu.dat,",
            "32.12.2026,09:03:20,192.168.0.94,0,plu.dat,т",  // no such day
            "01.12.2026,25:03:20|Service stopped",
            "01.12.2026 09:03:20|Service stopped",
@@ -110,7 +112,8 @@ TEST_F(ResultLogReaderTest, TheFixtureReadsNewestFirstWithItsRussianTextsAndItsB
   // The last line first, the first line last.
   ExpectRow(read.rows.front(),
             {Kind::kResult, "192.168.0.91", 0, "plu091.dat", "Успешная загрузка"}, "last");
-  EXPECT_EQ(read.rows.front().written, QDateTime(QDate(2026, 12, 1), QTime(9, 10, 0)));
+  EXPECT_EQ(read.rows.front().written.date(), QDate(2026, 12, 1));
+  EXPECT_EQ(read.rows.front().written.time(), QTime(9, 10, 0));
   EXPECT_EQ(read.rows.back().text, "Service Started|ZevraSMD ver 1.4.2");
   ExpectRow(read.rows[4],
             {Kind::kResult, "192.168.0.92", 2, "Молочный_отдел.dat", "Ошибка соединения"},
@@ -155,6 +158,28 @@ TEST_F(ResultLogReaderTest, OfALongerFileOnlyTheNewestWholeLinesAreRead) {
   EXPECT_TRUE(cut.olderLeftOut);
   ASSERT_EQ(cut.rows.size(), 1u);
   EXPECT_EQ(cut.rows.front().text, "Service Started|ZevraSMD ver 1");
+}
+
+TEST_F(ResultLogReaderTest, ReadingOnFromAnEarlierEndGivesTheAppendedLinesAlone) {
+  const fs::path path = temp_ / "sclogo.csv";
+  const std::string first = "01.12.2026,09:00:00|Service stopped\r\n";
+  testsupport::WriteFileBytes(path, first + "01.12.2026,09:00:01|Service");
+  const ResultLogRead half = ReadResultLog(path);
+  EXPECT_EQ(half.end, static_cast<int64_t>(first.size() + 27));
+  EXPECT_FALSE(half.endsWithLine);
+
+  testsupport::WriteFileBytes(path, first +
+                                        "01.12.2026,09:00:01|Service Started|ZevraSMD ver 1\r\n" +
+                                        "01.12.2026,09:00:02|Service stopped\r\n");
+  const ResultLogRead appended = ReadResultLog(path, kResultLogReadLimit, first.size());
+  ASSERT_EQ(appended.status, Status::kRead);
+  EXPECT_FALSE(appended.olderLeftOut);
+  EXPECT_TRUE(appended.endsWithLine);
+  EXPECT_EQ(appended.end, static_cast<int64_t>(fs::file_size(path)));
+  ASSERT_EQ(appended.rows.size(), 2u);
+  EXPECT_EQ(appended.rows[1].text, "Service Started|ZevraSMD ver 1");
+  // More appended than the bound: what lies between is left out, and said so.
+  EXPECT_TRUE(ReadResultLog(path, 40, first.size()).olderLeftOut);
 }
 
 TEST_F(ResultLogReaderTest, OnlyARegularFileIsOpenedAndARefusalNamesThePath) {

@@ -38,9 +38,7 @@ class ResultLogWindowTest : public ::testing::Test {
 
   template <class Widget>
   Widget& Find(const char* name) {
-    auto* widget = window_->findChild<Widget*>(QString::fromLatin1(name));
-    if (widget == nullptr) throw std::runtime_error(std::string("no widget ") + name);
-    return *widget;
+    return testing::Child<Widget>(*window_, name);
   }
   int Rows() { return window_->Table().model()->rowCount(); }
   QVariant Cell(int row, int column, int role = Qt::DisplayRole) {
@@ -80,12 +78,13 @@ TEST_F(ResultLogWindowTest, RowsStandNewestFirstAndEveryFailedResultIsMarked) {
       EXPECT_EQ(Cell(row, column, Qt::BackgroundRole).isValid(), failed) << row << " " << column;
     }
     if (failed) {
-      EXPECT_TRUE(Cell(row, ResultLogModel::kCode, Qt::ToolTipRole).toString().startsWith("Код " + code + ": "))
+      EXPECT_TRUE(Cell(row, ResultLogModel::kCode, Qt::ToolTipRole)
+                      .toString()
+                      .startsWith("Код " + code + ": "))
           << row;
     }
   }
-  EXPECT_EQ(Cell(4, ResultLogModel::kText, Qt::ToolTipRole).toString(),
-            "Код 2: Ошибка соединения");
+  EXPECT_EQ(Cell(4, ResultLogModel::kText, Qt::ToolTipRole).toString(), "Код 2: Ошибка соединения");
   // The broken line stays in its place, as written, and is counted above the table.
   EXPECT_EQ(Cell(3, ResultLogModel::kText).toString(), "01.12.2026,09:03:20,192.168.0.94,0");
   EXPECT_TRUE(Find<QLabel>("Notice").text().contains("Не разобрано строк: 1"));
@@ -137,6 +136,27 @@ TEST_F(ResultLogWindowTest, ALineTheServiceAppendsShowsOnTopWithTheFiltersKept) 
   EXPECT_EQ(Cell(0, ResultLogModel::kText).toString(), "Ошибка протокола");
   EXPECT_TRUE(Cell(0, ResultLogModel::kCode, Qt::BackgroundRole).isValid());
   EXPECT_EQ(scales.currentText(), "192.168.0.92");
+}
+
+TEST_F(ResultLogWindowTest, AHalfWrittenLineIsReadAgainWholeAndANewFileReplacesTheRows) {
+  window_->Open(path_);
+  ASSERT_EQ(Rows(), 9);
+  std::ofstream(path_, std::ios::binary | std::ios::app) << "01.12.2026,09:20:00,192.168";
+  QTRY_COMPARE_WITH_TIMEOUT(Rows(), 10, 5000);
+  EXPECT_TRUE(Find<QLabel>("Notice").text().contains("Не разобрано строк: 2"));
+  Append(".0.92,0,plu092.dat,Успешная загрузка");
+  QTRY_COMPARE_WITH_TIMEOUT(Cell(0, ResultLogModel::kScale).toString(), QString("192.168.0.92"),
+                            5000);
+  EXPECT_EQ(Rows(), 10);
+  EXPECT_TRUE(Find<QLabel>("Notice").text().contains("Не разобрано строк: 1"));
+
+  // Archived: the service begins a new, shorter file.
+  testsupport::WriteFileBytes(
+      path_, W("01.12.2026,10:00:00|АРХИВАЦИЯ sclogo.csv (старше DaysForLog=30) ПРОИЗВЕДЕНА в "
+               "/logs/LogArchive/sclogo.csv\r\n"));
+  QTRY_COMPARE_WITH_TIMEOUT(Rows(), 1, 5000);
+  EXPECT_TRUE(Cell(0, ResultLogModel::kText).toString().startsWith("АРХИВАЦИЯ"));
+  EXPECT_TRUE(Find<QLabel>("Notice").isHidden());
 }
 
 TEST_F(ResultLogWindowTest, AFileThatCannotBeReadIsSaidAboveAnEmptyTableUntilItAppears) {
