@@ -33,9 +33,8 @@ class ResultLogWindow : public QWidget {
   // Reads the log at path and brings the window to the front.
   void Open(const std::filesystem::path& path);
 
+  // Shows the rows after the search and the scale filter.
   QTableView& Table() { return *table_; }
-  // What the table shows, after the search and the scale filter.
-  ResultLogFilter& Filter() { return *filter_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
