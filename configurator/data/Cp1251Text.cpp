@@ -1,19 +1,18 @@
 #include "configurator/data/Cp1251Text.h"
 
 #include <QList>
+#include <string>
 
 #include "common/Cp1251.h"
 
 namespace configurator {
 
 QString FromCp1251(std::string_view cp1251) {
-  QString text;
-  text.reserve(static_cast<qsizetype>(cp1251.size()));
-  for (char byte : cp1251) {
-    char32_t character = common::Cp1251ToUnicode(static_cast<uint8_t>(byte));
-    text += QString::fromUcs4(&character, 1);
-  }
-  return text;
+  // Converted in one piece: a result log holds megabytes of it.
+  std::u32string characters;
+  characters.reserve(cp1251.size());
+  for (char byte : cp1251) characters += common::Cp1251ToUnicode(static_cast<uint8_t>(byte));
+  return QString::fromUcs4(characters.data(), static_cast<qsizetype>(characters.size()));
 }
 
 std::optional<std::string> ToCp1251(const QString& text) {

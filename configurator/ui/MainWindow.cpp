@@ -23,6 +23,7 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
+#include "configurator/data/ResultLogReader.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/OperationProgress.h"
@@ -423,13 +424,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::OpenResultLog() {
-  const std::filesystem::path path =
-      std::filesystem::path(devices_.Settings().logFileDir) / kResultLogName;
-  if (!openDocument_(QString::fromStdString(path.string()))) {
-    boxes_.Show(this, {QStringLiteral("Ошибка"),
-                       QStringLiteral("Приложение MS Excel не установлено на этом компьютере"),
-                       MessageIcon::kError});
-  }
+  if (resultLog_ == nullptr) resultLog_ = new ResultLogWindow(boxes_, openDocument_, this);
+  resultLog_->Open(std::filesystem::path(devices_.Settings().logFileDir) / kResultLogName);
 }
 
 QDialog* MainWindow::NewLogSettingsDialog() {

@@ -2,7 +2,6 @@
 
 #include <QMainWindow>
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "configurator/data/Operations.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
+#include "configurator/ui/ResultLogWindow.h"
 
 class QAction;
 class QDialog;
@@ -30,10 +30,6 @@ class PrefixPage;
 class ScalesPage;
 class SettingsPage;
 
-// Opens a file with the desktop's default program; false when nothing opened it.
-using DocumentOpener = std::function<bool(const QString& path)>;
-
-inline constexpr const char* kResultLogName = "sclogo.csv";
 // Where the search lists the devices that answered, in the program folder.
 inline constexpr const char* kSearchListName = "IPList.list";
 
@@ -144,6 +140,8 @@ class MainWindow : public QMainWindow {
   QLabel* serviceVersion_;
   QMenu* commandsMenu_ = nullptr;
   QAction* markersCommand_ = nullptr;
+  // Made when first opened, then kept with its filters.
+  ResultLogWindow* resultLog_ = nullptr;
 };
 
 }  // namespace configurator::ui

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -20,6 +21,7 @@
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
 
 namespace configurator::ui {
@@ -121,6 +123,14 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   Settle();
   saved = boxes.Save(*logSettings, QStringLiteral("log-settings")) && saved;
   logSettings->close();
+  // The log of the tour's home, with a failed load among its rows.
+  for (QAction* action : window.CommandsMenu().actions()) {
+    if (action->text() == QStringLiteral("Журнал событий")) action->trigger();
+  }
+  auto* resultLog = window.findChild<ResultLogWindow*>();
+  Settle();
+  saved = resultLog != nullptr && boxes.Save(*resultLog, QStringLiteral("result-log")) && saved;
+  if (resultLog != nullptr) resultLog->close();
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
   // The about box, the question about unsaved edits and a refused save come

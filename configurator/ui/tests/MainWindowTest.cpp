@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -700,16 +701,26 @@ QAction* CommandNamed(QMenu& menu, const QString& text) {
   return nullptr;
 }
 
-TEST_F(MainWindowTest, TheResultLogOpensFromTheLogFolderOrSaysNothingOpensIt) {
+TEST_F(MainWindowTest, TheResultLogOpensInOneWindowOfItsOwnFromTheLogFolder) {
+  const std::filesystem::path logs = temp_ / "logs";
+  std::filesystem::create_directories(logs);
+  testsupport::WriteFileBytes(logs / "sclogo.csv",
+                              "01.12.2026,09:02:14,192.168.0.91,0,plu091.dat,\r\n");
+  Open("[Main]\r\nLogFileDir=" + logs.string() + "\r\n" + kDevices, link_);
   QAction* log = CommandNamed(window_->CommandsMenu(), QStringLiteral("Журнал событий"));
   ASSERT_NE(log, nullptr);
   log->trigger();
-  EXPECT_EQ(opened_, std::vector<QString>{QStringLiteral("/tmp/logs/sclogo.csv")});
-  EXPECT_TRUE(boxes_.shown.empty());
-  openSucceeds_ = false;
   log->trigger();
-  EXPECT_EQ(Captions(),
-            QStringList({"Ошибка: Приложение MS Excel не установлено на этом компьютере"}));
+  const auto windows = window_->findChildren<ResultLogWindow*>();
+  ASSERT_EQ(windows.size(), 1);
+  EXPECT_TRUE(windows.front()->isVisible());
+  EXPECT_FALSE(windows.front()->isModal());
+  EXPECT_TRUE(windows.front()->windowTitle().contains(
+      QString::fromStdString((logs / "sclogo.csv").string())));
+  EXPECT_EQ(windows.front()->Table().model()->rowCount(), 1);
+  // Nothing is handed to the desktop unless asked for in the window.
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(boxes_.shown.empty());
 }
 
 TEST_F(MainWindowTest, LogSettingsAreStoredWithTheCommonSettings) {
