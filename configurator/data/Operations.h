@@ -36,12 +36,16 @@ class Operations : public QObject {
   // Lines for the message list after an outcome, maybe none; the last line
   // is then the one to show.
   void NewLines(QStringList lines);
+  // The service took the parameters sent.
+  void ParametersTaken();
   void Finished(configurator::OperationEnd end);
 
  private:
   void OnUploadResult(UploadCode code, quint32 packedAddress);
   void OnParametersResult(linkformat::LinkOutcome outcome, const QString& serviceVersion);
   void OnPackerResult(PackerOutcome outcome);
+  // The name and address a device's line shows.
+  QString ScaleOf(quint32 packedAddress) const;
 
   OperationLink& link_;
   const TDevices& devices_;

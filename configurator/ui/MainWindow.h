@@ -9,6 +9,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/ServiceIntake.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
 
@@ -81,6 +82,7 @@ class MainWindow : public QMainWindow {
   void CopyDevice();
   void AddFoundDevices();
   void ShowPopup(QPoint globalPosition);
+  void AddClearGoodsCommand(QMenu& popup);
   TDevice* SelectedDevice();
 
   // The values of every settings page over the stored ones.
@@ -89,6 +91,8 @@ class MainWindow : public QMainWindow {
   // shown on its page, its field focused.
   bool Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal);
   SaveOutcome SaveCommonSettings(std::optional<Refusal> (*check)(SettingsDraft&));
+  // Saves checked values; false when the file could not be written.
+  bool SaveDraft(const SettingsDraft& draft);
   void SaveScalesPage();
   void SavePrefixPage();
   void SendParameters();
@@ -113,10 +117,11 @@ class MainWindow : public QMainWindow {
   ScalesPage* scalesPage_;
   // In the order their values are collected.
   std::array<SettingsPage*, 2> settingsPages_;
-  QWidget* markersPage_;
   QDialog* waitBox_;
   QMenu* commandsMenu_ = nullptr;
   QAction* markersCommand_ = nullptr;
+  // What the send under way gives the service, recorded once it is taken.
+  std::optional<ServiceIntake> sending_;
 };
 
 }  // namespace configurator::ui

@@ -16,12 +16,16 @@ class FakeOperationLink : public OperationLink {
     started.emplace_back(static_cast<int>(command), target);
     lastCommand = command;
   }
-  void SendParameters(RegistrySnapshot) override { ++sent; }
+  void SendParameters(RegistrySnapshot snapshot) override {
+    ++sent;
+    lastSent = std::move(snapshot);
+  }
   UploadCommand LastCommand() const override { return lastCommand; }
 
   bool busy = false;
   UploadCommand lastCommand{};
   int sent = 0;
+  RegistrySnapshot lastSent;
   std::vector<std::pair<int, std::string>> started;
 };
 
