@@ -558,7 +558,7 @@ bool TDevices::SaveCommon(const CommonSettings& values, bool prefixOnly) {
 }
 
 ServiceIntake TDevices::LastSentIntake() const {
-  const ServiceIntake packaged = PackagedServiceIntake(serviceHome_);
+  ServiceIntake packaged = PackagedServiceIntake(serviceHome_);
   if (!ini_.SectionExists(kSentIntakeSection)) return packaged;
   return {ini_.ReadString(kSentIntakeSection, "ExportDir", packaged.exportDir),
           ini_.ReadString(kSentIntakeSection, "LogoDir", packaged.logoDir),

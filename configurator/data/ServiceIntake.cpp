@@ -46,8 +46,8 @@ void ApplyIntake(const ServiceIntake& intake, CommonSettings& settings) {
 }
 
 ServiceIntake PackagedServiceIntake(const std::filesystem::path& serviceHome) {
-  const ServiceIntake init{(serviceHome / kInitExportDir).string(),
-                           (serviceHome / kInitLogoDir).string(), kInitImportType};
+  ServiceIntake init{(serviceHome / kInitExportDir).string(), (serviceHome / kInitLogoDir).string(),
+                     kInitImportType};
   const std::filesystem::path file = serviceHome / kServiceSettingsFileName;
   if (!std::ifstream(file)) return init;
   const platform::IniFile ini(file);
