@@ -63,10 +63,17 @@ MessageAnswer AnswerOf(int button) {
 
 }  // namespace
 
-MessageAnswer ModalMessageBoxes::Show(QWidget* parent, const Message& message) {
-  QMessageBox box(IconOf(message.icon), message.caption, message.text, ButtonsOf(message.buttons),
-                  parent);
+void ShapeMessageBox(QMessageBox& box, const Message& message) {
+  box.setIcon(IconOf(message.icon));
+  box.setWindowTitle(message.caption);
+  box.setText(message.text);
+  box.setStandardButtons(ButtonsOf(message.buttons));
   box.setDefaultButton(ButtonOf(message.defaultAnswer));
+}
+
+MessageAnswer ModalMessageBoxes::Show(QWidget* parent, const Message& message) {
+  QMessageBox box(parent);
+  ShapeMessageBox(box, message);
   return AnswerOf(box.exec());
 }
 

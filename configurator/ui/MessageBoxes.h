@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QMessageBox;
 class QWidget;
 
 namespace configurator::ui {
@@ -26,6 +27,9 @@ class MessageBoxes {
   virtual ~MessageBoxes() = default;
   virtual MessageAnswer Show(QWidget* parent, const Message& message) = 0;
 };
+
+// Gives box the caption, text, icon, buttons and default button of message.
+void ShapeMessageBox(QMessageBox& box, const Message& message);
 
 // Modal QMessageBox windows.
 class ModalMessageBoxes : public MessageBoxes {

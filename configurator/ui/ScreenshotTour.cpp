@@ -37,12 +37,7 @@ ScreenshotBoxes::ScreenshotBoxes(std::filesystem::path folder) : folder_(std::mo
 
 MessageAnswer ScreenshotBoxes::Show(QWidget* parent, const Message& message) {
   QMessageBox box(parent);
-  box.setWindowTitle(message.caption);
-  box.setText(message.text);
-  box.setIcon(message.icon == MessageIcon::kError      ? QMessageBox::Critical
-              : message.icon == MessageIcon::kWarning  ? QMessageBox::Warning
-              : message.icon == MessageIcon::kQuestion ? QMessageBox::Question
-                                                       : QMessageBox::Information);
+  ShapeMessageBox(box, message);
   box.show();
   Settle();
   Save(box, QStringLiteral("message-%1").arg(++messageCount_, 2, 10, QLatin1Char('0')));
