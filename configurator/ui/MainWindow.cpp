@@ -248,7 +248,18 @@ void MainWindow::RemoveDevice() {
 
 void MainWindow::ShowPopup(QPoint globalPosition) {
   QMenu popup(this);
-  if (Offered(UploadCommand::kClearGoods)) AddClearGoodsCommand(popup);
+  if (Offered(UploadCommand::kClearGoods)) {
+    popup.addAction(QStringLiteral("&Очистить товары"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      if (device == nullptr) return;
+      const MessageAnswer answer =
+          boxes_.Show(this, {QStringLiteral("Подтверждение"),
+                             QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
+                             MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
+      if (answer == MessageAnswer::kYes)
+        StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
+    });
+  }
   if (Offered(UploadCommand::kDeleteLogoPictures)) {
     popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
       const TDevice* device = SelectedDevice();
@@ -265,19 +276,6 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
   }
   popup.addAction(QStringLiteral("Копировать весы"), this, &MainWindow::CopyDevice);
   popup.exec(globalPosition);
-}
-
-void MainWindow::AddClearGoodsCommand(QMenu& popup) {
-  popup.addAction(QStringLiteral("&Очистить товары"), this, [this] {
-    const TDevice* device = SelectedDevice();
-    if (device == nullptr) return;
-    const MessageAnswer answer =
-        boxes_.Show(this, {QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
-                           MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
-    if (answer == MessageAnswer::kYes)
-      StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
-  });
 }
 
 SettingsDraft MainWindow::PageValues() const {

@@ -82,7 +82,6 @@ class MainWindow : public QMainWindow {
   void CopyDevice();
   void AddFoundDevices();
   void ShowPopup(QPoint globalPosition);
-  void AddClearGoodsCommand(QMenu& popup);
   TDevice* SelectedDevice();
 
   // The values of every settings page over the stored ones.
