@@ -69,7 +69,7 @@ std::vector<std::pair<std::string, std::string>> DefaultSection(const CommonSett
       {"TextToOemMrkr", "0"},
       {"LongBarCode", "0"},
       {"IPPrefix", "192.168.0"},
-      {"ImportFileFormat", "0"},
+      {"ImportFileFormat", std::to_string(missing.importFileFormat)},
       {"ItogBarFormatMrkr", "0"},
       {"LVCode", "0"},
       {"IndPack", "0"},
@@ -97,6 +97,9 @@ bool CreatePrivateFile(const std::filesystem::path& path, std::string& error) {
   return !code;
 }
 
+// What the service took with the last send.
+constexpr const char* kSentIntakeSection = "SentToService";
+
 // A section's address text is the text after "Device".
 constexpr size_t kAddressTextStart = 6;
 // Names shorter than an address, such as "12", are the old sections named by number.
@@ -121,11 +124,19 @@ std::optional<uint8_t> LastOctetOf(std::string_view addressText) {
 
 }  // namespace
 
-TDevices::TDevices(std::filesystem::path programFolder, ConfiguratorLog& log)
+TDevices::TDevices(std::filesystem::path programFolder, ConfiguratorLog& log,
+                   std::filesystem::path serviceHome)
     : programFolder_(std::move(programFolder)),
       log_(log),
+      serviceHome_(std::move(serviceHome)),
       ini_(programFolder_ / kSettingsFileName),
       settings_(DefaultSettings(programFolder_)) {}
+
+CommonSettings TDevices::FirstStartSettings() const {
+  CommonSettings defaults = DefaultSettings(programFolder_);
+  ApplyIntake(PackagedServiceIntake(serviceHome_), defaults);
+  return defaults;
+}
 
 bool TDevices::Load(std::string& error) {
   imported_ = false;
@@ -136,7 +147,7 @@ bool TDevices::Load(std::string& error) {
   }
   if (!ini_.SectionExists(kMainSection)) {
     try {
-      auto keys = DefaultSection(DefaultSettings(programFolder_));
+      auto keys = DefaultSection(FirstStartSettings());
       ini_.Update([&](IniFile& draft) {
         for (const auto& [key, value] : keys) draft.WriteString(kMainSection, key, value);
       });
@@ -544,6 +555,28 @@ bool TDevices::SaveCommon(const CommonSettings& values, bool prefixOnly) {
   settings_.reportStartDate = TodayText();
   settings_.reportTime = NowText();
   return WriteKeys({SaveGroup::kPrefixPage, SaveGroup::kScalesPage}, "The common settings");
+}
+
+ServiceIntake TDevices::LastSentIntake() const {
+  ServiceIntake packaged = PackagedServiceIntake(serviceHome_);
+  if (!ini_.SectionExists(kSentIntakeSection)) return packaged;
+  return {ini_.ReadString(kSentIntakeSection, "ExportDir", packaged.exportDir),
+          ini_.ReadString(kSentIntakeSection, "LogoDir", packaged.logoDir),
+          ini_.ReadInteger(kSentIntakeSection, "ImportType", packaged.importType)};
+}
+
+bool TDevices::RecordSentIntake(const ServiceIntake& intake) {
+  try {
+    ini_.Update([&](IniFile& draft) {
+      draft.WriteString(kSentIntakeSection, "ExportDir", intake.exportDir);
+      draft.WriteString(kSentIntakeSection, "LogoDir", intake.logoDir);
+      draft.WriteInteger(kSentIntakeSection, "ImportType", intake.importType);
+    });
+    return true;
+  } catch (const platform::IniError& failure) {
+    log_.Write(std::string("The service's intake not recorded: ") + failure.what());
+    return false;
+  }
 }
 
 bool TDevices::SaveScrollRows(const ScrollRows& rows) {

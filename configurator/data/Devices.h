@@ -12,6 +12,7 @@
 #include "configurator/data/LegacyExport.h"
 #include "configurator/data/ModeRanges.h"
 #include "configurator/data/RegistrySnapshot.h"
+#include "configurator/data/ServiceIntake.h"
 #include "configurator/data/Settings.h"
 #include "platform/IniFile.h"
 
@@ -25,7 +26,10 @@ inline constexpr const char* kSettingsFileName = "CZevraSimple.ini";
 
 class TDevices {
  public:
-  TDevices(std::filesystem::path programFolder, ConfiguratorLog& log);
+  // serviceHome is where the packaged service lives: a new [Main] takes
+  // its intake from there.
+  TDevices(std::filesystem::path programFolder, ConfiguratorLog& log,
+           std::filesystem::path serviceHome);
 
   // Reads the settings, the mode ranges and the devices. A missing file is
   // created (mode 0600: it holds logins); it takes over the older configurator's
@@ -65,11 +69,19 @@ class TDevices {
 
   RegistrySnapshot Snapshot() const;
 
+  // The service's intake as last sent; before the first send, the packaged service's.
+  ServiceIntake LastSentIntake() const;
+  // Remembers what the service took; false when the file could not be written.
+  bool RecordSentIntake(const ServiceIntake& intake);
+
   platform::IniFile& Ini() { return ini_; }
   ConfiguratorLog& Log() { return log_; }
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
 
  private:
+  // The values a new [Main] is written with: the missing-key values, with
+  // the packaged service's intake, so that a first send leaves it as it is.
+  CommonSettings FirstStartSettings() const;
   void ReadSettings();
   bool ImportLegacy(const LegacyExport& legacy, std::string& error);
   std::unique_ptr<TDevice> ImportLegacyDevice(const std::string& name, const LegacyKey& values);
@@ -86,6 +98,7 @@ class TDevices {
 
   std::filesystem::path programFolder_;
   ConfiguratorLog& log_;
+  std::filesystem::path serviceHome_;
   platform::IniFile ini_;
   CommonSettings settings_;
   ModeRanges modes_;

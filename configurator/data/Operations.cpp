@@ -93,21 +93,36 @@ void Operations::OnUploadResult(UploadCode code, quint32 packedAddress) {
     lines << QStringLiteral("Отчет весов считан !");
   }
   const QString text = UploadStepText(code);
-  if (!text.isEmpty()) {
-    std::string name;
-    std::string ip;
-    devices_.FindNameAndIp(InAddrToNumber(packedAddress), name, ip);
-    lines << QStringLiteral("Весы: ") + FromCp1251(name) + QStringLiteral(" (IP: ") +
-                 QString::fromStdString(ip) + QStringLiteral(") : ") + text;
-  }
+  if (!text.isEmpty()) lines << QStringLiteral("Весы: ") + ScaleOf(packedAddress) + " : " + text;
   emit NewLines(lines);
+}
+
+// A line always names its scale: the registered device of the address, else
+// the address itself; an outcome without an address is the target's, or all
+// devices'.
+QString Operations::ScaleOf(quint32 packedAddress) const {
+  std::string ip = packedAddress != 0 ? InAddrToText(packedAddress) : target_;
+  if (ip.empty()) return QStringLiteral("все устройства (IP: —)");
+  std::string name;
+  std::string registeredIp;
+  const auto number = IpToNumber(ip);
+  const QString shown = number && devices_.FindNameAndIp(*number, name, registeredIp)
+                            ? FromCp1251(name)
+                            : QStringLiteral("нет в списке");
+  return shown + QStringLiteral(" (IP: ") + QString::fromStdString(ip) + QLatin1Char(')');
 }
 
 void Operations::OnParametersResult(linkformat::LinkOutcome outcome,
                                     const QString& serviceVersion) {
+  QStringList lines =
+      LineIfAny(ParametersResultText(outcome, ShortDateTime(), serviceVersion, ownVersion_));
+  // The link carries no reason; the service logs it.
+  if (outcome == linkformat::LinkOutcome::kRefused) {
+    lines << QStringLiteral(
+        "Весовой сервер отказал в приёме параметров. Причина записана в журнал сервиса.");
+  }
   if (outcome == linkformat::LinkOutcome::kDone) emit ServiceAnswered(serviceVersion);
-  emit NewLines(
-      LineIfAny(ParametersResultText(outcome, ShortDateTime(), serviceVersion, ownVersion_)));
+  emit NewLines(lines);
 }
 
 void Operations::OnPackerResult(PackerOutcome outcome) {

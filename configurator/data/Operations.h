@@ -37,7 +37,7 @@ class Operations : public QObject {
   // The upload serves the position-th device of count: its name (empty for an
   // address not registered) and address.
   void Serving(QString name, QString ip, int position, int count);
-  // The service answered a parameters send with its version.
+  // The service took the parameters sent and answered with its version.
   void ServiceAnswered(QString version);
   // A device's scale report was read.
   void ReportRead();
@@ -51,6 +51,8 @@ class Operations : public QObject {
   void OnUploadResult(UploadCode code, quint32 packedAddress);
   void OnParametersResult(linkformat::LinkOutcome outcome, const QString& serviceVersion);
   void OnPackerResult(PackerOutcome outcome);
+  // The name and address a device's line shows.
+  QString ScaleOf(quint32 packedAddress) const;
 
   OperationLink& link_;
   const TDevices& devices_;

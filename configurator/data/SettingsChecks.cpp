@@ -5,6 +5,7 @@
 #include <array>
 
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/data/ServiceFolderPath.h"
 
 namespace configurator {
 namespace {
@@ -99,6 +100,27 @@ std::optional<Refusal> CheckCommonSettings(SettingsDraft& draft) {
                    QStringLiteral("Значения форматов этикетки не должно повторяться"));
   }
   return CheckTextsStorable(draft);
+}
+
+std::optional<Refusal> CheckSend(SettingsDraft& draft) {
+  if (auto refusal = CheckCommonSettings(draft)) return refusal;
+  const struct {
+    SettingsField field;
+    const char* caption;
+    const std::string* folder;
+  } folders[] = {
+      {SettingsField::kExportFolder, "Директория файлов импорта", &draft.settings.exportFileDir},
+      {SettingsField::kLogFolder, "Директория файла журнала событий", &draft.settings.logFileDir},
+  };
+  for (const auto& [field, caption, folder] : folders) {
+    const std::string why = WhyNotServiceFolderPath(std::filesystem::path(*folder));
+    if (why.empty()) continue;
+    return ErrorOn(
+        field,
+        QStringLiteral("Поле \"%1\": папка \"%2\" не подходит весовому серверу: %3.")
+            .arg(QString::fromUtf8(caption), FromCp1251(*folder), QString::fromStdString(why)));
+  }
+  return std::nullopt;
 }
 
 std::optional<Refusal> CheckScalesSave(SettingsDraft& draft) {

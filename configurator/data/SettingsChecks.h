@@ -61,6 +61,9 @@ std::optional<Refusal> CheckTextsStorable(const SettingsDraft& draft);
 // folders, the mask, the search range, the label formats, the texts. An empty
 // button number size becomes 12 once the checks before the range pass.
 std::optional<Refusal> CheckCommonSettings(SettingsDraft& draft);
+// Before a send: the common settings, then the two folders the service
+// takes, as the service judges a folder's path.
+std::optional<Refusal> CheckSend(SettingsDraft& draft);
 // The scales page's own save: the FTP timeout, then the common settings.
 std::optional<Refusal> CheckScalesSave(SettingsDraft& draft);
 // Before the prefix page saves its keys alone: prefix numbers above 255 become

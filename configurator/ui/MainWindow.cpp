@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 
@@ -38,11 +39,15 @@ constexpr int kMessagesMaxHeight = 250;
 
 const QString kAttention = QStringLiteral("Внимание !");
 
-// The pages of areas whose windows come later: their tabs stand empty.
-QWidget* EmptyPage(QTabWidget& pages, const QString& caption) {
-  auto* page = new QWidget(&pages);
-  pages.addTab(page, caption);
-  return page;
+// What the window offers: a page or a command appears once what it starts is
+// built. The pages stand in the order "Упаковщики" (never shown), "Устройства",
+// "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
+// "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
+// the constructor adds those built. No upload to the devices is built yet.
+constexpr std::array<UploadCommand, 0> kOfferedUploads{};
+
+bool Offered(UploadCommand command) {
+  return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
 }
 
 }  // namespace
@@ -63,7 +68,6 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       scalesPage_(new ScalesPage),
       settingsPages_{{{scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage},
                       {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage}}},
-      markersPage_(nullptr),
       progress_(new OperationProgress(this)),
       serviceAddress_(new QLabel(this)),
       serviceVersion_(new QLabel(this)) {
@@ -71,19 +75,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   messages_->setObjectName(QStringLiteral("Messages"));
   messages_->setMaximumHeight(kMessagesMaxHeight);
 
-  EmptyPage(*pages_, QStringLiteral("Упаковщики"));
   pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
-  for (const char* caption : {"Этикетки", "Логотипы", "Бегущая строка и магазин"}) {
-    EmptyPage(*pages_, QString::fromUtf8(caption));
-  }
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
-  for (const char* caption : {"Раскладки", "Операторы"})
-    EmptyPage(*pages_, QString::fromUtf8(caption));
-  markersPage_ = EmptyPage(*pages_, QStringLiteral("Маркираторы"));
-  for (const char* caption : {"Картинки", "Режимы"}) EmptyPage(*pages_, QString::fromUtf8(caption));
-  pages_->setTabVisible(0, false);
-  pages_->setTabVisible(pages_->indexOf(markersPage_), false);
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);
@@ -111,6 +105,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   });
   connect(&prefixPage_->UsePrefix(), &QCheckBox::toggled, &devicesPage_->Search(),
           &QPushButton::setEnabled);
+  devicesPage_->SyncTime().setVisible(Offered(UploadCommand::kSyncTimeAll));
+  devicesPage_->Search().setVisible(Offered(UploadCommand::kSearch));
   connect(prefixPage_, &PrefixPage::SaveClicked, this, &MainWindow::SavePrefixPage);
   connect(scalesPage_, &ScalesPage::SaveClicked, this, &MainWindow::SaveScalesPage);
   connect(scalesPage_, &ScalesPage::SendClicked, this, &MainWindow::SendParameters);
@@ -124,6 +120,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(progress_, &OperationProgress::CancelRequested, &operations_, &Operations::Cancel);
   connect(&operations_, &Operations::ServiceAnswered, this, [this](const QString& version) {
     serviceVersion_->setText(QStringLiteral("Версия сервера загрузки: ") + version);
+    if (sending_) devices_.RecordSentIntake(*sending_);
+    sending_.reset();
   });
   connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
   connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
@@ -268,26 +266,32 @@ void MainWindow::RemoveDevice() {
 
 void MainWindow::ShowPopup(QPoint globalPosition) {
   QMenu popup(this);
-  popup.addAction(QStringLiteral("&Очистить товары"), this, [this] {
-    const TDevice* device = SelectedDevice();
-    if (device == nullptr) return;
-    const MessageAnswer answer =
-        boxes_.Show(this, {QStringLiteral("Подтверждение"),
-                           QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
-                           MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
-    if (answer == MessageAnswer::kYes)
-      StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
-  });
-  popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
-    const TDevice* device = SelectedDevice();
-    StartOperation(UploadCommand::kDeleteLogoPictures,
-                   device != nullptr ? device->IP() : std::string(), nullptr);
-  });
-  popup.addAction(QStringLiteral("Синхронизировать время"), this, [this] {
-    if (const TDevice* device = SelectedDevice()) {
-      StartOperation(UploadCommand::kSyncTimeDevice, device->IP(), nullptr);
-    }
-  });
+  if (Offered(UploadCommand::kClearGoods)) {
+    popup.addAction(QStringLiteral("&Очистить товары"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      if (device == nullptr) return;
+      const MessageAnswer answer =
+          boxes_.Show(this, {QStringLiteral("Подтверждение"),
+                             QStringLiteral("Вы уверены, что хотите удалить товары на весах?"),
+                             MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
+      if (answer == MessageAnswer::kYes)
+        StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kDeleteLogoPictures)) {
+    popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      StartOperation(UploadCommand::kDeleteLogoPictures,
+                     device != nullptr ? device->IP() : std::string(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kSyncTimeDevice)) {
+    popup.addAction(QStringLiteral("Синхронизировать время"), this, [this] {
+      if (const TDevice* device = SelectedDevice()) {
+        StartOperation(UploadCommand::kSyncTimeDevice, device->IP(), nullptr);
+      }
+    });
+  }
   popup.addAction(QStringLiteral("Копировать весы"), this, &MainWindow::CopyDevice);
   popup.exec(globalPosition);
 }
@@ -316,9 +320,13 @@ MainWindow::SaveOutcome MainWindow::SaveCommonSettings(
     std::optional<Refusal> (*check)(SettingsDraft&)) {
   SettingsDraft draft = PageValues();
   if (Refused(draft, check(draft))) return SaveOutcome::kRefused;
-  if (!StoreCommon(draft.settings, false)) return SaveOutcome::kFailed;
+  return SaveDraft(draft) ? SaveOutcome::kSaved : SaveOutcome::kFailed;
+}
+
+bool MainWindow::SaveDraft(const SettingsDraft& draft) {
+  if (!StoreCommon(draft.settings, false)) return false;
   devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
-  return SaveOutcome::kSaved;
+  return true;
 }
 
 bool MainWindow::StoreCommon(const CommonSettings& values, bool prefixOnly) {
@@ -361,9 +369,21 @@ bool MainWindow::SavePrefixPage() {
   return false;
 }
 
+// A send that moves where or how the service takes its files asks first:
+// files already waiting in the old folder would no longer be loaded.
 void MainWindow::SendParameters() {
-  if (SaveCommonSettings(CheckCommonSettings) != SaveOutcome::kSaved) return;
+  SettingsDraft draft = PageValues();
+  if (Refused(draft, CheckSend(draft))) return;
+  const ServiceIntake intake = IntakeOf(draft.settings);
+  const QString question = IntakeChangeQuestion(devices_.LastSentIntake(), intake);
+  if (!question.isEmpty() &&
+      boxes_.Show(this, {QStringLiteral("Подтверждение"), question, MessageIcon::kQuestion,
+                         MessageButtons::kYesNo, MessageAnswer::kNo}) != MessageAnswer::kYes) {
+    return;
+  }
+  if (!SaveDraft(draft)) return;
   messages_->clear();
+  sending_ = intake;
   operations_.SendParameters(devices_.Snapshot());
 }
 

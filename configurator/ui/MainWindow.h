@@ -8,6 +8,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/ServiceIntake.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
 #include "configurator/ui/ResultLogWindow.h"
@@ -100,6 +101,8 @@ class MainWindow : public QMainWindow {
   // Writes the common settings, or only the prefix page's keys; the pages
   // written then hold the stored values, unedited.
   bool StoreCommon(const CommonSettings& values, bool prefixOnly);
+  // Saves checked values; false when the file could not be written.
+  bool SaveDraft(const SettingsDraft& draft);
   bool SaveScalesPage();
   bool SavePrefixPage();
   void SendParameters();
@@ -132,7 +135,6 @@ class MainWindow : public QMainWindow {
   ScalesPage* scalesPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 2> settingsPages_;
-  QWidget* markersPage_;
   QWidget* shownPage_ = nullptr;
   bool switchingQuietly_ = false;
   OperationProgress* progress_;
@@ -142,6 +144,8 @@ class MainWindow : public QMainWindow {
   QAction* markersCommand_ = nullptr;
   // Made when first opened, then kept with its filters.
   ResultLogWindow* resultLog_ = nullptr;
+  // What the send under way gives the service, recorded once it is taken.
+  std::optional<ServiceIntake> sending_;
 };
 
 }  // namespace configurator::ui

@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -104,8 +103,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   bool saved = true;
   QTabWidget& pages = window.Pages();
   for (int i = 0; i < pages.count(); ++i) {
-    // Pages still to come stand empty.
-    if (!pages.isTabVisible(i) || pages.widget(i)->layout() == nullptr) continue;
+    if (!pages.isTabVisible(i)) continue;
     pages.setCurrentIndex(i);
     Settle();
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
@@ -133,8 +131,8 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   if (resultLog != nullptr) resultLog->close();
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
-  // The about box, the question about unsaved edits and a refused save come
-  // through the message boxes.
+  // The about box, the question about unsaved edits, a refused save and a
+  // send's question come through the message boxes.
   for (QAction* action : window.menuBar()->actions()) {
     if (action->text() == QStringLiteral("О программе")) action->trigger();
   }
@@ -144,6 +142,14 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   pages.setCurrentWidget(&window.Scales());
   window.Scales().findChild<QLineEdit*>(QStringLiteral("ServerIP0"))->setText(QStringLiteral("0"));
   window.Scales().findChild<QPushButton*>(QStringLiteral("ScalesSave"))->click();
+  // A send that moves the service's export folder asks first.
+  window.Scales()
+      .findChild<QLineEdit*>(QStringLiteral("ServerIP0"))
+      ->setText(QStringLiteral("127"));
+  window.Scales()
+      .findChild<QLineEdit*>(QStringLiteral("ExportFileDir"))
+      ->setText(QStringLiteral("/srv/zevra/export"));
+  window.Scales().findChild<QPushButton*>(QStringLiteral("ScalesSend"))->click();
   std::printf("screenshots in %s\n", boxes.Folder().c_str());
   return saved ? 0 : 1;
 }

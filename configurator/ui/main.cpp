@@ -15,6 +15,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/OperationLink.h"
 #include "configurator/data/ProgramFolders.h"
+#include "configurator/data/ServiceIntake.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/RussianToolkit.h"
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
   configurator::ui::MessageBoxes& boxes =
       screenshotBoxes ? static_cast<configurator::ui::MessageBoxes&>(*screenshotBoxes) : modalBoxes;
 
-  configurator::TDevices devices(folders.program, log);
+  configurator::TDevices devices(folders.program, log, configurator::PackagedServiceHome());
   std::string error;
   if (!devices.Load(error)) {
     splash.close();

@@ -17,7 +17,10 @@ class FakeOperationLink : public OperationLink {
     started.emplace_back(static_cast<int>(command), target);
     lastCommand = command;
   }
-  void SendParameters(RegistrySnapshot) override { ++sent; }
+  void SendParameters(RegistrySnapshot snapshot) override {
+    ++sent;
+    lastSent = std::move(snapshot);
+  }
   UploadCommand LastCommand() const override { return lastCommand; }
   void Cancel() override { ++cancels; }
 
@@ -40,6 +43,7 @@ class FakeOperationLink : public OperationLink {
   int cancels = 0;
   std::vector<quint32> devices;  // packed addresses, in the order served
   size_t served = 0;
+  RegistrySnapshot lastSent;
   std::vector<std::pair<int, std::string>> started;
 };
 

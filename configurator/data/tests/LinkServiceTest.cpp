@@ -56,7 +56,7 @@ class LinkServiceTest : public ::testing::Test {
                        "\r\nPollInterval=1\r\nMask=*.*\r\nImportFileFormat=1\r\nExportFileDir=" +
                        exportDir_.string() + "\r\nLogFileDir=" + logoDir_.string() + "\r\n" +
                        deviceSections);
-    registry_ = std::make_unique<TDevices>(programFolder_, log_);
+    registry_ = std::make_unique<TDevices>(programFolder_, log_, programFolder_ / "service");
     std::string error;
     EXPECT_TRUE(registry_->Load(error)) << error;
     return *registry_;

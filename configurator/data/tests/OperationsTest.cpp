@@ -180,13 +180,38 @@ TEST_F(OperationsTest, ASearchThatEndsWellLeavesItsListToBeRead) {
   EXPECT_TRUE(OperationEndText(OperationEnd::kSearchDone).isEmpty());
 }
 
-TEST_F(OperationsTest, AnUnknownAddressGivesEmptyNameAndIpAndAReadReportItsLine) {
+// A line names its scale even when the address is no registered device's, or
+// the outcome comes without an address.
+TEST_F(OperationsTest, EveryDeviceLineNamesItsScale) {
+  struct Case {
+    const char* target;
+    const char* address;  // empty: 0
+    const char* line;
+  };
+  const Case cases[] = {
+      {"", "127.0.0.9", "Весы: Весы 9 (IP: 127.0.0.9) : Нет связи с устройством !"},
+      {"", "10.9.9.9", "Весы: нет в списке (IP: 10.9.9.9) : Нет связи с устройством !"},
+      {"", "", "Весы: все устройства (IP: —) : Нет связи с устройством !"},
+      {"127.0.0.10", "", "Весы: Весы 10 (IP: 127.0.0.10) : Нет связи с устройством !"},
+      {"10.1.1.1", "", "Весы: нет в списке (IP: 10.1.1.1) : Нет связи с устройством !"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    lines_.clear();
+    link_.started.clear();
+    ASSERT_TRUE(operations_->Start(UploadCommand::kSyncTimeDevice, c.target));
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+    Post(9, c.address);
+    Post(11, "");
+    EXPECT_EQ(lines_, QStringList({QString::fromUtf8(c.line)}));
+  }
+}
+
+TEST_F(OperationsTest, AReadReportGivesItsLine) {
   QSignalSpy reportRead(operations_.get(), &Operations::ReportRead);
   StartSyncTime();
-  Post(9, "10.9.9.9");
   Post(12, "127.0.0.9");
-  EXPECT_EQ(lines_,
-            QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
+  EXPECT_EQ(lines_, QStringList({"Отчет весов считан !"}));
   EXPECT_EQ(reportRead.count(), 1);
   EXPECT_TRUE(ends_.empty());
 }
@@ -200,7 +225,10 @@ TEST_F(OperationsTest, ParameterResultsAreLinesWithTheVersionVerdict) {
     QString version;
     QString start;  // empty: no line
     QString end;
+    QString next = {};  // a second line, if any
   };
+  const QString refused =
+      "Весовой сервер отказал в приёме параметров. Причина записана в журнал сервиса.";
   const Case cases[] = {
       {0, own, "Передача параметров на сервер произведена ! ", "   ZevraSMD ver. " + own + " OK!"},
       {0, "0.9.1", "Передача параметров на сервер произведена ! ",
@@ -209,7 +237,7 @@ TEST_F(OperationsTest, ParameterResultsAreLinesWithTheVersionVerdict) {
       {2, "", "Внутренняя ошибка ! ", ""},
       {3, "", "Сервер занят ! Произведите загрузку позже. ", ""},
       {4, "", "Невозможно установить связь с сервером ! ", ""},
-      {5, "", "Ошибка обработки команды на сервере ! ", ""},
+      {5, "", "Ошибка обработки команды на сервере ! ", "", refused},
       {6, "", "", ""},
   };
   for (const Case& c : cases) {
@@ -229,7 +257,10 @@ TEST_F(OperationsTest, ParameterResultsAreLinesWithTheVersionVerdict) {
       EXPECT_TRUE(lines_.isEmpty());
       continue;
     }
-    ASSERT_EQ(lines_.size(), 1);
+    ASSERT_EQ(lines_.size(), c.next.isEmpty() ? 1 : 2);
+    if (!c.next.isEmpty()) {
+      EXPECT_EQ(lines_.back(), c.next);
+    }
     const QString line = lines_.front();
     EXPECT_TRUE(line.startsWith(c.start)) << line.toStdString();
     EXPECT_TRUE(line.endsWith(c.end)) << line.toStdString();

@@ -17,12 +17,14 @@ namespace configurator::testing {
 class RegistryFixture : public ::testing::Test {
  protected:
   std::filesystem::path IniPath() const { return temp_ / kSettingsFileName; }
+  // The packaged service's home for these tests: empty unless a test fills it.
+  std::filesystem::path ServiceHome() const { return temp_ / "service"; }
   void WriteIni(const std::string& text) { testsupport::WriteFileBytes(IniPath(), text); }
   std::string Ini() const { return testsupport::ReadFileBytes(IniPath()); }
   std::string LogText() const { return testsupport::ReadFileBytes(log_.Path()); }
 
   TDevices& Load() {
-    registry_ = std::make_unique<TDevices>(temp_.Path(), log_);
+    registry_ = std::make_unique<TDevices>(temp_.Path(), log_, ServiceHome());
     std::string error;
     EXPECT_TRUE(registry_->Load(error)) << error;
     return *registry_;

@@ -117,6 +117,38 @@ TEST(SettingsChecksTest, CommonSettingsRefuseInTheOrderTheChecksRun) {
       CheckCommonSettings);
 }
 
+// A send refuses the folders the service would refuse, naming the folder and
+// why, after the common checks.
+TEST(SettingsChecksTest, ASendRefusesFoldersTheServiceCannotTake) {
+  using F = SettingsField;
+  const auto exportDir = [](const char* folder) {
+    return [folder](SettingsDraft& d) { d.settings.exportFileDir = folder; };
+  };
+  const QString exportField = QStringLiteral("Ошибка: Поле \"Директория файлов импорта\": папка ");
+  ExpectRefusals(
+      {
+          {"absolute folders", [](SettingsDraft&) {}, std::nullopt, {}},
+          {"a dotted name that does not climb", exportDir("/srv/..zevra/export"), std::nullopt, {}},
+          {"relative", exportDir("SCALEUPLOAD/ExportDir"), F::kExportFolder,
+           exportField + QStringLiteral("\"SCALEUPLOAD/ExportDir\" не подходит весовому серверу: "
+                                        "путь должен начинаться от корня (с \"/\").")},
+          {"climbing", exportDir("/srv/zevra/../../etc"), F::kExportFolder,
+           exportField + QStringLiteral("\"/srv/zevra/../../etc\" не подходит весовому серверу: "
+                                        "путь не должен содержать \"..\".")},
+          {"the root, as the log folder", [](SettingsDraft& d) { d.settings.logFileDir = "/"; },
+           F::kLogFolder,
+           QStringLiteral("Ошибка: Поле \"Директория файла журнала событий\": папка \"/\" не "
+                          "подходит весовому серверу: это корневая папка.")},
+          {"the common checks first",
+           [](SettingsDraft& d) {
+             d.settings.serverIp = "0.1.2.3";
+             d.settings.exportFileDir = "relative";
+           },
+           F::kServerIp, kBadIp},
+      },
+      CheckSend);
+}
+
 TEST(SettingsChecksTest, AnEmptyButtonNumberSizeBecomes12OnceTheChecksBeforeTheRangePass) {
   struct Fill {
     const char* what;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 #include "configurator/data/SettingsKeys.h"
@@ -45,14 +46,89 @@ TEST_F(SettingsTest, FirstUseWritesTheDefaultSectionWithItsOwnValues) {
   EXPECT_FALSE(ini.ValueExists("Main", "Logo2Name"));
   EXPECT_EQ(registry.Settings().logoNames[2], W("Логотип #3"));
   EXPECT_EQ(registry.Settings().pictureNames[9], W("Картинка #10"));
-  // The shop's C:\SCALEUPLOAD folders live in the program folder.
-  EXPECT_EQ(registry.Settings().exportFileDir, (temp_ / "SCALEUPLOAD" / "ExportDir").string());
+  // The service's folders are the packaged service's; the markers' live in the program folder.
+  EXPECT_EQ(registry.Settings().exportFileDir,
+            (ServiceHome() / "SCALEUPLOAD" / "ExportDir").string());
   EXPECT_EQ(registry.Settings().logFileDirMrkr, (temp_ / "MRKRUPLOAD").string());
   EXPECT_EQ(ini.ReadString("Main", "ReportStartDate", ""), TodayText());
   // Ports are only ever set by hand.
   EXPECT_FALSE(ini.ValueExists("Main", "ServerPort"));
   EXPECT_EQ(registry.Settings().servicePort, 3057);
   EXPECT_EQ(registry.Settings().markersPort, 3059);
+}
+
+// A first start sends the packaged service what it has: its settings file's
+// values where it can be read, else those the service is set up with.
+TEST_F(SettingsTest, AFirstStartTakesThePackagedServicesIntake) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> serviceFile;
+    ServiceIntake expected;
+  };
+  const std::string home = ServiceHome().string();
+  const Case cases[] = {
+      {"no service file",
+       std::nullopt,
+       {home + "/SCALEUPLOAD/ExportDir", home + "/SCALEUPLOAD", 1}},
+      {"the service's values",
+       "[COMMON]\r\nExportDir=/srv/\xDD\xEA\xF1\xEF\xEE\xF0\xF2\r\nLogoDir=/srv/logs\r\n"
+       "ImportType=3\r\n",
+       {"/srv/\xDD\xEA\xF1\xEF\xEE\xF0\xF2", "/srv/logs", 3}},
+      // The service reads 0 for a missing import type.
+      {"a file without them",
+       "[COMMON]\r\nVerInterval=1\r\n",
+       {home + "/SCALEUPLOAD/ExportDir", home + "/SCALEUPLOAD", 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(ServiceHome());
+    std::filesystem::remove(IniPath());
+    if (c.serviceFile) {
+      std::filesystem::create_directories(ServiceHome());
+      testsupport::WriteFileBytes(ServiceHome() / kServiceSettingsFileName, *c.serviceFile);
+    }
+    auto& registry = Load();
+    EXPECT_EQ(IntakeOf(registry.Settings()), c.expected);
+    EXPECT_EQ(registry.LastSentIntake(), c.expected);
+  }
+}
+
+TEST_F(SettingsTest, TheIntakeTakenByTheServiceIsRememberedAcrossStarts) {
+  const ServiceIntake taken{"/srv/export", "/srv/logs", 2};
+  ASSERT_TRUE(Load().RecordSentIntake(taken));
+  // The service's own file no longer matters once a send was taken.
+  std::filesystem::create_directories(ServiceHome());
+  testsupport::WriteFileBytes(ServiceHome() / kServiceSettingsFileName,
+                              "[COMMON]\r\nExportDir=/elsewhere\r\n");
+  EXPECT_EQ(Load().LastSentIntake(), taken);
+  BlockWrites();
+  EXPECT_FALSE(registry_->RecordSentIntake({"/x", "/y", 0}));
+  EXPECT_EQ(registry_->LastSentIntake(), taken);
+}
+
+TEST(ServiceIntakeTest, TheQuestionNamesEveryChangeWithItsOldAndNewValue) {
+  const ServiceIntake sent{"/srv/\xDD\xEA\xF1\xEF\xEE\xF0\xF2", "/srv/logs", 0};
+  struct Case {
+    const char* what;
+    ServiceIntake next;
+    const char* question;  // empty: none
+  };
+  const Case cases[] = {
+      {"nothing", sent, ""},
+      {"the format",
+       {sent.exportDir, sent.logoDir, 3},
+       "Формат файлов импорта весового сервера изменится:\nбыло: Простой\nстанет: CSV(4600)\n\n"
+       "Передать параметры?"},
+      {"both folders",
+       {"/srv/in", "/srv/log", 0},
+       "Папка экспорта весового сервера изменится:\nбыло: /srv/Экспорт\nстанет: /srv/in\n\n"
+       "Папка журнала событий весового сервера изменится:\nбыло: /srv/logs\nстанет: /srv/log\n\n"
+       "Передать параметры?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(IntakeChangeQuestion(sent, c.next), QString::fromUtf8(c.question));
+  }
 }
 
 TEST_F(SettingsTest, AMainSectionWithoutAKeyTakesItsMissingValue) {

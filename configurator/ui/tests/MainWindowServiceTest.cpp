@@ -48,7 +48,6 @@ class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixt
     return testsupport::ReadFileBytes(serviceHome_ / "zevrasmd.log");
   }
 
-  fs::path serviceHome_ = temp_ / "service";
   uint16_t linkPort_ = FreeTcpPort();
   std::unique_ptr<service::testing::RunningService> service_;
   ServiceOperationLink link_{log_};
@@ -84,8 +83,14 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
                              std::pair{"ServerIP2", "0"}, std::pair{"ServerIP3", "1"}}) {
     SetText(field, QString::fromLatin1(text));
   }
+  // The program folder's own export folder is not the one the service has: asked, and agreed.
+  boxes_.answers = {MessageAnswer::kYes};
   Click("ScalesSend");
-  ASSERT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
+  ASSERT_EQ(boxes_.shown.size(), 1U);
+  EXPECT_TRUE(boxes_.shown.front().text.startsWith(
+      QStringLiteral("Папка экспорта весового сервера изменится:\nбыло: ") +
+      QString::fromStdString((serviceHome_ / "SCALEUPLOAD" / "ExportDir").string())))
+      << boxes_.shown.front().text.toStdString();
   QTRY_COMPARE_WITH_TIMEOUT(window_->Messages().count(), 1, 30000);
 
   const QString line = Lines().front();

@@ -22,6 +22,7 @@
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/data/ServiceIntake.h"
 #include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
@@ -55,7 +56,11 @@ const std::string kDevices =
 
 class MainWindowTest : public ::testing::Test, public WindowFixture {
  protected:
-  void SetUp() override { Open(kIniHead + kDevices, link_); }
+  void SetUp() override {
+    Open(kIniHead + kDevices, link_);
+    // The service has the file's folders already.
+    devices_->RecordSentIntake(IntakeOf(devices_->Settings()));
+  }
 
   QTreeWidget& List() { return window_->Devices().List(); }
   QStringList Column(int column) {
@@ -103,22 +108,32 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
   FakeLink link_;
 };
 
-TEST_F(MainWindowTest, PagesStandInOrderWithTheDevicesPageActive) {
+// Only what is built is offered: no empty page, no command that would end in
+// an error at once.
+TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUploadIsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{
-      "Упаковщики", "Устройства", "Этикетки",  "Логотипы",  "Бегущая строка и магазин",
-      "Весы",       "Префикс IP", "Раскладки", "Операторы", "Маркираторы",
-      "Картинки",   "Режимы"};
-  const std::vector<bool> visible{false, true, true, true,  true, true,
-                                  true,  true, true, false, true, true};
+  const QStringList captions{"Устройства", "Весы", "Префикс IP"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
-    EXPECT_EQ(pages.isTabVisible(i), visible.at(static_cast<size_t>(i))) << i;
+    EXPECT_TRUE(pages.isTabVisible(i)) << i;
   }
   EXPECT_EQ(pages.currentWidget(), &window_->Devices());
   EXPECT_TRUE(window_->CommandsMenu().menuAction()->isVisible());
+
+  EXPECT_TRUE(Find<QPushButton>("SyncTime").isHidden());
+  EXPECT_TRUE(Find<QPushButton>("Search").isHidden());
+  List().setCurrentItem(List().topLevelItem(0));
+  QStringList popupCommands;
+  QTimer::singleShot(0, [&popupCommands] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    for (QAction* action : popup->actions()) popupCommands << action->text();
+    popup->close();
+  });
+  emit window_->Devices().PopupRequested(QPoint(10, 10));
+  EXPECT_EQ(popupCommands, QStringList({"Копировать весы"}));
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
@@ -408,8 +423,8 @@ TEST_F(MainWindowTest, OutcomesBecomeLinesAndAFailedOperationEndsWithTheWarning)
   StartSyncTime();
   Post(9, "10.9.9.9");
   Post(12, "127.0.0.9");
-  EXPECT_EQ(Lines(),
-            QStringList({"Весы:  (IP: ) : Нет связи с устройством !", "Отчет весов считан !"}));
+  EXPECT_EQ(Lines(), QStringList({"Весы: нет в списке (IP: 10.9.9.9) : Нет связи с устройством !",
+                                  "Отчет весов считан !"}));
   EXPECT_EQ(window_->Messages().currentRow(), 1);
   EXPECT_FALSE(window_->Progress().isVisible());
   Post(11, "");
@@ -927,6 +942,100 @@ TEST_F(MainWindowTest, SendingWithAFailingCheckSendsNothingAndAddsNoLine) {
   send->trigger();
   EXPECT_EQ(link_.sent, 1);
   EXPECT_TRUE(Lines().isEmpty());
+}
+
+// A first start sends the packaged service the folders and format it has.
+TEST_F(MainWindowTest, AFirstStartSendsThePackagedServicesIntakeUnasked) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> serviceFile;
+    ServiceIntake sent;
+  };
+  const std::string home = serviceHome_.string();
+  const Case cases[] = {
+      {"no service file",
+       std::nullopt,
+       {home + "/SCALEUPLOAD/ExportDir", home + "/SCALEUPLOAD", 1}},
+      {"the service's file",
+       "[COMMON]\r\nExportDir=/srv/zevra/in\r\nLogoDir=/srv/zevra/log\r\nImportType=2\r\n",
+       {"/srv/zevra/in", "/srv/zevra/log", 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.reset();
+    std::filesystem::remove_all(folder_);
+    std::filesystem::remove_all(serviceHome_);
+    if (c.serviceFile) {
+      std::filesystem::create_directories(serviceHome_);
+      testsupport::WriteFileBytes(serviceHome_ / kServiceSettingsFileName, *c.serviceFile);
+    }
+    Open(std::nullopt, link_);
+    boxes_.shown.clear();
+    const int sentBefore = link_.sent;
+    Click("ScalesSend");
+    EXPECT_TRUE(Captions().isEmpty()) << Captions().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(link_.sent, sentBefore + 1);
+    EXPECT_EQ(IntakeOf(link_.lastSent.settings), c.sent);
+  }
+}
+
+TEST_F(MainWindowTest, ASendThatMovesTheExportFolderAsksFirstAndNoSendsNothing) {
+  Click("ScalesSend");
+  EXPECT_TRUE(boxes_.shown.empty());
+  ASSERT_EQ(link_.sent, 1);
+
+  SetText("ExportFileDir", "/srv/new");
+  Click("ScalesSend");
+  ASSERT_EQ(boxes_.shown.size(), 1U);
+  const Message& question = boxes_.shown.front();
+  EXPECT_EQ(question.caption, QStringLiteral("Подтверждение"));
+  EXPECT_EQ(question.text, QStringLiteral("Папка экспорта весового сервера изменится:\nбыло: "
+                                          "/tmp/export\nстанет: /srv/new\n\nПередать параметры?"));
+  EXPECT_EQ(question.buttons, MessageButtons::kYesNo);
+  EXPECT_EQ(question.defaultAnswer, MessageAnswer::kNo);
+  // No: neither sent nor saved.
+  EXPECT_EQ(link_.sent, 1);
+  EXPECT_EQ(devices_->Settings().exportFileDir, "/tmp/export");
+
+  boxes_.answers = {MessageAnswer::kYes};
+  Click("ScalesSend");
+  EXPECT_EQ(link_.sent, 2);
+  EXPECT_EQ(link_.lastSent.settings.exportFileDir, "/srv/new");
+  EXPECT_EQ(devices_->Settings().exportFileDir, "/srv/new");
+  // Once the service took it, the same folder goes unasked.
+  emit link_.ParametersResult(linkformat::LinkOutcome::kDone, {});
+  QCoreApplication::processEvents();
+  boxes_.shown.clear();
+  Click("ScalesSend");
+  EXPECT_TRUE(boxes_.shown.empty());
+  EXPECT_EQ(link_.sent, 3);
+}
+
+TEST_F(MainWindowTest, ARefusedFolderOrSendSaysWhy) {
+  window_->show();
+  SetText("ExportFileDir", "export");
+  Click("ScalesSend");
+  EXPECT_EQ(link_.sent, 0);
+  EXPECT_EQ(Captions(), QStringList({"Ошибка: Поле \"Директория файлов импорта\": папка "
+                                     "\"export\" не подходит весовому серверу: путь должен "
+                                     "начинаться от корня (с \"/\")."}));
+  EXPECT_EQ(window_->focusWidget(), &Find<QLineEdit>("ExportFileDir"));
+
+  // The service refuses what it checks beyond the path; a refused send is
+  // not the service's, so the next one asks again.
+  SetText("ExportFileDir", "/srv/new");
+  boxes_.shown.clear();
+  boxes_.answers = {MessageAnswer::kYes};
+  Click("ScalesSend");
+  ASSERT_EQ(link_.sent, 1);
+  emit link_.ParametersResult(linkformat::LinkOutcome::kRefused, {});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(Lines().size(), 2);
+  EXPECT_TRUE(Lines().front().startsWith(QStringLiteral("Ошибка обработки команды на сервере ! ")));
+  EXPECT_EQ(Lines().back(), QStringLiteral("Весовой сервер отказал в приёме параметров. Причина "
+                                           "записана в журнал сервиса."));
+  Click("ScalesSend");
+  EXPECT_EQ(boxes_.shown.size(), 2U);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,15 +18,15 @@
 namespace configurator::ui::testing {
 
 // The main window on a temporary program folder whose CZevraSimple.ini starts
-// with the given text.
+// with the given text, or a first start without the file.
 class WindowFixture {
  public:
-  void Open(const std::string& ini, OperationLink& link) {
+  void Open(const std::optional<std::string>& ini, OperationLink& link) {
     EnsureApplication();
     window_.reset();  // before the registry it borrows
     std::filesystem::create_directories(folder_);
-    testsupport::WriteFileBytes(folder_ / kSettingsFileName, ini);
-    devices_ = std::make_unique<TDevices>(folder_, log_);
+    if (ini) testsupport::WriteFileBytes(folder_ / kSettingsFileName, *ini);
+    devices_ = std::make_unique<TDevices>(folder_, log_, serviceHome_);
     std::string error;
     if (!devices_->Load(error)) throw std::runtime_error(error);
     window_ = std::make_unique<MainWindow>(*devices_, link, boxes_, [this](const QString& path) {
@@ -52,6 +53,8 @@ class WindowFixture {
 
   testsupport::TempDir temp_;
   std::filesystem::path folder_ = temp_ / "program";
+  // The packaged service's home: empty unless a test fills it.
+  std::filesystem::path serviceHome_ = temp_ / "service";
   ConfiguratorLog log_{temp_ / kLogFileName};
   RecordingMessageBoxes boxes_;
   std::unique_ptr<TDevices> devices_;
