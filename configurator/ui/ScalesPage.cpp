@@ -24,6 +24,7 @@ namespace configurator::ui {
 namespace {
 
 constexpr int kCsv4600 = 3;
+constexpr int kLabelFormatShownLength = 12;
 
 const QStringList& BarcodeFormats() {
   static const QStringList formats{
@@ -143,7 +144,7 @@ ScalesPage::ScalesPage(QWidget* parent)
                                    QStringLiteral("Формат даты 'P'"),
                                    QStringLiteral("Формат даты 'P' без 2-й цены:")};
   // One caption per row for both columns: per kg, then per 100 g.
-  auto* formats = new QGroupBox(this);
+  auto* formats = new QGroupBox(QStringLiteral("Форматы этикеток"), this);
   auto* formatGrid = new QGridLayout(formats);
   for (int group = 0; group < 2; ++group) {
     formatGrid->addWidget(new QLabel(group == 0 ? QStringLiteral("Формат этикетки за кг")
@@ -154,6 +155,9 @@ ScalesPage::ScalesPage(QWidget* parent)
       const int index = group * 4 + i;
       auto*& list = labelFormats_.at(static_cast<size_t>(index));
       list = NewList(LabelFormats(), QStringLiteral("LabelFormat%1").arg(index));
+      // Short names: the long ones would take the folders' width.
+      list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      list->setMinimumContentsLength(kLabelFormatShownLength);
       formatGrid->addWidget(list, i + 1, group + 1);
     }
   }
@@ -254,11 +258,15 @@ QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& choose
   layout->addWidget(field);
   layout->addWidget(choose);
   connect(choose, &QToolButton::clicked, this, [this, field, chooserTitle] {
-    // The toolkit's own chooser, so that it speaks Russian with the rest.
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, chooserTitle, field->text(),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (!folder.isEmpty()) field->setText(folder);
+    // The toolkit's own chooser, so that it speaks Russian with the rest; a
+    // list of names, as a folder's type, size and date tell nothing here.
+    QFileDialog chooser(this, chooserTitle, field->text());
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    chooser.setViewMode(QFileDialog::List);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+      field->setText(chooser.selectedFiles().constFirst());
+    }
   });
   return field;
 }
