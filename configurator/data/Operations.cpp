@@ -67,12 +67,7 @@ void Operations::Cancel() {
 }
 
 void Operations::OnDeviceStarted(quint32 packedAddress, int position, int count) {
-  std::string name;
-  std::string ip;
-  if (!devices_.FindNameAndIp(InAddrToNumber(packedAddress), name, ip)) {
-    ip = InAddrToText(packedAddress);
-  }
-  emit Serving(FromCp1251(name), QString::fromStdString(ip), position, count);
+  emit Serving(ScaleOf(packedAddress), position, count);
 }
 
 void Operations::OnUploadResult(UploadCode code, quint32 packedAddress) {

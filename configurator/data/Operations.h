@@ -34,9 +34,9 @@ class Operations : public QObject {
  signals:
   // The delay has passed and the link has the command.
   void Started();
-  // The upload serves the position-th device of count: its name (empty for an
-  // address not registered) and address.
-  void Serving(QString name, QString ip, int position, int count);
+  // The upload serves the position-th device of count, named as its lines
+  // name it.
+  void Serving(QString scale, int position, int count);
   // The service took the parameters sent and answered with its version.
   void ServiceAnswered(QString version);
   // A device's scale report was read.

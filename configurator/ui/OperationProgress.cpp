@@ -48,10 +48,8 @@ void OperationProgress::Begin() {
   show();
 }
 
-void OperationProgress::ShowDevice(const QString& name, const QString& ip, int position,
-                                   int count) {
-  device_->setText(QStringLiteral("Весы: ") + name + QStringLiteral(" (IP: ") + ip +
-                   QLatin1Char(')'));
+void OperationProgress::ShowDevice(const QString& scale, int position, int count) {
+  device_->setText(QStringLiteral("Весы: ") + scale);
   count_->setRange(0, count);
   count_->setValue(position);
 }

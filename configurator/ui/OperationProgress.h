@@ -18,7 +18,7 @@ class OperationProgress : public QDialog {
 
   // Opens for a new upload, no scale named yet.
   void Begin();
-  void ShowDevice(const QString& name, const QString& ip, int position, int count);
+  void ShowDevice(const QString& scale, int position, int count);
 
  signals:
   void CancelRequested();

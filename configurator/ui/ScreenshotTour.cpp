@@ -42,7 +42,9 @@ bool SaveProgress(MainWindow& window, const TDevices& devices, ScreenshotBoxes& 
   progress.Begin();
   if (devices.Count() > 0) {
     const TDevice& device = devices.Items(0);
-    progress.ShowDevice(FromCp1251(device.Name()), QString::fromStdString(device.IP()), 1, 3);
+    progress.ShowDevice(FromCp1251(device.Name()) +
+                            QStringLiteral(" (IP: %1)").arg(QString::fromStdString(device.IP())),
+                        1, 3);
   }
   Settle();
   const bool saved = boxes.Save(progress, QStringLiteral("progress"));

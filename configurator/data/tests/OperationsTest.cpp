@@ -131,11 +131,10 @@ TEST_F(OperationsTest, EveryUploadCodeGivesItsLineAndAnyFailureTheIncompleteEnd)
 // operation ends incomplete.
 TEST_F(OperationsTest, ServedDevicesAreNamedAndACancelStopsAfterTheCurrentOne) {
   QStringList serving;
-  QObject::connect(
-      operations_.get(), &Operations::Serving,
-      [&serving](const QString& name, const QString& ip, int position, int count) {
-        serving << QStringLiteral("%1|%2|%3/%4").arg(name, ip).arg(position).arg(count);
-      });
+  QObject::connect(operations_.get(), &Operations::Serving,
+                   [&serving](const QString& scale, int position, int count) {
+                     serving << QStringLiteral("%1|%2/%3").arg(scale).arg(position).arg(count);
+                   });
   for (const char* ip : {"127.0.0.10", "10.9.9.9", "127.0.0.9"})
     link_.devices.push_back(NumberToInAddr(*IpToNumber(ip)));
   // Nothing runs: the link is not bothered.
@@ -146,7 +145,8 @@ TEST_F(OperationsTest, ServedDevicesAreNamedAndACancelStopsAfterTheCurrentOne) {
   ASSERT_TRUE(link_.ServeNext());
   ASSERT_TRUE(link_.ServeNext());
   QCoreApplication::processEvents();
-  EXPECT_EQ(serving, QStringList({"Весы 10|127.0.0.10|1/3", "|10.9.9.9|2/3"}));
+  EXPECT_EQ(serving,
+            QStringList({"Весы 10 (IP: 127.0.0.10)|1/3", "нет в списке (IP: 10.9.9.9)|2/3"}));
   operations_->Cancel();
   EXPECT_EQ(link_.cancels, 1);
   EXPECT_FALSE(link_.ServeNext());

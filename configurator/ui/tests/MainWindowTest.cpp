@@ -485,7 +485,7 @@ TEST_F(MainWindowTest, TheProgressNamesEachScaleWithItsCountAndACancelStopsAfter
   ASSERT_TRUE(link_.ServeNext(UploadCode::kNoAnswer));
   ASSERT_TRUE(link_.ServeNext());
   QCoreApplication::processEvents();
-  EXPECT_EQ(device.text(), QStringLiteral("Весы:  (IP: 10.9.9.9)"));
+  EXPECT_EQ(device.text(), QStringLiteral("Весы: нет в списке (IP: 10.9.9.9)"));
   EXPECT_EQ(count.text(), QStringLiteral("2 из 3"));
   QTest::keyClick(&progress, Qt::Key_Escape);
   EXPECT_EQ(link_.cancels, 1);
