@@ -19,6 +19,7 @@
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/RussianToolkit.h"
 #include "configurator/ui/ScreenshotTour.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
   splash.show();
   QApplication::processEvents();
 
-  const auto folders = configurator::FindProgramFolders(arguments.home, false);
+  const auto folders =
+      configurator::FindProgramFolders(arguments.home, false, platform::ExecutableDirectory());
   configurator::ConfiguratorLog log(folders.program / configurator::kLogFileName);
   log.Write(std::string("CZevraSimple ") + common::kVersionText + " started");
   if (!russian.Translated())
