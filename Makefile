@@ -91,8 +91,9 @@ TEST_STAGES = check-format build tidy test-plain build-sanitize test-sanitize bu
 test:
 	./scripts/run-stages.sh "$(MAKE)" $(TEST_STAGES)
 
-# The Debian package zevrasmd_<version>_<arch>.deb, built as the tested build is
-# (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.
+# The Debian packages zevrasmd_<version>_<arch>.deb (the service) and
+# czevrasimple_<version>_<arch>.deb (the configurator), built as the tested build
+# is (-O2; GCC 12 gives false -Wrestrict alarms at -O3) with Debian's hardening flags.
 PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 # The configurator under a virtual display, one picture per page and window, on
 # a fresh program folder; prints the folder it wrote them to.
@@ -110,9 +111,9 @@ package: deps
 	cmake -S . -B $(BUILD_PACKAGE) -G Ninja $(CACHED) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEVRA_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)"
-	cmake --build $(BUILD_PACKAGE) -j $(JOBS) --target ZevraSMD zevra-scalesim
+	cmake --build $(BUILD_PACKAGE) -j $(JOBS) --target ZevraSMD zevra-scalesim CZevraSimple
 	cd $(BUILD_PACKAGE) && cpack -G DEB
-	@ls $(BUILD_PACKAGE)/zevrasmd_*.deb
+	@ls $(BUILD_PACKAGE)/zevrasmd_*.deb $(BUILD_PACKAGE)/czevrasimple_*.deb
 
 # The real service loading 1, 50 and 255 simulated scales that answer as slowly
 # as real ones (some minutes): times, memory and processor time per exchange

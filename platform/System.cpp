@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,19 @@ std::filesystem::path ExecutableDirectory() {
   std::error_code error;
   auto self = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+std::filesystem::path UserConfigDirectory() {
+  if (const char* config = std::getenv("XDG_CONFIG_HOME");
+      config && std::filesystem::path(config).is_absolute()) {
+    return config;
+  }
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    const passwd* user = ::getpwuid(::geteuid());
+    home = user ? user->pw_dir : "/";
+  }
+  return std::filesystem::path(home) / ".config";
 }
 
 size_t ThreadCount() {

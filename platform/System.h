@@ -10,6 +10,10 @@ namespace platform {
 // The folder of the running program.
 std::filesystem::path ExecutableDirectory();
 
+// This user's folder of settings: $XDG_CONFIG_HOME when it is an absolute path,
+// else ".config" in the home ($HOME, or the user database when that is unset).
+std::filesystem::path UserConfigDirectory();
+
 // The threads this process runs now.
 size_t ThreadCount();
 

@@ -9,7 +9,7 @@ PACKAGES="
   libcurl4-openssl-dev libsqlite3-dev sqlite3 libjpeg62-turbo-dev libpugixml-dev
   libfreetype-dev fonts-dejavu-core
   python3 python3-pyftpdlib iproute2 libc-bin
-  libsystemd-dev systemd dpkg-dev file lintian xvfb xauth
+  libsystemd-dev systemd dpkg-dev file lintian fakeroot desktop-file-utils xvfb xauth
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
 "
 

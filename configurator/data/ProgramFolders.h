@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 // Where the configurator keeps its files. The program folder holds
 // CZevraSimple.ini, its log and the library; the temporary folder the files
@@ -13,11 +14,19 @@ struct ProgramFolders {
   std::filesystem::path temporary;
 };
 
+// Where the Debian package puts the program, below the root it is unpacked in.
+// Users may not write there, so an installed program keeps its files in each
+// user's own folder instead of beside itself.
+inline constexpr std::string_view kInstalledProgramDirectory = "usr/lib/czevrasimple";
+// The user's folder of an installed program, under the user's settings folder.
+inline constexpr std::string_view kUserFolderName = "czevrasimple";
+
 // The program folder is home when given (--home DIR), in hidden mode the
-// working directory the service started it in, else the executable's folder;
-// always absolute. The temporary folder is $TMPDIR when set, else the private
-// folder "tmp" of the program folder.
-ProgramFolders FindProgramFolders(const std::optional<std::filesystem::path>& home,
-                                  bool hiddenMode);
+// working directory the service started it in; else, for a program installed
+// by the package, the user's folder (created, private, on first start), and
+// for any other build the executable's folder. Always absolute. The temporary
+// folder is $TMPDIR when set, else the private folder "tmp" of the program folder.
+ProgramFolders FindProgramFolders(const std::optional<std::filesystem::path>& home, bool hiddenMode,
+                                  const std::filesystem::path& executableDirectory);
 
 }  // namespace configurator

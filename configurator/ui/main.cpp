@@ -20,6 +20,7 @@
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/RussianToolkit.h"
 #include "configurator/ui/ScreenshotTour.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ struct Arguments {
   std::optional<std::filesystem::path> home;
   std::optional<std::filesystem::path> screenshots;
   std::string hiddenModeIp;
+  bool version = false;
   bool valid = true;
 };
 
@@ -34,7 +36,9 @@ Arguments ParseArguments(int argc, char** argv) {
   Arguments arguments;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if ((argument == "--home" || argument == "--screenshots") && i + 1 < argc) {
+    if (argument == "--version" && argc == 2) {
+      arguments.version = true;
+    } else if ((argument == "--home" || argument == "--screenshots") && i + 1 < argc) {
       (argument == "--home" ? arguments.home : arguments.screenshots) = argv[++i];
     } else if (!argument.empty() && argument.front() != '-' && arguments.hiddenModeIp.empty()) {
       arguments.hiddenModeIp = argument;
@@ -64,8 +68,12 @@ QPixmap SplashPicture() {
 int main(int argc, char** argv) {
   const Arguments arguments = ParseArguments(argc, argv);
   if (!arguments.valid) {
-    std::fprintf(stderr, "usage: CZevraSimple [--home DIR] [--screenshots DIR] [IP]\n");
+    std::fprintf(stderr, "usage: CZevraSimple [--home DIR] [--screenshots DIR] [IP] | --version\n");
     return 2;
+  }
+  if (arguments.version) {
+    std::printf("%s\n", common::kVersionText);
+    return 0;
   }
   // Hidden mode runs without a display, started by the service: it must never
   // create a QApplication.
@@ -81,7 +89,8 @@ int main(int argc, char** argv) {
   splash.show();
   QApplication::processEvents();
 
-  const auto folders = configurator::FindProgramFolders(arguments.home, false);
+  const auto folders =
+      configurator::FindProgramFolders(arguments.home, false, platform::ExecutableDirectory());
   configurator::ConfiguratorLog log(folders.program / configurator::kLogFileName);
   log.Write(std::string("CZevraSimple ") + common::kVersionText + " started");
   if (!russian.Translated())

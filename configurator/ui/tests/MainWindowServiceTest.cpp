@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "common/Version.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/ScalesPage.h"
@@ -107,21 +108,37 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
   EXPECT_EQ(service.ReadString("DeviceTypes", "Scale1", ""), "0");
 }
 
-// Started by the service for one address, the program runs with no display: it
-// must not make a window application, which would abort there.
-TEST(CZevraSimpleProgramTest, AnAddressArgumentNeverNeedsADisplay) {
+// Started by the service for one address, asked for its version by the
+// package's checks, or given arguments it does not know, the program runs with
+// no display: it must not make a window application, which would abort there.
+TEST(CZevraSimpleProgramTest, ArgumentsThatNeedNoWindowNeverNeedADisplay) {
   testsupport::TempDir temp;
-  platform::ChildProcess::Options options;
-  options.argv = {
-      (fs::path(qEnvironmentVariable("ZEVRA_BIN_DIR").toStdString()) / "CZevraSimple").string(),
-      "--home", temp.Path().string(), "127.0.0.5"};
-  options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
-  options.output = temp / "output.txt";
-  std::string error;
-  auto program = platform::ChildProcess::Start(options, error);
-  ASSERT_TRUE(program) << error;
-  EXPECT_EQ(program->WaitForExit(30s), 3) << testsupport::ReadFileBytes(temp / "output.txt");
-  EXPECT_NE(testsupport::ReadFileBytes(temp / "output.txt").find("hidden mode"), std::string::npos);
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"--home", temp.Path().string(), "127.0.0.5"}, 3, "hidden mode"},
+      {{"--version"}, 0, std::string(common::kVersionText) + "\n"},
+      {{"--version", "--home", temp.Path().string()}, 2, "usage: CZevraSimple"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    platform::ChildProcess::Options options;
+    options.argv = {
+        (fs::path(qEnvironmentVariable("ZEVRA_BIN_DIR").toStdString()) / "CZevraSimple").string()};
+    options.argv.insert(options.argv.end(), c.arguments.begin(), c.arguments.end());
+    options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}};
+    options.output = temp / "output.txt";
+    std::string error;
+    auto program = platform::ChildProcess::Start(options, error);
+    ASSERT_TRUE(program) << error;
+    const std::optional<int> exitCode = program->WaitForExit(30s);
+    const std::string output = testsupport::ReadFileBytes(temp / "output.txt");
+    EXPECT_EQ(exitCode, c.exitCode) << output;
+    EXPECT_NE(output.find(c.output), std::string::npos) << output;
+  }
 }
 
 }  // namespace
