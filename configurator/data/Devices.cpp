@@ -132,7 +132,7 @@ TDevices::TDevices(std::filesystem::path programFolder, ConfiguratorLog& log,
       ini_(programFolder_ / kSettingsFileName),
       settings_(DefaultSettings(programFolder_)) {}
 
-CommonSettings TDevices::FirstStartSettings() const {
+CommonSettings TDevices::ServiceDefaults() const {
   CommonSettings defaults = DefaultSettings(programFolder_);
   ApplyIntake(PackagedServiceIntake(serviceHome_), defaults);
   return defaults;
@@ -147,7 +147,7 @@ bool TDevices::Load(std::string& error) {
   }
   if (!ini_.SectionExists(kMainSection)) {
     try {
-      auto keys = DefaultSection(FirstStartSettings());
+      auto keys = DefaultSection(ServiceDefaults());
       ini_.Update([&](IniFile& draft) {
         for (const auto& [key, value] : keys) draft.WriteString(kMainSection, key, value);
       });
@@ -163,7 +163,7 @@ bool TDevices::Load(std::string& error) {
 }
 
 void TDevices::ReadSettings() {
-  settings_ = DefaultSettings(programFolder_);
+  settings_ = ServiceDefaults();
   VisitMainKeys(
       [&](SaveGroup, const std::string& key, auto& value) {
         using Value = std::remove_reference_t<decltype(value)>;

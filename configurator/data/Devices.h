@@ -26,8 +26,8 @@ inline constexpr const char* kSettingsFileName = "CZevraSimple.ini";
 
 class TDevices {
  public:
-  // serviceHome is where the packaged service lives: a new [Main] takes
-  // its intake from there.
+  // serviceHome is where the packaged service lives: folders and import
+  // format not set take its intake.
   TDevices(std::filesystem::path programFolder, ConfiguratorLog& log,
            std::filesystem::path serviceHome);
 
@@ -79,9 +79,10 @@ class TDevices {
   const std::filesystem::path& ProgramFolder() const { return programFolder_; }
 
  private:
-  // The values a new [Main] is written with: the missing-key values, with
-  // the packaged service's intake, so that a first send leaves it as it is.
-  CommonSettings FirstStartSettings() const;
+  // The values of keys not in [Main], and of a new [Main]: the program's own,
+  // with the packaged service's intake, so that a send of values never set
+  // leaves the service's folders and import format as they are.
+  CommonSettings ServiceDefaults() const;
   void ReadSettings();
   bool ImportLegacy(const LegacyExport& legacy, std::string& error);
   std::unique_ptr<TDevice> ImportLegacyDevice(const std::string& name, const LegacyKey& values);

@@ -131,10 +131,13 @@ TEST(ServiceIntakeTest, TheQuestionNamesEveryChangeWithItsOldAndNewValue) {
   }
 }
 
+// Folders and import format never set are the packaged service's, so that a
+// send leaves them as the service has them.
 TEST_F(SettingsTest, AMainSectionWithoutAKeyTakesItsMissingValue) {
   WriteIni("[Main]\r\nShowStartStatus=1\r\n");
   auto& registry = Load();
   CommonSettings expected = DefaultSettings(temp_.Path());
+  ApplyIntake(PackagedServiceIntake(ServiceHome()), expected);
   expected.showStartStatus = true;
   expected.reportStartDate = registry.Settings().reportStartDate;
   expected.reportTime = registry.Settings().reportTime;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
+#include <thread>
 
 #include "common/Version.h"
 #include "configurator/ui/DevProp.h"
@@ -12,6 +13,7 @@
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 
@@ -28,13 +30,17 @@ using testing::ClickOk;
 
 class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixture {
  protected:
-  void StartService() {
+  // A service set up as `ZevraSMD init` sets it up, but for its ports; its scales' data port
+  // leads the scale 127.0.0.5 to the simulated one.
+  void StartService(uint16_t scalePort) {
     fs::create_directories(serviceHome_);
     testsupport::WriteFileBytes(
         serviceHome_ / "ZEVRASMD.ini",
-        "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\n[SERVER_PARAMETERS]\r\nStatusPort=" +
-            std::to_string(FreeTcpPort()) + "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" +
-            std::to_string(linkPort_) + "\r\n[Devices]\r\nTotalNumber=0\r\n");
+        "[COMMON]\r\nVerInterval=1\r\nDebugMode=4\r\nImportType=1\r\n[SERVER_PARAMETERS]"
+        "\r\nSocketPort=" +
+            std::to_string(scalePort - 5) + "\r\nStatusPort=" + std::to_string(FreeTcpPort()) +
+            "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+            "\r\n[Devices]\r\nTotalNumber=0\r\n");
     service_ = service::testing::RunningService::Start(serviceHome_, temp_.Path());
     ASSERT_TRUE(service_);
   }
@@ -54,8 +60,16 @@ class MainWindowServiceTest : public ::testing::Test, public testing::WindowFixt
   ServiceOperationLink link_{log_};
 };
 
+// A new configurator's first send leaves the service's folders where they
+// were: a file dropped in its export folder then loads the scale just added.
 TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParameters) {
-  StartService();
+  scalesim::SimulatorOptions simulated;
+  simulated.addresses = {"127.0.0.5"};
+  simulated.port = 0;
+  scalesim::ScaleSimulator scale(simulated);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  StartService(scale.Port());
   // A fresh program folder: only the port this service listens on is set by hand.
   Open("[Main]\r\nServerPort=" + std::to_string(linkPort_) + "\r\n", link_);
 
@@ -84,14 +98,9 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
                              std::pair{"ServerIP2", "0"}, std::pair{"ServerIP3", "1"}}) {
     SetText(field, QString::fromLatin1(text));
   }
-  // The program folder's own export folder is not the one the service has: asked, and agreed.
-  boxes_.answers = {MessageAnswer::kYes};
+  // Folders and import format as the service has them: nothing to ask.
   Click("ScalesSend");
-  ASSERT_EQ(boxes_.shown.size(), 1U);
-  EXPECT_TRUE(boxes_.shown.front().text.startsWith(
-      QStringLiteral("Папка экспорта весового сервера изменится:\nбыло: ") +
-      QString::fromStdString((serviceHome_ / "SCALEUPLOAD" / "ExportDir").string())))
-      << boxes_.shown.front().text.toStdString();
+  EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown.front().text.toStdString();
   QTRY_COMPARE_WITH_TIMEOUT(window_->Messages().count(), 1, 30000);
 
   const QString line = Lines().front();
@@ -106,6 +115,15 @@ TEST_F(MainWindowServiceTest, ATechnicianSetsThePrefixAddsAScaleAndSendsTheParam
   platform::IniFile service(serviceHome_ / "ZEVRASMD.ini");
   EXPECT_EQ(service.ReadString("Devices", "Scale1", ""), "5");
   EXPECT_EQ(service.ReadString("DeviceTypes", "Scale1", ""), "0");
+  const fs::path exportDir = serviceHome_ / "SCALEUPLOAD" / "ExportDir";
+  EXPECT_EQ(service.ReadString("COMMON", "ExportDir", ""), exportDir.string());
+  EXPECT_EQ(service.ReadString("COMMON", "LogoDir", ""), (serviceHome_ / "SCALEUPLOAD").string());
+  EXPECT_EQ(service.ReadInteger("COMMON", "ImportType", -1), 1);
+
+  testsupport::WriteFileBytes(exportDir / "all.txt",
+                              "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
+  for (int i = 0; i < 600 && scale.Packets().empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(scale.Packets().empty()) << ServiceLog();
 }
 
 // Started by the service for one address, asked for its version by the

@@ -904,7 +904,7 @@ TEST_F(MainWindowTest, Csv4600PresetsThenCancelRestoreThePageAndThePrefixMode) {
   window_.reset();
   std::string ini = kIniHead;
   ini.replace(ini.find("USEPREFIX=1"), 11, "USEPREFIX=0");
-  ini.replace(ini.find("Mask=*.*"), 8, "Mask=*.txt");
+  ini.replace(ini.find("Mask=*.*"), 8, "Mask=*.txt\r\nImportFileFormat=0");
   Open(ini, link_);
   auto& format = Find<QComboBox>("ImportFileFormat");
   format.setCurrentIndex(3);
