@@ -15,8 +15,7 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
       version_(std::move(version)),
       settings_(paths_.IniFile(), paths_.home),
       status_(parts_.notify ? parts_.notify : [](const std::string&) {}) {
-  settings_.ApplyStartSteps();
-  if (!settings_.ReadSettings(failure_)) {
+  if (!settings_.ApplyStartSteps(failure_) || !settings_.ReadSettings(failure_)) {
     Log("Сервис не запущен: " + failure_, kLogError);
     return;
   }
