@@ -206,9 +206,8 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, s
 bool AppendToRegularFile(const std::filesystem::path& path, std::string_view bytes,
                          std::string& error) {
   // Non-blocking, so that a FIFO without a reader fails at once instead of hanging.
-  Descriptor file(::open(path.c_str(),
-                         O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                         0644));
+  Descriptor file(::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
   if (file.get() < 0) {
     error = errno == ELOOP ? std::string("a symbolic link, not followed")
                            : std::string("open: ") + std::strerror(errno);

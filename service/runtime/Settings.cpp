@@ -272,7 +272,8 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kUsePrefix, b.usePrefix);
   file.Read(kExportDir, b.exportDir);
   auto why = ExportDirOverlap(b.exportDir, engine_.logoDir, home_).value_or("");
-  if (why.empty() && b.exportDir != engine_.exportDir) why = WhyNotOwnFolder("ExportDir", b.exportDir);
+  if (why.empty() && b.exportDir != engine_.exportDir)
+    why = WhyNotOwnFolder("ExportDir", b.exportDir);
   if (!why.empty()) {
     // The folder the service runs with was checked when it was read.
     Log(why + "; the batch takes ExportDir " + engine_.exportDir, kLogError);

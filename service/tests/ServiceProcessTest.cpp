@@ -182,8 +182,9 @@ TEST_F(ServiceProcessTest, AWorkingFolderNotItsOwnOrAPortOutOfRangeStopsTheStart
 TEST_F(ServiceProcessTest, AStartRemovesOldSettingsDraftsAndWarnsWhenRunAsRoot) {
   fs::create_directories(home_);
   const auto now = fs::file_time_type::clock::now();
-  for (const char* name : {"ZEVRASMD.ini.new-a1B2c3", "ZEVRASMD.ini.new-XYZ789",
-                           "ZEVRASMD.ini.new-later1", "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
+  for (const char* name :
+       {"ZEVRASMD.ini.new-a1B2c3", "ZEVRASMD.ini.new-XYZ789", "ZEVRASMD.ini.new-later1",
+        "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
     testsupport::WriteFileBytes(home_ / name, "[COMMON]\r\n");
     fs::last_write_time(home_ / name, now - std::chrono::hours(1));
   }
@@ -194,7 +195,8 @@ TEST_F(ServiceProcessTest, AStartRemovesOldSettingsDraftsAndWarnsWhenRunAsRoot) 
   for (const char* name : {"ZEVRASMD.ini.new-a1B2c3", "ZEVRASMD.ini.new-XYZ789"}) {
     EXPECT_FALSE(fs::exists(home_ / name)) << name;
   }
-  for (const char* name : {"ZEVRASMD.ini.new-later1", "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
+  for (const char* name :
+       {"ZEVRASMD.ini.new-later1", "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
     EXPECT_TRUE(fs::exists(home_ / name)) << name;
   }
   auto messages = LogMessages();

@@ -492,14 +492,15 @@ TEST_F(BatchTest, ALinkInTheWorkingFoldersIsNeverFollowed) {
   EXPECT_EQ(ReadFileBytes(outside / "passwd"), "root:x:0:0\n");
   EXPECT_TRUE(fs::is_empty(outside / "folder"));
   EXPECT_EQ(ReadFileBytes(exportDir_ / "plu091.dat"), "X;garbage\r\n");
-  const std::string notAppended =
-      "Не удалось записать в " + (home_ / "sclogo.csv").string() + " (a symbolic link, not followed): ";
+  const std::string notAppended = "Не удалось записать в " + (home_ / "sclogo.csv").string() +
+                                  " (a symbolic link, not followed): ";
   auto messages = log.Messages();
   EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
     return message.starts_with(notAppended);
   })) << testing::PrintToString(messages);
   EXPECT_TRUE(log.Contains("Не удалось перенести " + (exportDir_ / "plu091.dat").string() + ": " +
-                           (exportDir_ / "Badfiles").string() + " is a symbolic link, not followed"));
+                           (exportDir_ / "Badfiles").string() +
+                           " is a symbolic link, not followed"));
 }
 
 TEST_F(BatchTest, AFileForAllDevicesLeavesACopyForEachFailedDevice) {

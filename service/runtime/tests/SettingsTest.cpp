@@ -351,7 +351,8 @@ TEST_F(SettingsTest, AWorkingFolderThatIsNotTheServicesOwnIsRefusedAndARereadKee
     fs::create_directories(home / "closed");
     fs::permissions(home / "closed", fs::perms::owner_read | fs::perms::owner_exec);
     cases.push_back({"LogoDir", home / "closed", "is not writable by the service"});
-    cases.push_back({"LogoDir", home / "closed" / "logs", "may not write in " + (home / "closed").string()});
+    cases.push_back(
+        {"LogoDir", home / "closed" / "logs", "may not write in " + (home / "closed").string()});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key + " " + c.folder.string());
