@@ -67,8 +67,10 @@ IniError SystemError(const std::string& what, const std::filesystem::path& path)
 
 // A new file of its own beside path, for one writer at a time; it takes the
 // mode and owner of the file that it will replace.
+constexpr std::string_view kDraftSuffix = ".new-XXXXXX";
+
 std::filesystem::path CreateTempBeside(const std::filesystem::path& path, int& fd) {
-  std::string name = path.string() + ".new-XXXXXX";
+  std::string name = path.string() + std::string(kDraftSuffix);
   fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) throw SystemError("cannot create a file beside", path);
   struct stat owner {};
@@ -229,6 +231,25 @@ IniFile::IniFile(std::filesystem::path path)
 
 IniFile::IniFile(std::filesystem::path path, std::filesystem::path lockFile)
     : path_(std::move(path)), lockFile_(std::move(lockFile)) {}
+
+int IniFile::RemoveDraftsWrittenBefore(std::chrono::system_clock::time_point since) {
+  namespace fs = std::filesystem;
+  auto lock = LockForWriting();
+  const std::string draft = path_.filename().string() + std::string(kDraftSuffix);
+  const std::string prefix = draft.substr(0, draft.find('X'));
+  auto folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
+  int removed = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    auto name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || name.size() != draft.size()) continue;
+    if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+    auto written = entry.last_write_time(error);
+    if (error || std::chrono::file_clock::to_sys(written) >= since) continue;
+    if (fs::remove(entry.path(), error)) ++removed;
+  }
+  return removed;
+}
 
 FileLock IniFile::LockForWriting() const {
   try {

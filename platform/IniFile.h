@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -58,6 +59,11 @@ class IniFile {
 
   void DeleteKey(std::string_view section, std::string_view key);
   void EraseSection(std::string_view section);
+
+  // Removes the drafts beside the file that writers killed in the middle of a
+  // write left behind, when last written before since; how many. It holds the
+  // lock, so a draft still being written is never taken.
+  int RemoveDraftsWrittenBefore(std::chrono::system_clock::time_point since);
 
  private:
   // A draft of an update: a file of its own under the lock of the file it replaces.

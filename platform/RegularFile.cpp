@@ -38,6 +38,21 @@ class Descriptor {
   int fd_;
 };
 
+// Writes every byte; false with errno set.
+bool WriteAll(int fd, std::string_view bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 enum class Writers { kNone, kSome, kUnknown };
 
 // A read lease cannot be had while any descriptor of the file is open for
@@ -181,20 +196,31 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, s
     Descriptor file(
         ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() < 0) return fail("open");
-    size_t written = 0;
-    while (written < bytes.size()) {
-      ssize_t n = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        if (n == 0) errno = ENOSPC;
-        return fail("write");
-      }
-      written += static_cast<size_t>(n);
-    }
+    if (!WriteAll(file.get(), bytes)) return fail("write");
     if (::fsync(file.get()) != 0) return fail("fsync");
   }
   if (::rename(partial.c_str(), path.c_str()) != 0) return fail("rename");
   return true;
+}
+
+bool AppendToRegularFile(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error) {
+  // Non-blocking, so that a FIFO without a reader fails at once instead of hanging.
+  Descriptor file(::open(
+      path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  if (file.get() < 0) {
+    error = errno == ELOOP ? std::string("a symbolic link, not followed")
+                           : std::string("open: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  if (WriteAll(file.get(), bytes)) return true;
+  error = std::string("write: ") + std::strerror(errno);
+  return false;
 }
 
 }  // namespace platform

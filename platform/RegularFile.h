@@ -72,4 +72,10 @@ ReadStatus ProbeRegularFile(const std::filesystem::path& path, const ReadRules& 
 // left as it was. False with the system's words in error.
 bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
+// Appends bytes to a regular file, created (mode 0644) when missing. A link,
+// FIFO, device or folder of that name is never opened, so a planted link cannot
+// turn the append onto another file. False with the reason in error.
+bool AppendToRegularFile(const std::filesystem::path& path, std::string_view bytes,
+                         std::string& error);
+
 }  // namespace platform

@@ -71,6 +71,10 @@ uint32_t CurrentUserId() {
   return ::geteuid();
 }
 
+bool MayWriteInFolder(const std::filesystem::path& folder) {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(
     const std::filesystem::path& path) {
   struct statx info {};

@@ -26,6 +26,10 @@ std::filesystem::path TemporaryDirectory(const std::filesystem::path& home);
 // The user the service runs as.
 uint32_t CurrentUserId();
 
+// Whether this process may create and remove entries in the folder, as the
+// system judges its effective user and groups.
+bool MayWriteInFolder(const std::filesystem::path& folder);
+
 // When the file was created: its birth time where the file system records one,
 // else the time of its last status change (the nearest the system keeps).
 std::optional<std::chrono::system_clock::time_point> FileCreationTime(

@@ -633,6 +633,14 @@ void TThrEngine::MoveAside(const fs::path& file, std::string_view folderName) {
   std::error_code error;
   if (!platform::StampOf(file)) return;  // a link counts, wherever it points
   auto folder = runtime::SubfolderNoCase(exportDir_, folderName);
+  if (fs::is_symlink(fs::symlink_status(folder, error))) {
+    // It may lead anywhere: the file stays in ExportDir.
+    Log("Не удалось перенести " + file.string() + ": " + folder.string() +
+            " is a symbolic link, not followed",
+        kLogError);
+    RememberStuck(file);
+    return;
+  }
   fs::create_directories(folder, error);
   auto target = folder / runtime::WithGuidPrefix(NewGuidText(), file.filename().string());
   fs::rename(file, target, error);

@@ -102,9 +102,8 @@ int Init(const Options& options) {
   }
   runtime::ServicePaths paths{options.home};
   runtime::ServiceSettings settings(paths.IniFile(), paths.home);
-  settings.ApplyStartSteps();
   std::string failure;
-  if (!settings.ReadSettings(failure)) return Fail(failure);
+  if (!settings.ApplyStartSteps(failure) || !settings.ReadSettings(failure)) return Fail(failure);
   for (const auto& assignment : options.assignments) {
     auto dot = assignment.find('.');
     auto equals = assignment.find('=');

@@ -90,5 +90,32 @@ TEST_F(RegularFileTest, AFileIsWrittenWholeOrNotAtAll) {
   EXPECT_NE(error.find("no-folder"), std::string::npos) << error;
 }
 
+TEST_F(RegularFileTest, AnAppendGoesOnlyToARegularFileOfThatName) {
+  std::string error;
+  ASSERT_TRUE(AppendToRegularFile(temp_ / "log.csv", "a\r\n", error)) << error;
+  ASSERT_TRUE(AppendToRegularFile(temp_ / "log.csv", "b\r\n", error)) << error;
+  EXPECT_EQ(ReadFileBytes(temp_ / "log.csv"), "a\r\nb\r\n");
+
+  // Whatever a planted name points at is left as it was.
+  WriteFileBytes(temp_ / "outside.txt", "kept");
+  fs::create_symlink(temp_ / "outside.txt", temp_ / "link.csv");
+  fs::create_symlink(temp_ / "missing.txt", temp_ / "dangling.csv");
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.csv").c_str(), 0600), 0);
+  fs::create_directory(temp_ / "folder.csv");
+  struct Case {
+    const char* name;
+    const char* why;
+  };
+  for (const auto& c : {Case{"link.csv", "symbolic link"}, Case{"dangling.csv", "symbolic link"},
+                        Case{"fifo.csv", ""}, Case{"folder.csv", ""}}) {
+    error.clear();
+    EXPECT_FALSE(AppendToRegularFile(temp_ / c.name, "x\r\n", error)) << c.name;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.name << ": " << error;
+    EXPECT_FALSE(error.empty()) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes(temp_ / "outside.txt"), "kept");
+  EXPECT_FALSE(fs::exists(temp_ / "missing.txt"));
+}
+
 }  // namespace
 }  // namespace platform

@@ -74,6 +74,18 @@ TEST(SystemTest, ANewFileWasCreatedJustNow) {
   EXPECT_FALSE(FileCreationTime(path).has_value());
 }
 
+TEST(SystemTest, AFolderIsWritableAsTheSystemJudgesThisProcess) {
+  testsupport::TempDir temp;
+  fs::create_directory(temp / "open");
+  fs::create_directory(temp / "closed");
+  fs::permissions(temp / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_TRUE(MayWriteInFolder(temp / "open"));
+  EXPECT_FALSE(MayWriteInFolder(temp / "missing"));
+  // The superuser may write anywhere.
+  EXPECT_EQ(MayWriteInFolder(temp / "closed"), CurrentUserId() == 0);
+  fs::permissions(temp / "closed", fs::perms::owner_all);
+}
+
 TEST(SystemTest, ProcessFactsAreKnown) {
   EXPECT_GT(ProcessResidentBytes(), 0u);
   EXPECT_TRUE(fs::exists(ExecutableDirectory() / "platform_tests"));

@@ -1,7 +1,9 @@
 #include "service/configlink/BlockStore.h"
 
 #include <algorithm>
-#include <filesystem>
+
+#include "common/ServiceFolders.h"
+#include "service/runtime/WorkingFolders.h"
 
 namespace configlink {
 namespace {
@@ -21,12 +23,9 @@ bool HasControlCharacter(const std::string& text) {
 std::string WhyNotAFolder(const char* name, const std::string& text) {
   std::string why = std::string(name) + " \"" + text + "\" ";
   if (HasControlCharacter(text)) return why + "holds control characters";
-  std::filesystem::path path = runtime::PathFromIni(text);
-  if (!path.is_absolute()) return why + "is not an absolute path";
-  for (const auto& part : path) {
-    if (part == "..") return why + "climbs up with \"..\"";
+  if (auto rule = common::WhyNotServiceFolder(runtime::PathFromIni(text)); !rule.empty()) {
+    return why + rule;
   }
-  if (path.lexically_normal() == path.root_path()) return why + "is the root of the file system";
   return {};
 }
 
@@ -206,6 +205,14 @@ std::string WhyRefused(const ConfigurationBlock& block) {
     if (!why.empty()) return why;
   }
   if (HasControlCharacter(block.barPrefix)) return "BarPrefix holds control characters";
+  return {};
+}
+
+std::string WhyFoldersRefused(const ConfigurationBlock& block) {
+  for (auto why : {runtime::WhyNotOwnFolder("ExportDir", runtime::PathFromIni(block.exportDir)),
+                   runtime::WhyNotOwnFolder("LogoDir", runtime::PathFromIni(block.logoDir))}) {
+    if (!why.empty()) return why;
+  }
   return {};
 }
 

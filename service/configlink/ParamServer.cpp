@@ -222,6 +222,7 @@ bool TParamServer::ReceiveAndStoreBlock(platform::TcpConnection& connection) {
     bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + received);
   }
   if (auto why = WhyRefused(block); !why.empty()) return refuse(why);
+  if (auto why = WhyFoldersRefused(block); !why.empty()) return refuse(why);
   if (!Store(block)) return false;
   // In the result log of the LogoDir just stored.
   runtime::ResultLog(engine_.Settings().Engine().logoDir)

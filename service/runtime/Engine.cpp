@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <exception>
+#include <stdexcept>
 
 #include "service/runtime/Log.h"
 
@@ -15,8 +16,7 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
       version_(std::move(version)),
       settings_(paths_.IniFile(), paths_.home),
       status_(parts_.notify ? parts_.notify : [](const std::string&) {}) {
-  settings_.ApplyStartSteps();
-  if (!settings_.ReadSettings(failure_)) {
+  if (!settings_.ApplyStartSteps(failure_) || !settings_.ReadSettings(failure_)) {
     Log("Сервис не запущен: " + failure_, kLogError);
     return;
   }
@@ -122,6 +122,9 @@ void SeedCommonPictures(const std::filesystem::path& exportDir,
   namespace fs = std::filesystem;
   auto pictures = exportDir / "Pictures";
   auto common = pictures / "Common";
+  if (fs::is_symlink(fs::symlink_status(pictures)) || fs::is_symlink(fs::symlink_status(common))) {
+    throw std::runtime_error(pictures.string() + " or its Common is a symbolic link, not followed");
+  }
   if (!fs::exists(pictures)) fs::create_directories(pictures);
   if (fs::exists(common)) return;
   fs::create_directories(common);

@@ -105,6 +105,8 @@ void DeleteOldFiles(const fs::path& exportDir, int days,
   for (auto name : {"Badfiles", "unsent"}) {
     auto folder = SubfolderNoCase(exportDir, name);
     std::error_code error;
+    // A link may lead to any folder: nothing there is the service's to delete.
+    if (fs::is_symlink(fs::symlink_status(folder, error))) continue;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
       auto fileName = entry.path().filename().string();
       if (entry.is_directory(error) || fileName.empty() || fileName.front() == '.') continue;

@@ -146,6 +146,9 @@ void Log(std::string_view message, int level) {
 
 std::filesystem::path MoveToLogArchive(const std::filesystem::path& file) {
   auto folder = file.parent_path() / "LogArchive";
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(folder))) {
+    throw std::runtime_error(folder.string() + " is a symbolic link, not followed");
+  }
   std::filesystem::create_directories(folder);
   auto archived = folder / file.filename();
   std::filesystem::remove(archived);

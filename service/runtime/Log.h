@@ -68,7 +68,8 @@ class LogWriter final : public scalelink::LogSink {
 // Shorthand for LogWriter::Instance().Write.
 void Log(std::string_view message, int level = kLogMain);
 
-// Moves file into folder/LogArchive beside it, replacing an older copy; the archived path.
+// Moves file into folder/LogArchive beside it, replacing an older copy; the archived
+// path. Throws when LogArchive is a symbolic link: the file stays where it is.
 std::filesystem::path MoveToLogArchive(const std::filesystem::path& file);
 
 }  // namespace runtime

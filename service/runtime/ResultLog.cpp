@@ -4,6 +4,7 @@
 
 #include "common/Cp1251.h"
 #include "common/TextLine.h"
+#include "platform/RegularFile.h"
 #include "platform/System.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
@@ -44,23 +45,18 @@ std::string ResultLog::FormatStatusLine(std::chrono::system_clock::time_point mo
 
 bool ResultLog::WriteResultLine(std::string_view address, int32_t code, std::string_view file) {
   auto line = FormatResultLine(std::chrono::system_clock::now(), address, code, file);
-  if (Append(line)) return true;
-  Log("Не удалось записать в " + path_.string() + ": " + common::Cp1251ToUtf8(line), kLogError);
-  return false;
+  return Append(line, common::Cp1251ToUtf8(line));
 }
 
 bool ResultLog::WriteStatusLine(std::string_view text) {
-  if (Append(FormatStatusLine(std::chrono::system_clock::now(), text))) return true;
-  Log("Не удалось записать в " + path_.string() + ": " + std::string(text), kLogError);
-  return false;
+  return Append(FormatStatusLine(std::chrono::system_clock::now(), text), std::string(text));
 }
 
-bool ResultLog::Append(const std::string& line) {
-  std::FILE* file = std::fopen(path_.c_str(), "abe");
-  if (!file) return false;
-  std::string withEnd = common::OneLine(line) + "\r\n";
-  bool written = std::fwrite(withEnd.data(), 1, withEnd.size(), file) == withEnd.size();
-  return std::fclose(file) == 0 && written;
+bool ResultLog::Append(const std::string& line, const std::string& said) {
+  std::string error;
+  if (platform::AppendToRegularFile(path_, common::OneLine(line) + "\r\n", error)) return true;
+  Log("Не удалось записать в " + path_.string() + " (" + error + "): " + said, kLogError);
+  return false;
 }
 
 }  // namespace runtime

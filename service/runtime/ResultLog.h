@@ -27,7 +27,8 @@ class ResultLog {
                                       std::string_view text);
 
  private:
-  bool Append(const std::string& line);
+  // Appends the line; a failure is logged with said, the line in words.
+  bool Append(const std::string& line, const std::string& said);
   std::filesystem::path path_;
 };
 

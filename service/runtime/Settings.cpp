@@ -6,6 +6,7 @@
 
 #include "platform/System.h"
 #include "service/runtime/Log.h"
+#include "service/runtime/WorkingFolders.h"
 
 namespace runtime {
 namespace {
@@ -121,7 +122,7 @@ void ServiceSettings::ReadStartKeys() {
   file.Read(kDaysForBad, batch_.daysForBad);
 }
 
-void ServiceSettings::ApplyStartSteps() {
+bool ServiceSettings::ApplyStartSteps(std::string& failure) {
   std::lock_guard guard(lock_);
   auto file = File(Occasion::kStart);
   try {
@@ -136,23 +137,24 @@ void ServiceSettings::ApplyStartSteps() {
   std::string separator;
   file.Read(Setting::kListSeparator, separator);
   engine_.fieldSeparator = separator.empty() ? ';' : separator.front();
-  ReadPorts();
+  return ReadPorts(failure);
 }
 
-void ServiceSettings::ReadPorts() {
+bool ServiceSettings::ReadPorts(std::string& failure) {
   using enum Setting;
   auto file = File(Occasion::kStart);
-  // A port out of range is taken as the default, and said so.
-  auto port = [&file](SettingOf<int> setting) {
+  failure.clear();
+  // A port out of range is refused, the first one named.
+  auto port = [&file, &failure](SettingOf<int> setting) {
     int value = 0;
     file.Read(setting, value);
     if (value > 0 && value < 65536) return static_cast<uint16_t>(value);
     const auto& row = KeyOf(setting.id);
-    Log(std::string(row.section) + "." + std::string(row.key) + "=" + std::to_string(value) +
-            " lies outside 1-65535: port " + std::to_string(DefaultInteger(setting.id)) +
-            " is used",
-        kLogError);
-    return static_cast<uint16_t>(DefaultInteger(setting.id));
+    if (failure.empty()) {
+      failure = std::string(row.section) + "." + std::string(row.key) + "=" +
+                std::to_string(value) + " lies outside 1-65535";
+    }
+    return uint16_t{0};
   };
   engine_.ports.configurationLink = port(kConfigLinkPort);
   engine_.ports.statusQuery = port(kStatusPort);
@@ -168,6 +170,7 @@ void ServiceSettings::ReadPorts() {
   engine_.statusSessions.idleSeconds = atLeastOne(kStatusIdleTimeout);
   file.Read(kConfigLinkAddress, engine_.configLink.address);
   file.Read(kConfigLinkPeers, engine_.configLink.peers);
+  return failure.empty();
 }
 
 void ServiceSettings::TakeNewConfiguration() {
@@ -248,10 +251,13 @@ bool ServiceSettings::ReadSettings(std::string& failure) {
     failure = std::string("settings could not be read or written: ") + e.what();
     return false;
   }
-  if (auto overlap = ExportDirOverlap(engine_.exportDir, engine_.logoDir, home_)) {
+  auto why = ExportDirOverlap(engine_.exportDir, engine_.logoDir, home_).value_or("");
+  if (why.empty()) why = WhyNotOwnFolder("ExportDir", engine_.exportDir);
+  if (why.empty()) why = WhyNotOwnFolder("LogoDir", engine_.logoDir);
+  if (!why.empty()) {
     // A reread keeps the folders the service runs with.
     engine_ = previous;
-    failure = *overlap;
+    failure = why;
     return false;
   }
   return EnsureDirectories(engine_, failure);
@@ -265,9 +271,12 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kIpAddress, b.ipPrefix);
   file.Read(kUsePrefix, b.usePrefix);
   file.Read(kExportDir, b.exportDir);
-  if (auto overlap = ExportDirOverlap(b.exportDir, engine_.logoDir, home_)) {
+  auto why = ExportDirOverlap(b.exportDir, engine_.logoDir, home_).value_or("");
+  if (why.empty() && b.exportDir != engine_.exportDir)
+    why = WhyNotOwnFolder("ExportDir", b.exportDir);
+  if (!why.empty()) {
     // The folder the service runs with was checked when it was read.
-    Log(*overlap + "; the batch takes ExportDir " + engine_.exportDir, kLogError);
+    Log(why + "; the batch takes ExportDir " + engine_.exportDir, kLogError);
     b.exportDir = engine_.exportDir;
   }
   file.Read(kFileMask, b.fileMask);

@@ -200,7 +200,9 @@ class ServiceSettings {
   platform::IniFile& Ini() { return ini_; }
 
   // The engine constructor's settings steps 1 to 8; errors are caught and logged.
-  void ApplyStartSteps();
+  // False with a reason when a port of the service lies outside 1-65535: a
+  // default port may be taken by something else in the shop.
+  bool ApplyStartSteps(std::string& failure);
   // Rereads the engine-wide settings and creates the folders; false with a
   // reason when reading raised an error or a folder could not be created.
   bool ReadSettings(std::string& failure);
@@ -220,7 +222,7 @@ class ServiceSettings {
   void ReadStartKeys();
   void ReadSettingsKeys();
   void ReadModeRanges();
-  void ReadPorts();
+  bool ReadPorts(std::string& failure);
   // The text of a key written with the value held.
   std::string HeldText(Setting setting) const;
 

@@ -1,5 +1,7 @@
 #include "service/runtime/ZevraSMDService.h"
 
+#include "platform/IniFile.h"
+#include "platform/System.h"
 #include "service/runtime/Log.h"
 
 namespace runtime {
@@ -34,7 +36,23 @@ bool TZevraSMDService::ScaleServiceCreate(std::string& failure) {
     return false;
   }
   Log("Server started. ver " + version_, kLogMain);
+  if (platform::CurrentUserId() == 0) {
+    // Root may write anywhere: a bad folder in the settings would reach the whole system.
+    Log("Служба запущена от имени root; запускайте её от пользователя zevrasmd", kLogWarning);
+  }
+  RemoveOldSettingsDrafts();
   return true;
+}
+
+void TZevraSMDService::RemoveOldSettingsDrafts() {
+  try {
+    int removed = platform::IniFile(paths_.IniFile()).RemoveDraftsWrittenBefore(began_);
+    if (removed > 0) {
+      Log("Удалены недописанные черновики ZEVRASMD.ini: " + std::to_string(removed), kLogWarning);
+    }
+  } catch (const std::exception& e) {
+    Log(std::string("Черновики ZEVRASMD.ini не удалены: ") + e.what(), kLogError);
+  }
 }
 
 bool TZevraSMDService::ScaleServiceStart(std::string& failure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +23,9 @@ class TZevraSMDService {
   TZevraSMDService(ServicePaths paths, HostParts parts, std::string version);
   ~TZevraSMDService();
 
-  // Takes the home for this process alone and opens the log with its banner;
-  // false when another service runs on the home or the log cannot be written.
+  // Takes the home for this process alone and opens the log with its banner,
+  // then removes the settings drafts of writers killed before this service
+  // began; false when another service runs on the home or the log cannot be written.
   bool ScaleServiceCreate(std::string& failure);
   // Starts the engine and the converter host, then tells the service manager it is
   // ready; false (logged) when the engine could not start.
@@ -37,7 +39,9 @@ class TZevraSMDService {
 
  private:
   void EndEngine();
+  void RemoveOldSettingsDrafts();
 
+  const std::chrono::system_clock::time_point began_ = std::chrono::system_clock::now();
   ServicePaths paths_;
   HostParts parts_;
   std::string version_;

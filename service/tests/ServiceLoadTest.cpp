@@ -89,15 +89,15 @@ class ServiceLoadTest : public ::testing::Test {
     ASSERT_TRUE(service_);
   }
 
-  // The service with ExportDir read-only for it.
-  void StartServiceOnReadOnlyExportDir() {
+  // The service with a file of ExportDir that it can read but neither delete nor
+  // move: a mount point, read-only. ExportDir itself stays the service's to write,
+  // as it must be for the service to start.
+  void StartServiceWithAFileThatCannotBeDeleted(const fs::path& file) {
     WriteSettings();
-    // What the service makes in ExportDir at its start.
-    fs::create_directories(exportDir_ / "Pictures" / "Common");
-    auto folder = exportDir_.string();
     service_ = service::testing::LaunchServiceInMountNamespace(
-        "mount --bind " + folder + " " + folder + "; mount -o remount,bind,ro " + folder, "true",
-        {"run", "--home", home_.string()}, temp_.Path());
+        "mount --bind " + file.string() + " " + file.string() + "; mount -o remount,bind,ro " +
+            file.string(),
+        "true", {"run", "--home", home_.string()}, temp_.Path());
     ASSERT_TRUE(service_);
   }
 
@@ -496,14 +496,32 @@ TEST_F(ServiceLoadTest, AFullDiskKeepsTheImportFileAndLeavesNoPartialCopy) {
                                               (exportDir_ / "92.txt").string()));
 }
 
-TEST_F(ServiceLoadTest, AFileThatCannotBeDeletedIsLoadedOnceAndTheFailureLoggedOnce) {
+// Read-only even for root: files there could be loaded but never moved nor deleted.
+TEST_F(ServiceLoadTest, AnExportDirTheServiceCannotWriteStopsTheStart) {
   if (!service::testing::MountNamespacesPermitted()) {
     GTEST_SKIP() << "this user may not make ExportDir read-only in a namespace of its own";
+  }
+  fs::create_directories(exportDir_);
+  WriteSettings();
+  auto folder = exportDir_.string();
+  service_ = service::testing::LaunchServiceInMountNamespace(
+      "mount --bind " + folder + " " + folder + "; mount -o remount,bind,ro " + folder, "true",
+      {"run", "--home", home_.string()}, temp_.Path());
+  ASSERT_TRUE(service_);
+  EXPECT_EQ(service_->WaitForExit(20s), 1);
+  service_.reset();
+  EXPECT_THAT(LogText(), ::testing::HasSubstr("| 01 |Сервис не запущен: ExportDir \"" + folder +
+                                              "\" is not writable by the service"));
+}
+
+TEST_F(ServiceLoadTest, AFileThatCannotBeDeletedIsLoadedOnceAndTheFailureLoggedOnce) {
+  if (!service::testing::MountNamespacesPermitted()) {
+    GTEST_SKIP() << "this user may not mount over a file in a namespace of its own";
   }
   auto scale = Scale("127.0.0.91");
   fs::create_directories(exportDir_);
   WriteFileBytes(exportDir_ / "plu091.dat", PluFile(5));
-  StartServiceOnReadOnlyExportDir();
+  StartServiceWithAFileThatCannotBeDeleted(exportDir_ / "plu091.dat");
   ASSERT_TRUE(WaitForResultLines(1, 30s));
   ASSERT_TRUE(WaitForBatches(4, 30s));
   StopService();

@@ -8,6 +8,7 @@
 #include "common/Version.h"
 #include "platform/IniFile.h"
 #include "platform/Process.h"
+#include "platform/System.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
@@ -147,6 +148,64 @@ TEST_F(ServiceProcessTest, AnExportDirThatIsTheHomeStopsTheStartNamingBoth) {
   EXPECT_NE(Output().find(reason), std::string::npos) << Output();
   EXPECT_NE(Log().find("| 01 |Сервис не запущен: " + reason), std::string::npos) << Log();
   EXPECT_TRUE(fs::exists(home_ / "ZEVRASMD.ini"));
+}
+
+// Only what cannot harm the machine if it were taken: a link into the test's
+// own folder, and ports; system folders are refused by name in the unit tests.
+TEST_F(ServiceProcessTest, AWorkingFolderNotItsOwnOrAPortOutOfRangeStopsTheStartNamingTheKey) {
+  fs::create_directories(temp_ / "logs");
+  fs::create_directory_symlink(temp_ / "logs", temp_ / "logs-link");
+  struct Case {
+    std::string settings;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"[COMMON]\r\nLogoDir=" + (temp_ / "logs-link").string() + "\r\n",
+       "LogoDir \"" + (temp_ / "logs-link").string() + "\" is a symbolic link"},
+      {"[SERVER_PARAMETERS]\r\nStatusPort=70000\r\n",
+       "SERVER_PARAMETERS.StatusPort=70000 lies outside 1-65535"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+    testsupport::WriteFileBytes(home_ / "ZEVRASMD.ini", c.settings);
+    EXPECT_EQ(RunToEnd({"run", "--home", home_.string()}), 1);
+    EXPECT_NE(Output().find("not started: " + c.reason), std::string::npos) << Output();
+    EXPECT_NE(Log().find("| 01 |Сервис не запущен: " + c.reason), std::string::npos) << Log();
+  }
+  EXPECT_TRUE(fs::is_empty(temp_ / "logs"));
+}
+
+// A writer killed in the middle of a settings write leaves its draft; the next
+// start removes those older than itself and leaves a draft being written now.
+TEST_F(ServiceProcessTest, AStartRemovesOldSettingsDraftsAndWarnsWhenRunAsRoot) {
+  fs::create_directories(home_);
+  const auto now = fs::file_time_type::clock::now();
+  for (const char* name :
+       {"ZEVRASMD.ini.new-a1B2c3", "ZEVRASMD.ini.new-XYZ789", "ZEVRASMD.ini.new-later1",
+        "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
+    testsupport::WriteFileBytes(home_ / name, "[COMMON]\r\n");
+    fs::last_write_time(home_ / name, now - std::chrono::hours(1));
+  }
+  fs::last_write_time(home_ / "ZEVRASMD.ini.new-later1", now + std::chrono::hours(1));
+  auto running = service::testing::RunningService::Start(home_, temp_.Path());
+  ASSERT_TRUE(running);
+  EXPECT_EQ(running->Stop(20s), 0);
+  for (const char* name : {"ZEVRASMD.ini.new-a1B2c3", "ZEVRASMD.ini.new-XYZ789"}) {
+    EXPECT_FALSE(fs::exists(home_ / name)) << name;
+  }
+  for (const char* name :
+       {"ZEVRASMD.ini.new-later1", "ZEVRASMD.ini.new-kept", "other.ini.new-a1B2c3"}) {
+    EXPECT_TRUE(fs::exists(home_ / name)) << name;
+  }
+  auto messages = LogMessages();
+  auto logged = [&](const std::string& message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
+  };
+  EXPECT_TRUE(logged("Удалены недописанные черновики ZEVRASMD.ini: 2"));
+  EXPECT_EQ(logged("Служба запущена от имени root; запускайте её от пользователя zevrasmd"),
+            platform::CurrentUserId() == 0);
 }
 
 TEST_F(ServiceProcessTest, InitWritesTheDefaultsAndTheGivenKeys) {

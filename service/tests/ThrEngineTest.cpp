@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <regex>
 #include <set>
@@ -475,6 +476,31 @@ TEST_F(BatchTest, UnreadableFilesAndUnknownDevicesAreMovedAside) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].rfind(",6,plu091.dat,", 0), 0u) << lines[0];  // no address with code 6
   EXPECT_EQ(lines[1].rfind("127.0.0.95,7,plu095.dat,", 0), 0u) << lines[1];
+}
+
+// Links planted in the working folders lead nowhere: the result log is not
+// appended through one and no file is moved through one.
+TEST_F(BatchTest, ALinkInTheWorkingFoldersIsNeverFollowed) {
+  scalelink::testing::ServiceLogCapture log;
+  const fs::path outside = home_ / "outside";
+  fs::create_directories(outside / "folder");
+  WriteFileBytes(outside / "passwd", "root:x:0:0\n");
+  fs::create_symlink(outside / "passwd", home_ / "sclogo.csv");
+  fs::create_directory_symlink(outside / "folder", exportDir_ / "Badfiles");
+  Drop("plu091.dat", "X;garbage\r\n");  // nothing to send: Badfiles
+  RunBatch();
+  EXPECT_EQ(ReadFileBytes(outside / "passwd"), "root:x:0:0\n");
+  EXPECT_TRUE(fs::is_empty(outside / "folder"));
+  EXPECT_EQ(ReadFileBytes(exportDir_ / "plu091.dat"), "X;garbage\r\n");
+  const std::string notAppended = "Не удалось записать в " + (home_ / "sclogo.csv").string() +
+                                  " (a symbolic link, not followed): ";
+  auto messages = log.Messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+    return message.starts_with(notAppended);
+  })) << testing::PrintToString(messages);
+  EXPECT_TRUE(log.Contains("Не удалось перенести " + (exportDir_ / "plu091.dat").string() + ": " +
+                           (exportDir_ / "Badfiles").string() +
+                           " is a symbolic link, not followed"));
 }
 
 TEST_F(BatchTest, AFileForAllDevicesLeavesACopyForEachFailedDevice) {

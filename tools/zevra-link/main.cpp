@@ -3,6 +3,7 @@
 // send reads the block from an ini-like description (see BlockDescription.h).
 // The exit code is the configurator's code for the outcome: 0 done, 1 socket
 // error, 2 internal error, 3 busy or lock refused, 4 no connection, 5 block refused.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -47,6 +48,10 @@ int Report(LinkOutcome outcome, const linkformat::LinkClient& client, const std:
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (std::find(args.begin(), args.end(), "--help") != args.end()) {
+    std::cout << kUsage;
+    return 0;
+  }
   std::string address = "127.0.0.1";
   int port = 3057;
   int timeout = 15;

@@ -114,11 +114,41 @@ TEST_F(ConfigLinkServiceTest, ARefusedBlockLeavesTheSettingsFileByteForByte) {
                // Complete, so that the converter, which starts after the engine, writes nothing.
                "\r\n[TODIGI_CONVERTER]\r\nInterval=0\r\nIng25Instead14=1\r\nOneLineFont=0\r\n");
   std::string before = ReadFileBytes(home_ / "ZEVRASMD.ini");
-  WriteFileBytes(temp_ / "block.ini", "[Block]\nExportDir=/\nLogoDir=/tmp\nFileMask=.*\n");
-  std::string output;
-  EXPECT_EQ(Link({"send", (temp_ / "block.ini").string()}, output), 5) << output;
-  EXPECT_EQ(ReadFileBytes(home_ / "ZEVRASMD.ini"), before);
-  EXPECT_NE(Log().find("is the root of the file system"), std::string::npos) << Log();
+  // A link is refused on disk whatever it leads to; this one leads into the test's folder.
+  fs::create_directories(temp_ / "logs");
+  fs::create_directory_symlink(temp_ / "logs", temp_ / "logs-link");
+  const std::string link = (temp_ / "logs-link").string();
+  struct Case {
+    std::string folders;
+    std::string logged;
+  };
+  for (const Case& c : {
+           Case{"ExportDir=/\nLogoDir=" + (temp_ / "logs").string(),
+                "Конфигурация отклонена: ExportDir \"/\" is the root of the file system"},
+           Case{"ExportDir=" + (temp_ / "in").string() + "\nLogoDir=" + link,
+                "Конфигурация отклонена: LogoDir \"" + link + "\" is a symbolic link"},
+       }) {
+    WriteFileBytes(temp_ / "block.ini", "[Block]\n" + c.folders + "\nFileMask=.*\n");
+    std::string output;
+    EXPECT_EQ(Link({"send", (temp_ / "block.ini").string()}, output), 5) << output;
+    EXPECT_EQ(ReadFileBytes(home_ / "ZEVRASMD.ini"), before);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
+  EXPECT_TRUE(fs::is_empty(temp_ / "logs"));
+  EXPECT_FALSE(fs::exists(temp_ / "in"));
+}
+
+TEST_F(ConfigLinkServiceTest, HelpGoesToTheStandardOutputAndSucceeds) {
+  platform::ChildProcess::Options options;
+  // Standard error is thrown away: only what goes to the standard output is kept.
+  options.argv = {"/bin/sh", "-c", "\"$0\" --help 2>/dev/null", Program("zevra-link").string()};
+  options.output = temp_ / "help.txt";
+  std::string error;
+  auto child = platform::ChildProcess::Start(options, error);
+  ASSERT_TRUE(child) << error;
+  EXPECT_EQ(child->WaitForExit(30s), 0);
+  EXPECT_EQ(ReadFileBytes(temp_ / "help.txt").rfind("usage: zevra-link ", 0), 0u)
+      << ReadFileBytes(temp_ / "help.txt");
 }
 
 }  // namespace

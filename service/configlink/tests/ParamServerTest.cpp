@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 
 #include "link/ConfigurationBlock.h"
 #include "link/LinkClient.h"
+#include "platform/System.h"
+#include "service/configlink/BlockStore.h"
 #include "service/runtime/Log.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -332,30 +335,43 @@ TEST_F(ParamServerTest, EveryRefusedBlockLeavesTheSettingsFileAsItWas) {
   Bytes tooLong = good;
   tooLong.insert(tooLong.end() - 30, 1500, 'x');
   testsupport::WriteFileBytes(home / "plain-file", "x");
+  fs::create_directories(home / "logs");
+  fs::create_directory_symlink(home / "logs", home / "logs-link");
   struct Case {
     const char* name;
     Bytes block;
-    const char* logged;
+    std::string logged;
   };
-  for (const Case& c : {
-           Case{"bytes after the end", malformed, "bytes follow the end"},
-           Case{"texts past 1400 bytes", tooLong, "1400"},
-           Case{"silent after half a block", truncated, "did not come whole"},
-           Case{"the root as ExportDir", withBlock([](auto& b) { b.exportDir = "/"; }), "root"},
-           Case{"a relative LogoDir", withBlock([](auto& b) { b.logoDir = "Logo"; }),
-                "not an absolute path"},
-           Case{"a Windows path", withBlock([](auto& b) { b.logoDir = "C:\\SCALEUPLOAD"; }),
-                "not an absolute path"},
-           Case{"climbing up",
-                withBlock([&](auto& b) { b.exportDir = (home / ".." / "x").string(); }), "\"..\""},
-           Case{"a control character", withBlock([&](auto& b) { b.exportDir += "\t"; }),
-                "control characters"},
-           Case{"a mask naming a folder", withBlock([](auto& b) { b.fileMask = "../*.dat"; }),
-                "FileMask"},
-           Case{"a folder that cannot be made",
-                withBlock([&](auto& b) { b.exportDir = (home / "plain-file" / "x").string(); }),
-                "прежние настройки восстановлены"},
-       }) {
+  std::vector<Case> cases = {
+      Case{"bytes after the end", malformed, "bytes follow the end"},
+      Case{"texts past 1400 bytes", tooLong, "1400"},
+      Case{"silent after half a block", truncated, "did not come whole"},
+      Case{"the root as ExportDir", withBlock([](auto& b) { b.exportDir = "/"; }), "root"},
+      Case{"a relative LogoDir", withBlock([](auto& b) { b.logoDir = "Logo"; }),
+           "not an absolute path"},
+      Case{"a Windows path", withBlock([](auto& b) { b.logoDir = "C:\\SCALEUPLOAD"; }),
+           "not an absolute path"},
+      Case{"climbing up", withBlock([&](auto& b) { b.exportDir = (home / ".." / "x").string(); }),
+           "\"..\""},
+      Case{"a control character", withBlock([&](auto& b) { b.exportDir += "\t"; }),
+           "control characters"},
+      Case{"a mask naming a folder", withBlock([](auto& b) { b.fileMask = "../*.dat"; }),
+           "FileMask"},
+      Case{"a folder that cannot be made",
+           withBlock([&](auto& b) { b.exportDir = (home / "plain-file" / "x").string(); }),
+           "прежние настройки восстановлены"},
+      Case{"a link as LogoDir",
+           withBlock([&](auto& b) { b.logoDir = (home / "logs-link").string(); }),
+           "LogoDir \"" + (home / "logs-link").string() + "\" is a symbolic link"},
+  };
+  if (platform::CurrentUserId() == 0) {
+    fs::create_directories(home / "others");
+    ASSERT_EQ(std::system(("chown 65534 " + (home / "others").string()).c_str()), 0);
+    cases.push_back({"a folder of another user",
+                     withBlock([&](auto& b) { b.exportDir = (home / "others").string(); }),
+                     "ExportDir \"" + (home / "others").string() + "\" belongs to another user"});
+  }
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string before = Ini();
     auto connection = Connect();
@@ -406,6 +422,31 @@ TEST_F(ParamServerTest, PeersNotAllowedAreClosedAtAccept) {
   EXPECT_NE(LogText().find("| 01 |Подключение к серверу конфигурации с адреса 127.0.0.1 отклонено"),
             std::string::npos)
       << LogText();
+}
+
+// Judged by the names alone, so that no test ever lets a service near them.
+TEST(WhyRefused, FoldersOfTheSystemAreRefusedNamingTheKey) {
+  struct Case {
+    const char* exportDir;
+    const char* logoDir;
+    const char* why;
+  };
+  for (const Case& c : {
+           Case{"/etc", "/srv/zevra", "ExportDir \"/etc\" is a system folder"},
+           Case{"/srv/zevra/in", "/etc/", "LogoDir \"/etc/\" is a system folder"},
+           Case{"/srv/zevra/in", "\\usr\\share", "LogoDir \"\\usr\\share\" is a system folder"},
+           Case{"/var/lib", "/srv/zevra", "ExportDir \"/var/lib\" is a folder the system shares"},
+           Case{"/home", "/srv/zevra", "ExportDir \"/home\" is a folder the system shares"},
+           Case{"/srv/zevra/in", "/srv/zevra", ""},
+       }) {
+    ConfigurationBlock block;
+    block.exportDir = c.exportDir;
+    block.logoDir = c.logoDir;
+    block.fileMask = "*.*";
+    auto why = WhyRefused(block);
+    EXPECT_EQ(why.substr(0, std::string(c.why).size()), c.why) << why;
+    EXPECT_EQ(why.empty(), *c.why == '\0') << why;
+  }
 }
 
 TEST(PeerAllowed, AddressesAndBeginnings) {

@@ -269,5 +269,16 @@ TEST(SeedCommonPicturesTest, SeedsOnlyWhenTheCommonFolderIsNew) {
   EXPECT_FALSE(fs::exists(common / "new.bmp"));
 }
 
+TEST(SeedCommonPicturesTest, APicturesFolderThatIsALinkIsNotSeeded) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "Common");
+  testsupport::WriteFileBytes(dir / "Common" / "logo.bmp", "BM1");
+  fs::create_directories(dir / "ExportDir");
+  fs::create_directories(dir / "elsewhere");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "ExportDir" / "Pictures");
+  EXPECT_THROW(SeedCommonPictures(dir / "ExportDir", dir / "Common"), std::exception);
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
 }  // namespace
 }  // namespace runtime

@@ -96,6 +96,25 @@ TEST(HousekeepingTest, OldFilesGoFromBadfilesAndUnsentWhateverTheCaseOfTheFolder
   EXPECT_TRUE(fs::exists(dir / "other" / "c.dat"));
 }
 
+TEST(HousekeepingTest, LinksPlantedForBadfilesOrTheArchiveAreNotFollowed) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir / "export");
+  fs::create_directories(dir / "elsewhere");
+  WriteFileBytes(dir / "elsewhere" / "old.conf", "x");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "export" / "Badfiles");
+  auto created = *platform::FileCreationTime(dir / "elsewhere" / "old.conf");
+  DeleteOldFiles(dir / "export", 3, created + hours(10 * 24));
+  EXPECT_TRUE(fs::exists(dir / "elsewhere" / "old.conf"));
+
+  fs::create_directory_symlink(dir / "elsewhere", dir / "LogArchive");
+  ResultLog results(dir.Path());
+  results.WriteStatusLine("first");
+  created = *platform::FileCreationTime(results.Path());
+  EXPECT_THROW(ArchiveResultLogIfOld(results, 1, created + hours(10 * 24)), std::exception);
+  EXPECT_NE(ReadFileBytes(results.Path()).find("|first\r\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "elsewhere" / "sclogo.csv"));
+}
+
 // A batch that only counts itself.
 class CountingBatch : public Batch {
  public:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "platform/System.h"
 #include "service/runtime/Log.h"
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/ServiceLogCapture.h"
@@ -18,9 +21,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   // The constructor's settings steps, as at a service start.
   bool Start(ServiceSettings& settings) {
-    settings.ApplyStartSteps();
     std::string failure;
-    bool read = settings.ReadSettings(failure);
+    bool read = settings.ApplyStartSteps(failure) && settings.ReadSettings(failure);
     failure_ = failure;
     return read;
   }
@@ -250,7 +252,8 @@ TEST_F(SettingsTest, ModeRangesAreReadAtStartAndABadByteListIsEmpty) {
     WriteFileBytes(ini_,
                    std::string("[MODE_RANGES]\r\nAlphaRangeON=1\r\nToServerData=") + text + "\r\n");
     ServiceSettings settings(ini_, home_.Path());
-    settings.ApplyStartSteps();
+    std::string failure;
+    EXPECT_TRUE(settings.ApplyStartSteps(failure)) << failure;
     auto ranges = settings.Engine().modeRanges;
     EXPECT_TRUE(ranges.alphaRangeOn);
     EXPECT_EQ(ranges.digitsAmount, 20);
@@ -318,20 +321,93 @@ TEST_F(SettingsTest, AnExportDirOverlappingTheServicesOwnFoldersIsRefusedAndARer
   EXPECT_EQ(settings.ReadBatchSettings().exportDir, home + "/in");
 }
 
-TEST_F(SettingsTest, AServicePortOutsideTheRangeIsLoggedAndTheDefaultUsed) {
-  scalelink::testing::ServiceLogCapture log;
-  WriteFileBytes(ini_,
-                 "[SERVER_PARAMETERS]\r\nStatusPort=70000\r\nConfigLinkPort=0\r\n"
-                 "UdpReportPort=19300\r\n");
+// The service moves, deletes and appends to files in its working folders: a
+// folder that is not its own to do so with stops the start, naming the key.
+TEST_F(SettingsTest, AWorkingFolderThatIsNotTheServicesOwnIsRefusedAndARereadKeepsTheOld) {
+  const fs::path home = home_.Path();
+  fs::create_directories(home / "real");
+  fs::create_directory_symlink(home / "real", home / "alias");
+  // Refused on its name only once resolved; were it taken, nothing could be made there.
+  fs::create_directory_symlink("/proc/self", home / "process");
+  WriteFileBytes(home / "plain", "x");
+  struct Case {
+    std::string key;
+    fs::path folder;
+    std::string why;  // empty: accepted
+  };
+  std::vector<Case> cases = {
+      {"LogoDir", home / "alias", "is a symbolic link"},
+      {"ExportDir", home / "process" / "export", "which is a system folder"},
+      {"ExportDir", "/proc/self/export", "is a system folder"},
+      {"LogoDir", home / "plain", "is not a folder"},
+      {"ExportDir", home / "alias" / "export", ""},
+      {"LogoDir", home / "new" / "logs", ""},
+  };
+  if (platform::CurrentUserId() == 0) {
+    fs::create_directories(home / "others");
+    ASSERT_EQ(std::system(("chown 65534 " + (home / "others").string()).c_str()), 0);
+    cases.push_back({"ExportDir", home / "others", "belongs to another user"});
+  } else {
+    fs::create_directories(home / "closed");
+    fs::permissions(home / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"LogoDir", home / "closed", "is not writable by the service"});
+    cases.push_back(
+        {"LogoDir", home / "closed" / "logs", "may not write in " + (home / "closed").string()});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.folder.string());
+    bool exportDir = c.key == "ExportDir";
+    WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + (exportDir ? c.folder : home / "in").string() +
+                             "\r\nLogoDir=" + (exportDir ? home / "logs" : c.folder).string() +
+                             "\r\n");
+    ServiceSettings settings(ini_, home);
+    EXPECT_EQ(Start(settings), c.why.empty()) << failure_;
+    if (!c.why.empty()) {
+      EXPECT_EQ(failure_.rfind(c.key + " \"" + c.folder.string() + "\" ", 0), 0u) << failure_;
+      EXPECT_NE(failure_.find(c.why), std::string::npos) << failure_;
+    }
+  }
+  std::error_code ignored;
+  fs::permissions(home / "closed", fs::perms::owner_all, ignored);
+
+  // A running service that rereads such settings keeps its folders.
+  WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + (home / "in").string() +
+                           "\r\nLogoDir=" + (home / "logs").string() + "\r\n");
+  ServiceSettings settings(ini_, home);
+  ASSERT_TRUE(Start(settings));
+  WriteFileBytes(ini_, "[COMMON]\r\nExportDir=" + (home / "alias").string() +
+                           "\r\nLogoDir=" + (home / "logs").string() + "\r\n");
+  std::string failure;
+  EXPECT_FALSE(settings.ReadSettings(failure));
+  EXPECT_EQ(settings.Engine().exportDir, (home / "in").string());
+  EXPECT_EQ(settings.ReadBatchSettings().exportDir, (home / "in").string());
+}
+
+// The default port may be another program's in the shop: the start is refused
+// naming the first key out of range instead.
+TEST_F(SettingsTest, AServicePortOutsideTheRangeRefusesTheStartNamingTheKey) {
+  struct Case {
+    const char* ports;
+    const char* named;  // none: accepted
+  };
+  for (const Case& c : {
+           Case{"StatusPort=70000\r\nConfigLinkPort=0\r\n",
+                "SERVER_PARAMETERS.ConfigLinkPort=0 lies outside 1-65535"},
+           Case{"StatusPort=70000\r\n", "SERVER_PARAMETERS.StatusPort=70000 lies outside 1-65535"},
+           Case{"UdpReportPort=-1\r\n", "SERVER_PARAMETERS.UdpReportPort=-1 lies outside 1-65535"},
+           Case{"FtpPort=65536\r\n", "SERVER_PARAMETERS.FtpPort=65536 lies outside 1-65535"},
+           Case{"StatusPort=65535\r\nUdpReportPort=19300\r\nFtpPort=1\r\n", nullptr},
+       }) {
+    WriteFileBytes(ini_, std::string("[SERVER_PARAMETERS]\r\n") + c.ports);
+    ServiceSettings settings(ini_, home_.Path());
+    EXPECT_EQ(Start(settings), c.named == nullptr) << c.ports;
+    EXPECT_EQ(failure_, c.named ? c.named : "") << c.ports;
+  }
   ServiceSettings settings(ini_, home_.Path());
   ASSERT_TRUE(Start(settings));
-  EXPECT_EQ(settings.Engine().ports.statusQuery, 3058);
-  EXPECT_EQ(settings.Engine().ports.configurationLink, 3057);
+  EXPECT_EQ(settings.Engine().ports.statusQuery, 65535);
   EXPECT_EQ(settings.Engine().ports.udpReport, 19300);
-  EXPECT_TRUE(
-      log.Contains("SERVER_PARAMETERS.StatusPort=70000 lies outside 1-65535: port 3058 is used"));
-  EXPECT_TRUE(
-      log.Contains("SERVER_PARAMETERS.ConfigLinkPort=0 lies outside 1-65535: port 3057 is used"));
+  EXPECT_EQ(settings.Engine().ports.configurationLink, 3057);
 }
 
 TEST_F(SettingsTest, TheHousekeepingAgesAreReadAtStart) {
