@@ -135,6 +135,13 @@ TEST(SettingsChecksTest, ASendRefusesFoldersTheServiceCannotTake) {
           {"climbing", exportDir("/srv/zevra/../../etc"), F::kExportFolder,
            exportField + QStringLiteral("\"/srv/zevra/../../etc\" не подходит весовому серверу: "
                                         "путь не должен содержать \"..\".")},
+          {"a system folder", exportDir("/etc/zevra"), F::kExportFolder,
+           exportField + QStringLiteral("\"/etc/zevra\" не подходит весовому серверу: это "
+                                        "системная папка.")},
+          {"a folder of others' folders", exportDir("/var/lib/"), F::kExportFolder,
+           exportField + QStringLiteral("\"/var/lib/\" не подходит весовому серверу: в этой папке "
+                                        "держат свои папки другие программы и пользователи; "
+                                        "укажите отдельную папку внутри неё.")},
           {"the root, as the log folder", [](SettingsDraft& d) { d.settings.logFileDir = "/"; },
            F::kLogFolder,
            QStringLiteral("Ошибка: Поле \"Директория файла журнала событий\": папка \"/\" не "
