@@ -14,6 +14,7 @@
 #include "service/runtime/ExportFolder.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
+#include "service/scalelink/PluDatabase.h"
 
 namespace service {
 
@@ -150,6 +151,7 @@ void TThrEngine::Run() {
     Log("  TThrEngine for process list of files  ", kLogTrace);
     devices_ = runtime::ReadDeviceList(ini_, settings_.usePrefix, settings_.barcodeFormat,
                                        settings_.barcodeFormatPiece);
+    TakeOverOldModeDatabases();
     ListExportFiles();
     if (!pictures_.empty()) SendPictures();
     Log("            loop file list... ", kLogTrace);
@@ -289,6 +291,13 @@ const DeviceEntry* TThrEngine::FindDevice(const std::string& key,
     }
   }
   return nullptr;
+}
+
+// Before any load opens one: the loads of a batch run at once.
+void TThrEngine::TakeOverOldModeDatabases() const {
+  std::vector<std::string> addresses;
+  for (const auto& device : devices_) addresses.push_back(TargetOf(device).address);
+  scalelink::PluDatabase::TakeOverOldFiles(engine_.Paths().home, addresses);
 }
 
 DeviceTarget TThrEngine::TargetOf(const DeviceEntry& device) const {

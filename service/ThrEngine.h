@@ -109,6 +109,7 @@ class TThrEngine : public runtime::Batch {
   void WaitAllDevices(DataFile& file);
   void CleanUpFiles();
   void LoadKeyboardFiles();
+  void TakeOverOldModeDatabases() const;
 
   const runtime::DeviceEntry* FindDevice(const std::string& key, const std::string& address) const;
   DeviceTarget TargetOf(const runtime::DeviceEntry& device) const;

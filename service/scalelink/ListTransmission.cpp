@@ -33,7 +33,8 @@ ListTransmitter::ListTransmitter(ScaleConnection& link, ScaleTransport& transpor
       settings_(settings),
       listSettings_(listSettings),
       lists_(lists),
-      now_(std::move(now)) {}
+      now_(std::move(now)),
+      keyLinks_(link.Traits().deviceType) {}
 
 platform::LocalDateTime ListTransmitter::LocalNow() {
   return platform::ToLocal(std::chrono::system_clock::now());
@@ -63,6 +64,9 @@ StepResult ListTransmitter::TransmitPluList() {
       // The name as the line gave it, before any cut or conversion.
       PluDatabase* database = listSettings_.modeDatabase;
       if (database) database->StorePlu(builder.Record().pluNo, lineState_.Record.Name);
+      if (settings_.twoGroupMode && settings_.loadLabels) {
+        if (StepResult sent = SendKeyLink(builder.Record().pluNo); !sent) return sent;
+      }
       if (StepResult sent = transport_.SendPlu(builder, i, lines[i]); !sent) return sent;
     } catch (const std::exception& e) {
       link_.Log(std::string(" TransmittPLUList, Error:") + e.what(), kLogTrace);
@@ -87,6 +91,16 @@ bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::str
       kLogMain);
   // The two modes keep a database of the scale's PLUs: a gap would spoil it.
   return !settings_.twoGroupMode && !listSettings_.rangeMode;
+}
+
+StepResult ListTransmitter::SendKeyLink(int32_t plu) {
+  // The PluRange check let only numbers of four digits pass: the record fits.
+  keyLinks_.MakeKeyLink(plu, plu);
+  StepResult sent = link_.SendScaleRecord(keyLinks_.RecordBytes());
+  if (!sent)
+    link_.Log(" TransmittPLUList key link of plu " + std::to_string(plu) + " failed. exit",
+              kLogMain);
+  return sent;
 }
 
 StepResult ListTransmitter::TransmitDeletedList() {

@@ -9,6 +9,7 @@
 #include "scaleproto/ScaleConnection.h"
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
+#include "service/scalelink/KeyRecords.h"
 #include "service/scalelink/ListRecords.h"
 #include "service/scalelink/PluDatabase.h"
 #include "service/scalelink/PluRecordBuilder.h"
@@ -56,6 +57,8 @@ class ListTransmitter {
 
  private:
   bool RejectLine(const PluRecordBuilder& builder, const std::string& line);
+  // The two-group keyboard's key of the PLU, whose key number is the PLU's own.
+  StepResult SendKeyLink(int32_t plu);
 
   ScaleConnection& link_;
   ScaleTransport& transport_;
@@ -64,6 +67,7 @@ class ListTransmitter {
   importfile::UploadRecords& lists_;
   Clock now_;
   importfile::PluLineState lineState_;
+  TRecords keyLinks_;
   int32_t rejectedLineCode_ = 0;
   bool processed_ = false;
   bool deleteAll_ = false;

@@ -1,29 +1,97 @@
 #include "service/scalelink/PluDatabase.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
 
 #include "common/Cp1251.h"
+#include "platform/System.h"
 #include "service/runtime/Log.h"
 
 namespace scalelink {
+namespace {
 
-std::filesystem::path PluDatabase::FileOf(const std::filesystem::path& folder,
-                                          std::string_view address) {
-  std::string name(address);
-  name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
-  return folder / (name + ".db");
+namespace fs = std::filesystem;
+
+bool Exists(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));
 }
 
-bool PluDatabase::OpenDatabase(const std::filesystem::path& file) {
-  std::error_code ignored;
-  const bool exists = std::filesystem::exists(file, ignored);
-  std::string reason;
-  if (!database_.Open(file, !exists, kBusyWait)) reason = database_.Error();
-  if (reason.empty()) reason = WhyUnusable();
+// A journal left beside a database belongs to it: beside another file SQLite
+// would play it into that one.
+bool RenameWithJournals(const fs::path& from, const fs::path& to, std::error_code& error) {
+  fs::rename(from, to, error);
+  if (error) return false;
+  for (const char* journal : {"-journal", "-wal", "-shm"}) {
+    const fs::path companion = from.string() + journal;
+    std::error_code ignored;
+    if (Exists(companion)) fs::rename(companion, to.string() + journal, ignored);
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path PluDatabase::FileOf(const fs::path& folder, std::string_view address) {
+  return folder / (std::string(address) + ".db");
+}
+
+void PluDatabase::TakeOverOldFiles(const fs::path& folder,
+                                   const std::vector<std::string>& addresses) {
+  std::map<std::string, std::set<std::string>> addressesOfName;
+  for (const std::string& address : addresses) {
+    std::string name = address;
+    name.erase(std::remove(name.begin(), name.end(), '.'), name.end());
+    addressesOfName[name + ".db"].insert(address);
+  }
+  for (const auto& [name, owners] : addressesOfName) {
+    const fs::path old = folder / name;
+    if (!Exists(old)) continue;
+    if (owners.size() > 1) {
+      std::string list;
+      for (const std::string& owner : owners) list += (list.empty() ? "" : ", ") + owner;
+      runtime::Log("База plu " + old.string() + " оставлена как есть: её имя дают адреса " + list,
+                   runtime::kLogWarning);
+      continue;
+    }
+    const fs::path file = FileOf(folder, *owners.begin());
+    if (Exists(file)) continue;
+    std::error_code error;
+    if (RenameWithJournals(old, file, error)) {
+      runtime::Log("База plu " + old.string() + " теперь " + file.string(), runtime::kLogMain);
+    } else {
+      runtime::Log("Ошибка. База plu " + old.string() + " не переименована в " + file.string() +
+                       ": " + error.message(),
+                   runtime::kLogError);
+    }
+  }
+}
+
+bool PluDatabase::OpenDatabase(const fs::path& file) {
+  rebuilt_ = false;
+  std::string reason = Open(file);
   if (reason.empty()) return true;
   log_(" Ошибка. База plu " + file.string() + " не открыта: " + reason, runtime::kLogMain);
-  database_.Close();
+  // Another load's lock passes; a file that is missing is created when its folder is back.
+  if (locked_ || !Exists(file) || !MoveAside(file)) return false;
+  reason = Open(file);
+  if (reason.empty()) {
+    rebuilt_ = true;
+    return true;
+  }
+  log_(" Ошибка. База plu " + file.string() + " не создана заново: " + reason, runtime::kLogMain);
   return false;
+}
+
+std::string PluDatabase::Open(const fs::path& file) {
+  locked_ = false;
+  std::string reason;
+  if (!database_.Open(file, !Exists(file), kBusyWait)) reason = Failure();
+  if (reason.empty()) reason = WhyUnusable();
+  if (!reason.empty()) database_.Close();
+  return reason;
 }
 
 // A file left empty or without its table gets the table; then one write
@@ -32,11 +100,36 @@ std::string PluDatabase::WhyUnusable() {
   database_.Execute(
       "create table tplu ( id integer primary key, name text, plu integer, unique (plu)) ");
   if (database_.ReadOnly()) return "файл только для чтения";
-  if (!database_.Execute("begin immediate")) return database_.Error();
+  if (!database_.Execute("begin immediate")) return Failure();
   std::string reason;
-  if (!database_.Execute("select count(*) from tplu")) reason = database_.Error();
+  if (!database_.Execute("select count(*) from tplu")) reason = Failure();
   database_.Execute("rollback");
   return reason;
+}
+
+std::string PluDatabase::Failure() {
+  locked_ = database_.Locked();
+  return database_.Error();
+}
+
+bool PluDatabase::MoveAside(const fs::path& file) {
+  const platform::LocalDateTime now = platform::ToLocal(std::chrono::system_clock::now());
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  fs::path aside = file.string() + stamp;
+  for (int copy = 2; Exists(aside); ++copy) {
+    aside = file.string() + stamp + "-" + std::to_string(copy);
+  }
+  std::error_code error;
+  if (!RenameWithJournals(file, aside, error)) {
+    log_(" Ошибка. База plu " + file.string() + " не отложена: " + error.message(),
+         runtime::kLogMain);
+    return false;
+  }
+  log_(" База plu " + file.string() + " сохранена как " + aside.string() + " и создаётся заново",
+       runtime::kLogMain);
+  return true;
 }
 
 PluDatabase::StoreTransaction::StoreTransaction(PluDatabase* database) {

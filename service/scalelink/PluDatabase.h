@@ -42,15 +42,27 @@ class PluDatabase {
     SqliteDatabase* database_ = nullptr;
   };
 
-  // The file of a scale in folder: 192.168.0.10 gives 192168010.db.
+  // The file of a scale in folder: 192.168.1.11 gives 192.168.1.11.db. With
+  // its dots the name of one address is never another's.
   static std::filesystem::path FileOf(const std::filesystem::path& folder,
                                       std::string_view address);
+  // Files were once named by the address without its dots, which 192.168.1.11
+  // and 192.168.11.1 share. Such a file becomes the file of its address when
+  // exactly one of addresses (every device's) gives its name; one that several
+  // give could hold any of their PLUs and is left where it is, with a log line.
+  static void TakeOverOldFiles(const std::filesystem::path& folder,
+                               const std::vector<std::string>& addresses);
 
-  // Opens the file, or creates it, with its table of PLUs. False, with a log
-  // line, when it cannot be read and written now: missing folder, not a
-  // database, locked by someone else or read-only.
+  // Opens the file, or creates it, with its table of PLUs. A file that cannot
+  // be opened or read (damaged, not a database, a folder, read-only) is kept
+  // aside under a name with the time and the database is made anew: Rebuilt().
+  // False, with a log line, when the file cannot be used now: missing
+  // folder, locked by another load, or not made anew.
   bool OpenDatabase(const std::filesystem::path& file);
   bool IsOpen() const { return database_.IsOpen(); }
+  // The PLUs loaded into the scale before were lost with the old file: the
+  // scale is to be cleared and loaded as on a first load.
+  bool Rebuilt() const { return rebuilt_; }
 
   // Adds the PLU or renames it; false when neither worked.
   bool StorePlu(int32_t plu, std::string_view name);
@@ -66,8 +78,17 @@ class PluDatabase {
   const ScaleLog& log_;
 
  private:
+  // Opens or creates the file; the reason when it cannot be read and written now.
+  std::string Open(const std::filesystem::path& file);
   // Empty when the open file can be read and written.
   std::string WhyUnusable();
+  // The failure of the last statement; notes whether it was a lock.
+  std::string Failure();
+  // Moves the file and its journals to a name with the time; false when it stays.
+  bool MoveAside(const std::filesystem::path& file);
+
+  bool locked_ = false;
+  bool rebuilt_ = false;
 };
 
 }  // namespace scalelink

@@ -175,8 +175,9 @@ bool TScaleClnt::Load::Ends(const StepResult& result) {
   return true;
 }
 
-// A database that does not open leaves the data load as it is; the keyboard
-// step fails later without touching the scale's keyboard.
+// A database that does not open (locked by another load, or not made anew)
+// leaves the data load as it is; the keyboard step fails later without
+// touching the scale's keyboard.
 void TScaleClnt::Load::OpenModeDatabase() {
   if (!plu_.loadLabels) return;
   const auto file = PluDatabase::FileOf(a_.home, a_.address);
@@ -274,9 +275,11 @@ bool TScaleClnt::Load::TransmitLists() {
   using Step = StepResult (ListTransmitter::*)();
   std::array<Step, 3> order{&ListTransmitter::TransmitPluList,
                             &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
-  // A two-group database started afresh for a new PluRange asks for a fresh PLU file too.
-  const bool freshPluFile =
-      !modes_.rangeMode && (a_.engine.deleteFirstFlag || (twoGroup_ && twoGroup_->RangeChanged()));
+  // A database started afresh, for a new PluRange or in place of a file that
+  // could not be read, asks for a fresh PLU file too.
+  const bool freshPluFile = (!modes_.rangeMode && a_.engine.deleteFirstFlag) ||
+                            (twoGroup_ && twoGroup_->RangeChanged()) ||
+                            (database && database->Rebuilt());
   if (modes_.rangeMode || freshPluFile) std::swap(order[0], order[1]);
   if (freshPluFile) lists_.DeletedList = {"ALL"};
   StepResult lists;

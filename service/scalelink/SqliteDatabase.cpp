@@ -40,6 +40,7 @@ bool SqliteDatabase::Open(const std::filesystem::path& file, bool create,
   }
   sqlite3_busy_timeout(database_, static_cast<int>(busyWait.count()));
   error_.clear();
+  locked_ = false;
   return true;
 }
 
@@ -55,6 +56,8 @@ bool SqliteDatabase::ReadOnly() const {
 
 bool SqliteDatabase::Fail() {
   error_ = database_ != nullptr ? sqlite3_errmsg(database_) : "no database is open";
+  const int code = database_ != nullptr ? sqlite3_errcode(database_) & 0xFF : SQLITE_ERROR;
+  locked_ = code == SQLITE_BUSY || code == SQLITE_LOCKED;
   return false;
 }
 
@@ -88,6 +91,7 @@ bool SqliteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& va
     onRow(SqlRow(prepared));
   }
   error_.clear();
+  locked_ = false;
   return true;
 }
 

@@ -52,12 +52,15 @@ class SqliteDatabase {
              const std::function<void(const SqlRow&)>& onRow);
 
   const std::string& Error() const { return error_; }
+  // The last failure was another connection's lock: waiting may cure it.
+  bool Locked() const { return locked_; }
 
  private:
   bool Fail();
 
   sqlite3* database_ = nullptr;
   std::string error_;
+  bool locked_ = false;
 };
 
 }  // namespace scalelink

@@ -939,46 +939,83 @@ TEST_F(BatchTest, AFileWrittenAgainDuringItsLoadIsNotDeleted) {
   EXPECT_EQ(FateOf("plu091.dat", more), "ExportDir");
 }
 
-// A two-group scale remembers the PLUs of earlier batches in a database in the
-// service's folder: each batch's keyboard holds them all.
-TEST_F(BatchTest, ATwoGroupKeyboardHoldsThePlusOfEarlierBatches) {
-  scalesim::SimulatorOptions options;
-  options.addresses = {"127.0.0.92"};
-  options.port = 0;
-  scalesim::ScaleSimulator scale(options);
-  std::string error;
-  ASSERT_TRUE(scale.Start(error)) << error;
-  WriteSettings("", "3", scale.Port() - 92);
-  // The PLU numbers of the plain keys, and whether the PLU file was cleared first.
-  size_t seen = 0;
-  auto loaded = [&](std::vector<int>& keys) {
-    std::vector<scalesim::ReceivedPacket> packets = scale.Packets();
-    bool cleared = seen < packets.size() && packets[seen].bytes == std::vector<uint8_t>{0xF2, 0x25};
-    for (; seen < packets.size(); ++seen) {
-      const auto& b = packets[seen].bytes;
+// A simulated SM-5000 BS at 127.0.0.92, loaded one by one, and the plain keys
+// it received since the last look.
+class TwoGroupScale {
+ public:
+  TwoGroupScale() {
+    scalesim::SimulatorOptions options;
+    options.addresses = {"127.0.0.92"};
+    options.port = 0;
+    scale_ = std::make_unique<scalesim::ScaleSimulator>(options);
+    std::string error;
+    EXPECT_TRUE(scale_->Start(error)) << error;
+  }
+  int Port() const { return scale_->Port(); }
+
+  // The PLU numbers of the plain keys since the last call; true when the PLU
+  // file was cleared first.
+  bool Loaded(std::vector<int>& keys) {
+    std::vector<scalesim::ReceivedPacket> packets = scale_->Packets();
+    bool cleared =
+        seen_ < packets.size() && packets[seen_].bytes == std::vector<uint8_t>{0xF2, 0x25};
+    for (; seen_ < packets.size(); ++seen_) {
+      const auto& b = packets[seen_].bytes;
       if (b.size() > 12 && b[0] == 0xF1 && b[1] == 0x41 && b[12] == 0) {
         // The key's number stands where a PLU record has its own.
         keys.push_back(BcdNumber({b.begin() + 6, b.begin() + 12}));
       }
     }
     return cleared;
-  };
+  }
+
+ private:
+  std::unique_ptr<scalesim::ScaleSimulator> scale_;
+  size_t seen_ = 0;
+};
+
+// A two-group scale remembers the PLUs of earlier batches in a database in the
+// service's folder: each batch's keyboard holds them all.
+TEST_F(BatchTest, ATwoGroupKeyboardHoldsThePlusOfEarlierBatches) {
+  TwoGroupScale scale;
+  WriteSettings("", "3", scale.Port() - 92);
 
   Drop("plu092.dat", "A;5;2000000;10.00;0;0;5;0;0;Яблоко\r\n");
   RunBatchWith(ScaleThreadLoaders(home_.Path()));
   std::vector<int> keys;
-  EXPECT_TRUE(loaded(keys));
+  EXPECT_TRUE(scale.Loaded(keys));
   EXPECT_EQ(keys, (std::vector<int>{5, 5}));
-  EXPECT_TRUE(fs::exists(home_ / "1270092.db"));
+  EXPECT_TRUE(fs::exists(home_ / "127.0.0.92.db"));
 
   Drop("plu092.dat", "A;6;2000000;10.00;0;0;5;0;0;Ягода\r\n");
   RunBatchWith(ScaleThreadLoaders(home_.Path()));
   keys.clear();
-  EXPECT_FALSE(loaded(keys));
+  EXPECT_FALSE(scale.Loaded(keys));
   // The letter group Х-Я, then the numbers 1-10.
   EXPECT_EQ(keys, (std::vector<int>{5, 6, 5, 6}));
   EXPECT_EQ(ResultLines(), (std::vector<std::string>{"127.0.0.92,0,plu092.dat,Успешная загрузка",
                                                      "127.0.0.92,0,plu092.dat,Успешная загрузка"}));
+}
+
+// A database under the name files once had, the address without its dots, is
+// taken over by the one device that gives that name: the keyboard keeps its
+// PLUs and the scale is not cleared.
+TEST_F(BatchTest, ATwoGroupDatabaseUnderItsOldNameIsTakenOver) {
+  TwoGroupScale scale;
+  WriteSettings("", "3", scale.Port() - 92);
+  Drop("plu092.dat", "A;5;2000000;10.00;0;0;5;0;0;Яблоко\r\n");
+  RunBatchWith(ScaleThreadLoaders(home_.Path()));
+  std::vector<int> keys;
+  scale.Loaded(keys);
+  fs::rename(home_ / "127.0.0.92.db", home_ / "1270092.db");
+
+  Drop("plu092.dat", "A;6;2000000;10.00;0;0;5;0;0;Ягода\r\n");
+  RunBatchWith(ScaleThreadLoaders(home_.Path()));
+  keys.clear();
+  EXPECT_FALSE(scale.Loaded(keys));
+  EXPECT_EQ(keys, (std::vector<int>{5, 6, 5, 6}));
+  EXPECT_TRUE(fs::exists(home_ / "127.0.0.92.db"));
+  EXPECT_FALSE(fs::exists(home_ / "1270092.db"));
 }
 
 // A load that holds every descriptor the process may still open while it runs,

@@ -160,12 +160,21 @@ class KeyboardModesTest : public ::testing::Test {
     return packets;
   }
 
-  fs::path DatabaseFile() const { return dir_ / "home" / "1270091.db"; }
+  fs::path DatabaseFile() const { return dir_ / "home" / "127.0.0.91.db"; }
   std::string OnScale(const std::string& file) const {
     return fs::exists(dir_ / "scale" / file) ? testsupport::ReadFileBytes(dir_ / "scale" / file)
                                              : "(none)";
   }
   bool Logged(const std::string& text) const { return log_.Contains(text); }
+  // What a database that could not be read left in the home folder.
+  std::vector<fs::path> KeptAside() const {
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir_ / "home")) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(DatabaseFile().filename().string() + ".")) kept.push_back(entry.path());
+    }
+    return kept;
+  }
 
   testsupport::TempDir dir_;
   ServiceLogCapture log_;
@@ -183,9 +192,10 @@ TEST_F(KeyboardModesTest, TwoGroupKeyboardFollowsTheLoadsOfTheScale) {
                              OneByOneLine(7, "Ящик") + OneByOneLine(12, "Арбуз") +
                              OneByOneLine(13, "банан")),
            0);
-  ASSERT_GE(packets.size(), 7u);
+  // The clearing, a key link and a record per PLU, then the key file.
+  ASSERT_GE(packets.size(), 12u);
   EXPECT_EQ(packets[0], testing::Hex("F2 25"));
-  EXPECT_EQ(packets[6], testing::Hex("F2 41"));
+  EXPECT_EQ(packets[11], testing::Hex("F2 41"));
   EXPECT_EQ(Keyboard(packets),
             Concat(TwoGroupFrame(0),
                    {// А-В: a capital and a small letter
@@ -269,9 +279,9 @@ TEST_F(KeyboardModesTest, FailedTwoGroupKeyboardEndsWithTheCodeOfItsSend) {
   };
   for (const auto& c : cases) {
     fs::remove(DatabaseFile());
-    // The clearing of the PLU file and the PLU are answered 06.
+    // The clearing of the PLU file, the key link and the PLU are answered 06.
     options_.reply = c.reply;
-    options_.ackFirst = 2;
+    options_.ackFirst = 3;
     scale_ = std::make_unique<SimulatedScale>(options_);
     Load(TwoGroupArguments(OneByOneLine(5, "Яблоко"), c.pluRange), c.code);
     EXPECT_TRUE(Logged(c.line)) << c.line;
@@ -279,41 +289,179 @@ TEST_F(KeyboardModesTest, FailedTwoGroupKeyboardEndsWithTheCodeOfItsSend) {
   EXPECT_TRUE(Logged(kPrefix + " Mode of two group. Failed. exit"));
 }
 
-// A database that cannot be used leaves the data load alone and the scale's
-// keyboard untouched; the load ends with 26.
-TEST_F(KeyboardModesTest, UnusableDatabaseKeepsTheKeyboardOfTheScale) {
+// A database locked by another program waits for the next attempt: the data
+// load goes on, the scale's keyboard stays as it is, the load ends with 26 and
+// the file is left where it is.
+TEST_F(KeyboardModesTest, LockedDatabaseKeepsTheKeyboardOfTheScale) {
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::vector<Bytes> packets = Load(TwoGroupArguments(OneByOneLine(5, "Яблоко")), 26);
+  sqlite3_close(holder);
+  ASSERT_FALSE(packets.empty());
+  EXPECT_NE(packets[0], testing::Hex("F2 25")) << "the PLU file is kept";
+  for (const Bytes& packet : packets) EXPECT_NE(packet[1], 0x41) << "the keyboard is untouched";
+  EXPECT_TRUE(Logged(kPrefix + " Ошибка. База plu " + DatabaseFile().string() +
+                     " не открыта: database is locked"));
+  EXPECT_TRUE(Logged(std::string(24, ' ') +
+                     "Ошибка. Режим 2-х групп. База plu не открыта: клавиатура весов не изменена"));
+  EXPECT_EQ(KeptAside(), std::vector<fs::path>{});
+}
+
+// A database that cannot be read is kept under a name with the time and made
+// anew: the scale is cleared and loaded as on a first load, and the next load
+// finds a sound database and moves nothing.
+TEST_F(KeyboardModesTest, UnreadableDatabaseIsKeptAsideAndRebuilt) {
   struct Case {
     std::string name;
     std::function<void()> spoil;
     std::string reason;
   };
-  sqlite3* holder = nullptr;
   const Case cases[] = {
-      {"not a database",
-       [&] { testsupport::WriteFileBytes(DatabaseFile(), std::string(4096, 'x')); },
+      {"junk bytes", [&] { testsupport::WriteFileBytes(DatabaseFile(), std::string(4096, 'x')); },
        "file is not a database"},
-      {"a folder", [&] { fs::create_directories(DatabaseFile()); }, "unable to open database file"},
-      {"locked by another program",
+      {"a folder", [&] { fs::create_directories(DatabaseFile() / "inner"); },
+       "unable to open database file"},
+      {"a real database with junk after its header",
        [&] {
-         ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &holder), SQLITE_OK);
-         ASSERT_EQ(sqlite3_exec(holder, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+         ASSERT_EQ(Rows(DatabaseFile(), "select 1"), Lines{"1"});
+         std::string bytes = testsupport::ReadFileBytes(DatabaseFile());
+         ASSERT_GT(bytes.size(), 100u);
+         std::fill(bytes.begin() + 100, bytes.end(), '\x5A');
+         testsupport::WriteFileBytes(DatabaseFile(), bytes);
        },
-       "database is locked"},
+       "database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& kept : KeptAside()) fs::remove_all(kept);
+    fs::remove_all(DatabaseFile());
+    if (c.name.starts_with("a real")) {
+      Load(TwoGroupArguments(OneByOneLine(7, "Груша")), 0);
+    }
+    c.spoil();
+    const bool folder = fs::is_directory(DatabaseFile());
+    const std::string spoilt = folder ? "" : testsupport::ReadFileBytes(DatabaseFile());
+
+    std::vector<Bytes> packets = Load(TwoGroupArguments(OneByOneLine(5, "Яблоко")), 0);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets[0], testing::Hex("F2 25")) << "the scale's PLUs are cleared";
+    Lines keyboard = Keyboard(packets);
+    EXPECT_NE(std::find(keyboard.begin(), keyboard.end(), "30001:5:00::00:00"), keyboard.end());
+    EXPECT_EQ(Rows(DatabaseFile(), "select plu, name from tplu"), Lines{"5|Яблоко"});
+    const std::vector<fs::path> kept = KeptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::is_directory(kept[0]), folder);
+    if (!folder) {
+      EXPECT_EQ(testsupport::ReadFileBytes(kept[0]), spoilt);
+    }
+    EXPECT_TRUE(Logged(kPrefix + " Ошибка. База plu " + DatabaseFile().string() +
+                       " не открыта: " + c.reason));
+    EXPECT_TRUE(Logged(kPrefix + " База plu " + DatabaseFile().string() + " сохранена как " +
+                       kept[0].string() + " и создаётся заново"));
+
+    packets = Load(TwoGroupArguments(OneByOneLine(6, "Ягода")), 0);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_NE(packets[0], testing::Hex("F2 25")) << "the PLU file is kept";
+    EXPECT_EQ(Rows(DatabaseFile(), "select plu from tplu order by plu"), (Lines{"5", "6"}));
+    EXPECT_EQ(KeptAside().size(), 1u);
+  }
+}
+
+// In two-group mode every PLU record follows the key link of its plain key,
+// whose key number is the PLU's own; no other load sends key links.
+TEST_F(KeyboardModesTest, TwoGroupPluStepSendsTheKeyLinkOfEachPlu) {
+  struct Case {
+    std::string name;
+    int importType;
+    int loadLabels;
+    std::vector<Bytes> heads;
+  };
+  const Bytes plu = testing::Hex("F1 25");
+  const Case cases[] = {
+      {"two-group mode",
+       3,
+       1,
+       {testing::Hex("F2 25"), testing::Hex("F1 DF 00 00 00 05 00 0A 00 00 00 05"), plu,
+        testing::Hex("F1 DF 00 00 04 20 00 0A 00 00 04 20"), plu}},
+      {"LoadLables off", 3, 0, {plu, plu}},
+      {"not one by one", 1, 1, {plu, plu}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(DatabaseFile());
-    c.spoil();
-    std::vector<Bytes> packets = Load(TwoGroupArguments(OneByOneLine(5, "Яблоко")), 26);
-    ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(packets[0][0], 0xF1) << "the PLU is loaded";
-    for (const Bytes& packet : packets) EXPECT_NE(packet[1], 0x41) << "the keyboard is untouched";
-    EXPECT_TRUE(Logged(kPrefix + " Ошибка. База plu " + DatabaseFile().string() +
-                       " не открыта: " + c.reason));
+    ScaleLoadArguments a = Arguments(11, c.importType, "");
+    a.device.options.loadLabels = c.loadLabels;
+    const std::string lines = c.importType == 3
+                                  ? OneByOneLine(5, "Яблоко") + OneByOneLine(420, "Груша")
+                                  : PluLine(5, "Яблоко") + PluLine(420, "Груша");
+    importfile::ReadUploadRecordsText(W(lines), {c.importType, ';'}, a.lists);
+    std::vector<Bytes> packets = Load(std::move(a), 0);
+    // The PLU step and the clearing before it; a PLU record stands as its head.
+    std::vector<Bytes> heads;
+    for (const Bytes& p : packets) {
+      if (p[1] != 0x25 && p[1] != 0xDF) break;
+      heads.push_back(p[0] == 0xF1 && p[1] == 0x25 ? plu : p);
+    }
+    EXPECT_EQ(heads, c.heads);
   }
-  sqlite3_close(holder);
-  EXPECT_TRUE(Logged(std::string(24, ' ') +
-                     "Ошибка. Режим 2-х групп. База plu не открыта: клавиатура весов не изменена"));
+}
+
+// A database named by the address without its dots, as files once were, goes
+// to the one address that gives that name, with its journal; a name that two
+// addresses give stays as it is.
+TEST(ModeDatabaseNamesTest, AnOldFileGoesToItsOneAddress) {
+  EXPECT_NE(PluDatabase::FileOf("home", "192.168.1.11"),
+            PluDatabase::FileOf("home", "192.168.11.1"));
+  struct Case {
+    std::string name;
+    std::vector<std::string> addresses;
+    Lines before;
+    Lines after;  // name=content; each file was written with its first name
+    std::string line;
+  };
+  const Case cases[] = {
+      {"one address",
+       {"192.168.1.11", "192.168.1.12"},
+       {"192168111.db", "192168111.db-journal"},
+       {"192.168.1.11.db-journal=192168111.db-journal", "192.168.1.11.db=192168111.db"},
+       "База plu @/192168111.db теперь @/192.168.1.11.db"},
+      {"two addresses",
+       {"192.168.11.1", "192.168.1.11", "192.168.1.12"},
+       {"192168111.db"},
+       {"192168111.db=192168111.db"},
+       "База plu @/192168111.db оставлена как есть: её имя дают адреса 192.168.1.11, "
+       "192.168.11.1"},
+      {"the new name is taken",
+       {"192.168.1.11"},
+       {"192168111.db", "192.168.1.11.db"},
+       {"192.168.1.11.db=192.168.1.11.db", "192168111.db=192168111.db"},
+       ""},
+      {"no such address", {"192.168.1.12"}, {"192168111.db"}, {"192168111.db=192168111.db"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServiceLogCapture log;
+    testsupport::TempDir dir;
+    for (const std::string& name : c.before) testsupport::WriteFileBytes(dir / name, name);
+    PluDatabase::TakeOverOldFiles(dir.Path(), c.addresses);
+    Lines after;
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+      after.push_back(entry.path().filename().string() + "=" +
+                      testsupport::ReadFileBytes(entry.path()));
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after);
+    std::string line = c.line;
+    for (size_t at; (at = line.find('@')) != std::string::npos;) {
+      line.replace(at, 1, dir.Path().string());
+    }
+    Lines databaseLines;
+    for (const std::string& message : log.Messages()) {
+      if (message.find("База plu") != std::string::npos) databaseLines.push_back(message);
+    }
+    EXPECT_EQ(databaseLines, line.empty() ? Lines{} : Lines{line});
+  }
 }
 
 // Names are stored as they are: quotes, percent signs and semicolons change no statement.
@@ -364,6 +512,24 @@ TEST_F(KeyboardModesTest, RangeModeWritesGroupsAndKeysOfEveryLoadedPlu) {
   EXPECT_EQ(Rows(DatabaseFile(), "select plu, name from tplu"), Lines{"40|Вишня"});
   EXPECT_EQ(OnScale("PLC0UALL.CSV"),
             common::AnsiToOem(W("1,40,0,40,Вишня\r\n8,40,0,40,Вишня\r\n")));
+}
+
+// A range database that could not be read is made anew, and the load deletes
+// the scale's PLU file as an "ALL" does: the keys then match the scale's PLUs.
+TEST_F(KeyboardModesTest, RangeModeRebuiltDatabaseReplacesThePluFile) {
+  Load(RangeArguments(PluLine(25, "Банан")), 0);
+  testsupport::WriteFileBytes(DatabaseFile(), std::string(4096, 'x'));
+  Load(RangeArguments(PluLine(40, "Вишня")), 0);
+  EXPECT_EQ(Rows(DatabaseFile(), "select plu, name from tplu"), Lines{"40|Вишня"});
+  EXPECT_EQ(KeptAside().size(), 1u);
+  EXPECT_EQ(OnScale("PLC0UALL.CSV"),
+            common::AnsiToOem(W("1,40,0,40,Вишня\r\n8,40,0,40,Вишня\r\n")));
+  const Lines messages = log_.Messages();
+  EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                          [](const std::string& message) {
+                            return message.ends_with("5800.Deleting plu file (by command ALL)");
+                          }),
+            1);
 }
 
 // Letter ranges the configurator may not send end the load with 26 before any

@@ -321,7 +321,7 @@ TEST_F(ScaleClientTest, TwoGroupModeOpensItsDatabaseAndBuildsTheKeyboard) {
   std::vector<Bytes> heads = Heads(scale_->Bytes());
   ASSERT_GE(heads.size(), 4u);
   EXPECT_EQ(std::vector<Bytes>(heads.begin(), heads.begin() + 4), Heads("F2 25 F1 4E F2 41 F1 41"));
-  EXPECT_TRUE(fs::exists(dir_ / "home" / "1270091.db"));
+  EXPECT_TRUE(fs::exists(dir_ / "home" / "127.0.0.91.db"));
   EXPECT_TRUE(Logged(kPrefix + " Dravo2Group mode"));
   EXPECT_TRUE(Logged(kPrefix + " Mode of two group. Success"));
 }
