@@ -97,9 +97,10 @@ StepResult ListTransmitter::SendKeyLink(int32_t plu) {
   // The PluRange check let only numbers of four digits pass: the record fits.
   keyLinks_.MakeKeyLink(plu, plu);
   StepResult sent = link_.SendScaleRecord(keyLinks_.RecordBytes());
-  if (!sent)
+  if (!sent) {
     link_.Log(" TransmittPLUList key link of plu " + std::to_string(plu) + " failed. exit",
               kLogMain);
+  }
   return sent;
 }
 

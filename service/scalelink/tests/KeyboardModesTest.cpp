@@ -464,6 +464,18 @@ TEST(ModeDatabaseNamesTest, AnOldFileGoesToItsOneAddress) {
   }
 }
 
+// A key link the scale refuses ends the PLU step before the PLU's record, with
+// the code of the refusal, so that the file is loaded again.
+TEST_F(KeyboardModesTest, ARefusedKeyLinkEndsThePluStep) {
+  options_.reply = scalesim::ReplyMode::kE2;
+  options_.ackFirst = 1;  // the clearing of the PLU file
+  std::vector<Bytes> packets =
+      Load(TwoGroupArguments(OneByOneLine(5, "Яблоко")), runtime::kResultProtocolError);
+  ASSERT_EQ(packets.size(), 2u);
+  EXPECT_EQ(packets[1], testing::Hex("F1 DF 00 00 00 05 00 0A 00 00 00 05"));
+  EXPECT_TRUE(Logged(kPrefix + " TransmittPLUList key link of plu 5 failed. exit"));
+}
+
 // Names are stored as they are: quotes, percent signs and semicolons change no statement.
 TEST_F(KeyboardModesTest, NamesNeverChangeAStatement) {
   ServiceLogCapture log;
