@@ -45,6 +45,8 @@ struct TThrEngine::DataFile {
   std::optional<platform::FileStamp> asRead;
   // A copy for a failed device could not be written: the file stays where it is.
   bool keepInPlace = false;
+  // Why it is kept for another attempt; none when no device failed it.
+  std::optional<LoadFailure> failure;
   std::vector<DeviceRun> runs;
   // Devices of a file for all devices that already had a thread in this batch.
   std::vector<const DeviceEntry*> leftOut;
@@ -165,6 +167,7 @@ void TThrEngine::Run() {
     LoadKeyboardFiles();
     Log("            xml file loop (if present)... finished", kLogTrace);
     Log("", kLogTrace);
+    SaveRetries();
   } catch (const std::exception& e) {
     Log(std::string("Пакет загрузки прерван: ") + e.what(), kLogError);
   }
@@ -176,6 +179,7 @@ void TThrEngine::Run() {
 
 void TThrEngine::ListExportFiles() {
   auto now = fs::file_time_type::clock::now();
+  auto wallNow = runtime::RetrySchedule::Clock::now();
   auto consider = [&](const fs::path& folder, bool picturesFolder) {
     std::error_code error;
     // In name order, as the shop's Windows lists a folder.
@@ -199,6 +203,10 @@ void TThrEngine::ListExportFiles() {
       }
       auto kind = importfile::KindOfExportFile(name);
       if (kind == importfile::ExportFileKind::kIgnored) continue;
+      if (!picturesFolder && engine_.Retries().Resting(name, wallNow)) {
+        Log("            file rests before another attempt: " + name, kLogTrace);
+        continue;
+      }
       if (picturesFolder && !importfile::IsFtpPictureFile(name)) continue;
       if (!Admit(entry.path(), name, picturesFolder)) continue;
       if (picturesFolder || kind == importfile::ExportFileKind::kPictureTcp) {
@@ -430,7 +438,7 @@ void TThrEngine::StartFile(DataFile& file) {
       return;
     }
     if (labelGroups_.count(group->f38)) return;
-    labelGroups_[group->f38] = false;
+    labelGroups_[group->f38] = std::nullopt;
     for (const auto& name : {group->f34, group->f38, group->f35}) {
       if (!name.empty()) labelFiles.push_back(name);
     }
@@ -534,7 +542,7 @@ void TThrEngine::WaitSingleDevice(DataFile& file) {
     }
     WriteResultLine(address, code, file.name);
     WriteResultLine(address, code, twin);
-    labelGroups_["f38" + file.name.substr(3)] = code == runtime::kResultOk;
+    labelGroups_["f38" + file.name.substr(3)] = code;
   } else {
     Log("            wait for " + address, kLogTrace);
     int32_t code = run.load->WaitForResult();
@@ -608,6 +616,7 @@ std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
 void TThrEngine::RecordResult(int32_t code, DataFile& file, const std::string& address,
                               const std::string& deviceKey) {
   file.fate = runtime::FileFateOf(code, FateRules());
+  if (file.fate == runtime::FileFate::kKeptForRetry) file.failure = LoadFailure{code, address};
   if (!file.keepInPlace && file.fate == runtime::FileFate::kBadfiles) {
     MoveAside(file.path, "Badfiles");
   }
@@ -658,15 +667,51 @@ void TThrEngine::MoveAside(const fs::path& file, std::string_view folderName) {
   RememberStuck(file);
 }
 
-void TThrEngine::KeepForRetry(const fs::path& file) {
+void TThrEngine::KeepForRetry(const fs::path& file, const std::optional<LoadFailure>& failure) {
   std::error_code error;
   auto name = file.filename().string();
-  if (!platform::StampOf(file) || HasGuidPrefix(name)) return;
-  auto target = file.parent_path() / runtime::WithGuidPrefix(NewGuidText(), name);
-  fs::rename(file, target, error);
-  if (!error) return;
-  Log("Не удалось переименовать " + file.string() + ": " + error.message(), kLogError);
-  RememberStuck(file);
+  if (!platform::StampOf(file)) return;
+  auto kept = file;
+  if (!HasGuidPrefix(name)) {
+    kept = file.parent_path() / runtime::WithGuidPrefix(NewGuidText(), name);
+    fs::rename(file, kept, error);
+  }
+  if (error) {
+    Log("Не удалось переименовать " + file.string() + ": " + error.message(), kLogError);
+    RememberStuck(file);
+    return;
+  }
+  if (failure) CountFailure(kept, *failure);
+}
+
+void TThrEngine::CountFailure(const fs::path& file, const LoadFailure& failure) {
+  auto name = file.filename().string();
+  auto rules = PauseRules();
+  if (!engine_.Retries().Failed(name, rules, runtime::RetrySchedule::Clock::now())) return;
+  Log("Файл не загружен за " + std::to_string(rules.attempts) +
+          " попыток, перенесён в unsent: " + file.string(),
+      kLogError);
+  // Written even for a kept file: it is the last word on it.
+  WriteResultLine(failure.address, failure.code, name);
+  MoveAside(file, "unsent");
+}
+
+runtime::RetryRules TThrEngine::PauseRules() const {
+  return {.firstPause = std::chrono::seconds(std::max(engineSettings_.verInterval, 1)),
+          .longestPause = std::chrono::seconds(std::max(settings_.retryMaxPause, 0)),
+          .attempts = std::max(settings_.retryAttempts, 1)};
+}
+
+void TThrEngine::SaveRetries() {
+  auto& retries = engine_.Retries();
+  // Files loaded, moved aside or taken away by hand start afresh if they come again.
+  retries.KeepOnly([this](const std::string& name) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(exportDir_ / name, error));
+  });
+  std::string error;
+  if (!retries.Save(error))
+    Log("Не удалось сохранить паузы повторных попыток: " + error, kLogError);
 }
 
 void TThrEngine::RemoveDone(const fs::path& file,
@@ -696,15 +741,20 @@ void TThrEngine::CleanUpFiles() {
     if (file.labelFormat) {
       // Kept under their own names, so that the next batch still knows them as label files.
       auto group = labelGroups_.find("f38" + file.name.substr(3));
-      bool loaded = group != labelGroups_.end() && group->second;
-      auto fate = loaded ? runtime::FileFate::kDeleted : runtime::UnloadedFate(FateRules());
-      if (fate == runtime::FileFate::kDeleted) RemoveDone(file.path);
+      auto code = group != labelGroups_.end() ? group->second : std::nullopt;
+      auto fate = code == runtime::kResultOk ? runtime::FileFate::kDeleted
+                                             : runtime::UnloadedFate(FateRules());
+      if (fate == runtime::FileFate::kDeleted) {
+        RemoveDone(file.path);
+      } else if (code) {
+        CountFailure(file.path, {*code, AddressOfKey(file.key.key, file.key.address)});
+      }
       continue;
     }
     if (file.fate == runtime::FileFate::kDeleted) {
       RemoveDone(file.path, file.asRead);
     } else if (file.fate == runtime::FileFate::kKeptForRetry) {
-      KeepForRetry(file.path);
+      KeepForRetry(file.path, file.failure);
     }
   }
 }
@@ -730,9 +780,9 @@ void TThrEngine::LoadKeyboardFiles() {
       // A file that is no layout must be mended; another attempt would fail the same way.
       WriteResultLine(target.address, code, name);
       MoveAside(path, "Badfiles");
-    } else if (!NamesAKeptFile(name)) {
-      WriteResultLine(target.address, code, name);
-      KeepForRetry(path);
+    } else {
+      if (!NamesAKeptFile(name)) WriteResultLine(target.address, code, name);
+      KeepForRetry(path, LoadFailure{code, target.address});
     }
     StoreDeviceResult(device->key + "x", code == runtime::kResultOk);
   }

@@ -19,6 +19,7 @@
 #include "service/import/UploadRecords.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/ResultCode.h"
+#include "service/runtime/RetrySchedule.h"
 #include "service/runtime/Settings.h"
 
 namespace service {
@@ -94,6 +95,11 @@ class TThrEngine : public runtime::Batch {
  private:
   struct DataFile;
   struct DeviceRun;
+  // The last failed load of a file kept for another attempt.
+  struct LoadFailure {
+    int32_t code = 0;
+    std::string address;
+  };
 
   void Run();
   void ListExportFiles();
@@ -124,7 +130,13 @@ class TThrEngine : public runtime::Batch {
   bool Admit(const std::filesystem::path& path, const std::string& name, bool picture);
   void Refuse(const std::filesystem::path& path, const std::string& name);
   void MoveAside(const std::filesystem::path& file, std::string_view folder);
-  void KeepForRetry(const std::filesystem::path& file);
+  // Renames the file for another attempt; after a failed load the attempt counts.
+  void KeepForRetry(const std::filesystem::path& file,
+                    const std::optional<LoadFailure>& failure = std::nullopt);
+  // A file that has had all its attempts goes to unsent with a result line.
+  void CountFailure(const std::filesystem::path& file, const LoadFailure& failure);
+  runtime::RetryRules PauseRules() const;
+  void SaveRetries();
   void RemoveDone(const std::filesystem::path& file,
                   const std::optional<platform::FileStamp>& asLoaded = std::nullopt);
   void RememberStuck(const std::filesystem::path& file);
@@ -146,8 +158,9 @@ class TThrEngine : public runtime::Batch {
   importfile::UploadRecords lists_;
   std::set<std::string> devicesDone_;
   std::deque<ScaleLoad*> running_;  // in the order they started
-  // Label format groups by the name of their f38 file, and whether each loaded.
-  std::map<std::string, bool> labelGroups_;
+  // Label format groups by the name of their f38 file, and the code of their
+  // load; none while no load of the group ended.
+  std::map<std::string, std::optional<int32_t>> labelGroups_;
   std::thread thread_;
 };
 

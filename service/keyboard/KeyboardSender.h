@@ -8,9 +8,19 @@
 
 namespace keyboard {
 
+// Where a layout reading puts its groups and keys.
+class KeySink {
+ public:
+  virtual ~KeySink() = default;
+  virtual bool SendGroup(const scalelink::TGroupInfo& group) = 0;
+  virtual bool SendKey(const scalelink::TPluInfo& key) = 0;
+  // Names of groups and keys in cp866 from now on.
+  virtual void UseCp866Names() {}
+};
+
 // Sends a keyboard's groups and keys to one scale over a TCP connection of its
 // own, each as data-file records answered one by one.
-class TSender {
+class TSender : public KeySink {
  public:
   static constexpr int kPacketAttempts = 5;
   // The picture numbers of a layout start after this one.
@@ -23,12 +33,11 @@ class TSender {
   void Disconnect();
   // Clears a whole data file of the scale.
   bool ClearFile(uint8_t file);
-  bool SendGroup(const scalelink::TGroupInfo& group);
+  bool SendGroup(const scalelink::TGroupInfo& group) override;
   // The key record, its picture path and its PLU record; and the key link when
   // the second text is a key number.
-  bool SendKey(const scalelink::TPluInfo& key);
-  // Names of groups and keys in cp866 from now on.
-  void UseCp866Names();
+  bool SendKey(const scalelink::TPluInfo& key) override;
+  void UseCp866Names() override;
   void RestartPictureNumbers() { pictureNumber_ = kFirstPictureNumber; }
 
   const scalelink::ScaleLog& Logger() const { return link_.Logger(); }

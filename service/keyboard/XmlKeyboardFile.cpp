@@ -29,6 +29,36 @@ bool IsFreshPage(std::string_view name) {
   return name == "fresh1" || name == "fresh2" || name == "fresh3";
 }
 
+// Takes every group and key and counts the keys.
+class KeyCount : public KeySink {
+ public:
+  bool SendGroup(const TGroupInfo& /*group*/) override { return true; }
+  bool SendKey(const TPluInfo& /*key*/) override {
+    ++keys;
+    return true;
+  }
+  int keys = 0;
+};
+
+// Page names of the chain's alphabetical groups 3 to 10 and the letters on their keys.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kChainLetters{{
+    {"A", "А"},
+    {"B-V", "Б-В"},
+    {"G-K", "Г-К"},
+    {"L-O", "Л-О"},
+    {"P-S", "П-С"},
+    {"T-U", "Т-У"},
+    {"F-C", "Ф-Ц"},
+    {"CH-IA", "Ч-Я"},
+}};
+constexpr int32_t kChainNumberGroups = 42;
+
+// The page name and group number of the chain's numeric group j.
+std::pair<std::string, int32_t> ChainNumberGroup(int32_t j) {
+  return {std::to_string(10 * j + 1) + "-" + std::to_string(10 * j + 10),
+          10 * (j / 6 + 1) + j % 6 + 1};
+}
+
 }  // namespace
 
 TXmlKeyboardFile::TXmlKeyboardFile(TSender& sender, std::filesystem::path file)
@@ -41,6 +71,11 @@ int32_t TXmlKeyboardFile::Execute() {
     runtime::Log("Неверный формат xml-документа " + file_.string() + ": " + reading.problem,
                  kLogError);
     return reading.unreadable ? runtime::kResultFileReadError : runtime::kResultKeyboardFormat;
+  }
+  // Clearing the scale for a layout that puts nothing back would leave it without a keyboard.
+  if (!HoldsKeys(*reading.layout)) {
+    runtime::Log("В раскладке нет ни одной кнопки для весов: " + file_.string(), kLogError);
+    return runtime::kResultKeyboardFormat;
   }
   sender_.RestartPictureNumbers();
   if (!sender_.Connect()) {
@@ -55,20 +90,30 @@ int32_t TXmlKeyboardFile::Execute() {
     code = runtime::kResultKeyboardClear;
     break;
   }
-  if (code == runtime::kResultOk) code = ReadLayout(*reading.layout);
+  if (code == runtime::kResultOk) code = ReadLayout(*reading.layout, sender_);
   sender_.Disconnect();
   return code;
 }
 
+bool TXmlKeyboardFile::HoldsKeys(const KeyboardLayout& layout) {
+  KeyCount count;
+  ReadLayout(layout, count);
+  logSkips_ = false;  // the reading into the scale skips the same keys
+  return count.keys > 0;
+}
+
 bool TXmlKeyboardFile::PictureRefused(const std::string& picture) const {
   if (picture.empty() || scalelink::IsBareFileName(picture)) return false;
+  if (!logSkips_) return true;
   sender_.Logger()("клавиатура: кнопка пропущена, картинка не из папки картинок: " +
                        common::Cp1251ToUtf8(picture),
                    kLogError);
   return true;
 }
 
-int32_t TXmlKeyboardFile::ReadLayout(const KeyboardLayout& layout) {
+int32_t TXmlKeyboardFile::ReadLayout(const KeyboardLayout& layout, KeySink& sink) {
+  targets_.clear();
+  groupKeyPosition_ = 1;
   int32_t lastMatched = -1;
   int32_t position = -1;
   for (const LayoutPage& page : layout.pages) {
@@ -83,12 +128,12 @@ int32_t TXmlKeyboardFile::ReadLayout(const KeyboardLayout& layout) {
     const int32_t group = target + 2;
     for (const LayoutKey& key : page.keys) {
       if (!key.menu) {
-        if (!SendPluKey(key, group, position)) return runtime::kResultKeyboardKey;
+        if (!SendPluKey(sink, key, group, position)) return runtime::kResultKeyboardKey;
         continue;
       }
       if (Blank(key.menuTarget) || FindTarget(key.menuTarget, true) >= 0) continue;
       const auto number = static_cast<int32_t>(targets_.size()) + 2;
-      if (SendGroupKey(key, number, page.name == kStartPage ? 1 : group)) {
+      if (SendGroupKey(sink, key, number, page.name == kStartPage ? 1 : group)) {
         targets_.push_back(key.menuTarget);
       }
     }
@@ -96,7 +141,8 @@ int32_t TXmlKeyboardFile::ReadLayout(const KeyboardLayout& layout) {
   return runtime::kResultOk;
 }
 
-bool TXmlKeyboardFile::SendPluKey(const LayoutKey& key, int32_t group, int32_t& position) {
+bool TXmlKeyboardFile::SendPluKey(KeySink& sink, const LayoutKey& key, int32_t group,
+                                  int32_t& position) {
   if (position < 0) position = 1;
   auto plu = Blank(key.index) ? std::nullopt : LayoutInteger(key.index);
   if (!plu || key.picture.empty() || PictureRefused(key.picture)) return true;
@@ -105,7 +151,7 @@ bool TXmlKeyboardFile::SendPluKey(const LayoutKey& key, int32_t group, int32_t& 
                 .GroupNumber = group,
                 .Position = position,
                 .PictureFile = key.picture};
-  if (!sender_.SendKey(info)) {
+  if (!sink.SendKey(info)) {
     sender_.Logger()(
         "клавиатура: PLU " + std::to_string(*plu) + " не передан: " + sender_.Failure(), kLogError);
     return false;
@@ -114,20 +160,21 @@ bool TXmlKeyboardFile::SendPluKey(const LayoutKey& key, int32_t group, int32_t& 
   return true;
 }
 
-bool TXmlKeyboardFile::SendGroupKey(const LayoutKey& key, int32_t number, int32_t parent) {
+bool TXmlKeyboardFile::SendGroupKey(KeySink& sink, const LayoutKey& key, int32_t number,
+                                    int32_t parent) {
   static const std::string kFindItem = common::Utf8ToCp1251("Найти товар");
   static const std::string kFindGroup = common::Utf8ToCp1251("Найти группу");
   const std::string& name = key.firstText;
   if (name.empty() || name == kFindItem || name == kFindGroup) return false;
   if (key.picture.empty() || key.picture.find("arrow.jpg") != std::string::npos) return false;
   if (PictureRefused(key.picture)) return false;
-  if (parent == 1 && !sender_.SendGroup(TGroupInfo{.Name = name, .Number = number})) return false;
-  return sender_.SendKey(TPluInfo{.Name = name,
-                                  .PluNumber = number,
-                                  .GroupNumber = parent,
-                                  .Position = parent == 1 ? number - 1 : groupKeyPosition_++,
-                                  .PictureFile = key.picture,
-                                  .IsGroupKey = true});
+  if (parent == 1 && !sink.SendGroup(TGroupInfo{.Name = name, .Number = number})) return false;
+  return sink.SendKey(TPluInfo{.Name = name,
+                               .PluNumber = number,
+                               .GroupNumber = parent,
+                               .Position = parent == 1 ? number - 1 : groupKeyPosition_++,
+                               .PictureFile = key.picture,
+                               .IsGroupKey = true});
 }
 
 int32_t TXmlKeyboardFile::FindTarget(const std::string& name, bool exact) const {
@@ -142,8 +189,10 @@ int32_t TXmlKeyboardFile::FindTarget(const std::string& name, bool exact) const 
   return -1;
 }
 
-int32_t TDravoParser::ReadLayout(const KeyboardLayout& layout) {
-  SendFixedGroups();
+int32_t TDravoParser::ReadLayout(const KeyboardLayout& layout, KeySink& sink) {
+  MapFixedGroups();
+  inherited_.clear();
+  collected_.clear();
   std::vector<const LayoutPage*> aside;
   // The first two pages are the chain's own menus.
   for (size_t i = 2; i < layout.pages.size(); ++i) {
@@ -151,6 +200,8 @@ int32_t TDravoParser::ReadLayout(const KeyboardLayout& layout) {
   }
   // A page named only by a menu key of a later page joins that page's group now.
   for (const LayoutPage* page : aside) ProcessChainPage(*page);
+  if (collected_.empty()) return runtime::kResultOk;
+  SendFixedGroups(sink);
   for (auto& [group, keys] : collected_) {
     if (group.alphabetical) {
       std::stable_sort(keys.begin(), keys.end(), scalelink::KeyNameBefore);
@@ -162,7 +213,7 @@ int32_t TDravoParser::ReadLayout(const KeyboardLayout& layout) {
     int32_t position = 1;
     for (TPluInfo& key : keys) {
       key.Position = position++;
-      if (sender_.SendKey(key)) continue;
+      if (sink.SendKey(key)) continue;
       sender_.Logger()(
           "клавиатура: PLU " + std::to_string(key.PluNumber) + " не передан: " + sender_.Failure(),
           kLogError);
@@ -172,43 +223,39 @@ int32_t TDravoParser::ReadLayout(const KeyboardLayout& layout) {
   return runtime::kResultOk;
 }
 
-void TDravoParser::SendFixedGroups() {
-  // Page names of the alphabetical groups 3 to 10 and the letters on their keys.
-  static const std::array<std::pair<std::string_view, std::string_view>, 8> kLetters{{
-      {"A", "А"},
-      {"B-V", "Б-В"},
-      {"G-K", "Г-К"},
-      {"L-O", "Л-О"},
-      {"P-S", "П-С"},
-      {"T-U", "Т-У"},
-      {"F-C", "Ф-Ц"},
-      {"CH-IA", "Ч-Я"},
-  }};
-  constexpr int32_t kNumberGroups = 42;
-  sender_.UseCp866Names();
-  // Their results are not checked: a scale that takes nothing fails on the first key.
-  sender_.SendGroup(
-      TGroupInfo{.Name = common::Utf8ToCp1251("По номерам"), .Number = 2, .PictureIndex = 12});
-  sender_.SendGroup(
-      TGroupInfo{.Name = common::Utf8ToCp1251("По алфавиту"), .Number = 3, .PictureIndex = 11});
-  for (int32_t i = 0; i < static_cast<int32_t>(kLetters.size()); ++i) {
-    const auto& [page, letters] = kLetters[static_cast<size_t>(i)];
-    pageGroups_[std::string(page)] = {i + 3, true};
-    sender_.SendKey(TPluInfo{.Name = common::Utf8ToCp1251(letters),
-                             .PluNumber = i + 3,
-                             .GroupNumber = 1,
-                             .Position = i + 1,
-                             .IsGroupKey = true});
+void TDravoParser::MapFixedGroups() {
+  pageGroups_.clear();
+  for (int32_t i = 0; i < static_cast<int32_t>(kChainLetters.size()); ++i) {
+    pageGroups_[std::string(kChainLetters[static_cast<size_t>(i)].first)] = {i + 3, true};
   }
-  for (int32_t j = 0; j < kNumberGroups; ++j) {
-    const std::string name = std::to_string(10 * j + 1) + "-" + std::to_string(10 * j + 10);
-    const int32_t number = 10 * (j / 6 + 1) + j % 6 + 1;
+  for (int32_t j = 0; j < kChainNumberGroups; ++j) {
+    auto [name, number] = ChainNumberGroup(j);
     pageGroups_[name] = {number, false};
-    sender_.SendKey(TPluInfo{.Name = name,
-                             .PluNumber = number,
-                             .GroupNumber = 2,
-                             .Position = j + 1,
-                             .IsGroupKey = true});
+  }
+}
+
+void TDravoParser::SendFixedGroups(KeySink& sink) {
+  sink.UseCp866Names();
+  // Their results are not checked: a scale that takes nothing fails on the first key.
+  sink.SendGroup(
+      TGroupInfo{.Name = common::Utf8ToCp1251("По номерам"), .Number = 2, .PictureIndex = 12});
+  sink.SendGroup(
+      TGroupInfo{.Name = common::Utf8ToCp1251("По алфавиту"), .Number = 3, .PictureIndex = 11});
+  for (int32_t i = 0; i < static_cast<int32_t>(kChainLetters.size()); ++i) {
+    sink.SendKey(
+        TPluInfo{.Name = common::Utf8ToCp1251(kChainLetters[static_cast<size_t>(i)].second),
+                 .PluNumber = i + 3,
+                 .GroupNumber = 1,
+                 .Position = i + 1,
+                 .IsGroupKey = true});
+  }
+  for (int32_t j = 0; j < kChainNumberGroups; ++j) {
+    auto [name, number] = ChainNumberGroup(j);
+    sink.SendKey(TPluInfo{.Name = name,
+                          .PluNumber = number,
+                          .GroupNumber = 2,
+                          .Position = j + 1,
+                          .IsGroupKey = true});
   }
 }
 

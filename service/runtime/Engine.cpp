@@ -15,7 +15,8 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
       parts_(std::move(parts)),
       version_(std::move(version)),
       settings_(paths_.IniFile(), paths_.home),
-      status_(parts_.notify ? parts_.notify : [](const std::string&) {}) {
+      status_(parts_.notify ? parts_.notify : [](const std::string&) {}),
+      retries_(paths_.RetryStateFile()) {
   if (!settings_.ApplyStartSteps(failure_) || !settings_.ReadSettings(failure_)) {
     Log("Сервис не запущен: " + failure_, kLogError);
     return;

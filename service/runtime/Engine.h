@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "service/runtime/ExportFolder.h"
 #include "service/runtime/ResultLog.h"
+#include "service/runtime/RetrySchedule.h"
 #include "service/runtime/ServiceStatus.h"
 #include "service/runtime/Settings.h"
 
@@ -70,6 +71,8 @@ struct ServicePaths {
   // Held by the running service: one service per home.
   std::filesystem::path RunLockFile() const { return home / "zevrasmd.pid"; }
   std::filesystem::path CommonPictures() const { return home / "Common"; }
+  // How often each file kept for another attempt failed, and how long it rests.
+  std::filesystem::path RetryStateFile() const { return home / "zevrasmd.retries"; }
 };
 
 // The top of the service: owns the settings and every long-lived thread, and
@@ -108,6 +111,8 @@ class TEngine {
   platform::Event& EndOfBatchEvent() { return *endOfBatch_; }
   // Files of ExportDir that could not be deleted or moved, across batches.
   StuckFiles& Stuck() { return stuck_; }
+  // Files kept for another attempt, across batches and restarts.
+  RetrySchedule& Retries() { return retries_; }
 
  private:
   void Run();
@@ -127,6 +132,7 @@ class TEngine {
   std::shared_ptr<platform::Event> start_;
   std::unique_ptr<ResultLog> results_;
   StuckFiles stuck_;
+  RetrySchedule retries_;
   std::unique_ptr<Watcher> watcher_;
   std::unique_ptr<ConfigurationLink> configurationLink_;
   std::unique_ptr<EnginePart> statusServer_;

@@ -47,7 +47,10 @@ void TEventTimer::Poll() {
     Log(std::string("Common pictures: ") + e.what(), kLogError);
   }
   std::string memory = std::to_string(platform::ProcessResidentBytes());
-  if (VerifyExportDirs(exportDir, settings.mask.mask)) {
+  // Files resting before another attempt start no batch until their pause is over.
+  auto now = RetrySchedule::Clock::now();
+  auto resting = [&](const std::string& name) { return engine_.Retries().Resting(name, now); };
+  if (VerifyExportDirs(exportDir, settings.mask.mask, resting)) {
     Log("", kLogTrace);
     Log("  TEventTimer.VerifyExportDirs- ok -> threre are files in ExportDir", kLogTrace);
     Log("  test1 (in TEventTimer):" + memory, kLogTrace);

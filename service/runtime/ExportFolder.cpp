@@ -52,7 +52,8 @@ bool MatchesFileMask(std::string_view name, std::string_view mask) {
   return false;
 }
 
-bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask) {
+bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask,
+                      const std::function<bool(const std::string&)>& resting) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) return false;
@@ -60,7 +61,7 @@ bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask
     auto name = entry.path().filename().string();
     if (entry.is_directory(error) || name.empty() || name.front() == '.') continue;
     if (EqualNoCase(name, "THUMBS.DB")) continue;
-    if (MatchesFileMask(name, mask)) return true;
+    if (MatchesFileMask(name, mask) && !(resting && resting(name))) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -17,9 +18,10 @@ namespace runtime {
 bool MatchesFileMask(std::string_view name, std::string_view mask);
 
 // True when folder holds at least one file (not a folder) that matches mask,
-// whose name does not begin with "." and that is not THUMBS.DB; false also
-// when the folder cannot be searched.
-bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask);
+// whose name does not begin with "." and that is not THUMBS.DB nor resting;
+// false also when the folder cannot be searched.
+bool VerifyExportDirs(const std::filesystem::path& folder, std::string_view mask,
+                      const std::function<bool(const std::string&)>& resting = {});
 
 // The sub-folder of folder with this name, whatever the case of its letters on
 // disk ("BadFiles" and "Badfiles" are one folder for the shop's Windows habits);

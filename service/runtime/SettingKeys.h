@@ -67,6 +67,8 @@ enum class Setting : uint8_t {
   kFileSettleTime,
   kMaxImportFileSize,
   kMaxPictureFileSize,
+  kRetryMaxPause,
+  kRetryAttempts,
   kFtpTimeout,
   kReserved1,
   kClearLabels,
@@ -481,6 +483,19 @@ inline constexpr SettingKey kRows[] = {
      .section = kCommon,
      .key = "MaxPictureFileSize",
      .readDefault = "16",
+     .batch = kPlain},
+    // Seconds: a file kept for another attempt rests VerInterval after its first
+    // failure, twice as long after each next one, but never longer than this.
+    {.id = kRetryMaxPause,
+     .section = kCommon,
+     .key = "RetryMaxPause",
+     .readDefault = "1800",
+     .batch = kPlain},
+    // Failed attempts after which a kept file goes to unsent.
+    {.id = kRetryAttempts,
+     .section = kCommon,
+     .key = "RetryAttempts",
+     .readDefault = "10",
      .batch = kPlain},
     {.id = kFtpTimeout,
      .section = kCommon,
@@ -971,7 +986,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 121);
+static_assert(std::size(kSettingKeys) == 123);
 
 namespace setting_rows {
 

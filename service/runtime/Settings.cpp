@@ -311,6 +311,8 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kFileSettleTime, b.fileSettleTime);
   file.Read(kMaxImportFileSize, b.maxImportFileSize);
   file.Read(kMaxPictureFileSize, b.maxPictureFileSize);
+  file.Read(kRetryMaxPause, b.retryMaxPause);
+  file.Read(kRetryAttempts, b.retryAttempts);
   file.Read(kFtpTimeout, b.ftpTimeout);
   file.Read(kReserved1, b.reserved1);
   file.Read(kClearLabels, b.clearLabels);

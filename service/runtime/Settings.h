@@ -138,6 +138,8 @@ struct BatchSettings {
   int fileSettleTime = DefaultInteger(Setting::kFileSettleTime);          // seconds
   int maxImportFileSize = DefaultInteger(Setting::kMaxImportFileSize);    // megabytes
   int maxPictureFileSize = DefaultInteger(Setting::kMaxPictureFileSize);  // megabytes
+  int retryMaxPause = DefaultInteger(Setting::kRetryMaxPause);            // seconds
+  int retryAttempts = DefaultInteger(Setting::kRetryAttempts);
   int ftpTimeout = DefaultInteger(Setting::kFtpTimeout);
   bool reserved1 = DefaultBool(Setting::kReserved1);
   bool clearLabels = DefaultBool(Setting::kClearLabels);

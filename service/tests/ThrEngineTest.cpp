@@ -141,6 +141,9 @@ class BatchTest : public ::testing::Test {
     return places.empty() ? "deleted" : places.front();
   }
 
+  // As if every file kept for another attempt had rested its pause.
+  void EndRetryPauses() { fs::remove(home_ / "zevrasmd.retries"); }
+
   bool DeviceResult(const std::string& key, bool fallback) {
     return platform::IniFile(home_ / "ZEVRASMD.ini").ReadBool("DeviceResults", key, fallback);
   }
@@ -591,8 +594,64 @@ TEST_F(BatchTest, AKeptFileThatFailsAgainWritesNoSecondLine) {
   EXPECT_TRUE(fs::exists(exportDir_ / kept));  // not renamed again
   EXPECT_TRUE(ResultLines().empty());
   WriteSettings("secondLoadText=1\r\n");
+  EndRetryPauses();
   RunBatch();
   EXPECT_EQ(ResultLines().size(), 1u);
+}
+
+// The files of ExportDir whose names end with name, with or without a GUID in front.
+std::vector<std::string> NamesEndingWith(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    auto found = entry.path().filename().string();
+    if (found.ends_with(name)) names.push_back(found);
+  }
+  return names;
+}
+
+// A file kept after a failed load rests VerInterval, then twice as long (at
+// most RetryMaxPause), and goes to unsent with a result line after its last
+// attempt; the pauses are the service's, not the batch's.
+TEST_F(BatchTest, AKeptFileRestsBetweenAttemptsAndIsGivenUpAfterTheLast) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> files;  // one load
+    size_t linesPerAttempt;          // a kept data file's later failures write none
+  };
+  const Case cases[] = {
+      {"data file", {"plu091.dat"}, 0},
+      {"label group", {"f34091.dat", "f38091.dat"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(exportDir_);
+    fs::remove(home_ / "sclogo.csv");
+    WriteSettings("VerInterval=1\r\nRetryMaxPause=1\r\nRetryAttempts=3\r\n");
+    scales_.codes["127.0.0.91"] = 2;
+    for (const auto& name : c.files) Drop(name);
+    std::vector<size_t> loads;
+    for (auto wait : {0ms, 0ms, 1100ms, 0ms, 1100ms, 1100ms}) {
+      std::this_thread::sleep_for(wait);
+      scales_.orders.clear();
+      RunBatch();
+      loads.push_back(scales_.orders.size());
+    }
+    EXPECT_EQ(loads, (std::vector<size_t>{1, 0, 1, 0, 1, 0}));
+    auto lines = ResultLines();
+    ASSERT_EQ(lines.size(), 2 * c.files.size() + 2 * c.linesPerAttempt);
+    for (size_t i = 0; i < c.files.size(); ++i) {
+      const auto& name = c.files[i];
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(NamesEndingWith(exportDir_, name).empty());
+      auto given = NamesEndingWith(exportDir_ / "unsent", name);
+      ASSERT_EQ(given.size(), 1u);
+      // The last word on the file names it as it was kept.
+      EXPECT_EQ(lines[lines.size() - c.files.size() + i],
+                "127.0.0.91,2," + given[0].substr(38) + ",Ошибка соединения");
+    }
+    EXPECT_EQ(ReadFileBytes(home_ / "zevrasmd.retries"), "");
+  }
 }
 
 TEST_F(BatchTest, LabelGroupsLoadOnceAndAreKeptUnderTheirNamesWhenTheyFail) {
@@ -619,6 +678,7 @@ TEST_F(BatchTest, LabelGroupsLoadOnceAndAreKeptUnderTheirNamesWhenTheyFail) {
 
   scales_.codes.clear();
   scales_.orders.clear();
+  EndRetryPauses();
   RunBatch();
   ASSERT_EQ(scales_.orders.size(), 1u);
   for (auto name : {"f34091.dat", "f38091.dat", "f35091.dat"}) {
@@ -839,6 +899,36 @@ TEST_F(BatchTest, ABadLayoutFileTouchesNoScale) {
   }
 }
 
+// A scale that refuses a key is connected, and its keyboard cleared, once an
+// attempt, and only as often as the pauses allow.
+TEST_F(BatchTest, AFailingLayoutIsClearedOnceAnAttemptAndThenGivenUp) {
+  scalesim::SimulatorOptions options;
+  options.addresses = {"127.0.0.91"};
+  options.port = 0;
+  options.reply = scalesim::ReplyMode::kE3;
+  scalesim::ScaleSimulator scale(options);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  WriteSettings("VerInterval=1\r\nRetryAttempts=2\r\n", "1", scale.Port() - 91);
+  const std::string layout =
+      R"(<xml_archive><keyboard name="StartPage"><key key_index="7"><layer_text><text>Хлеб)"
+      R"(</text></layer_text><layer_image file_name="b.bmp"/></key></keyboard></xml_archive>)";
+  Drop("kbd091.xml", layout);
+  std::vector<int> connections;
+  for (auto wait : {0ms, 0ms, 1100ms, 0ms}) {
+    std::this_thread::sleep_for(wait);
+    RunBatchWith(KeyboardLoaders());
+    connections.push_back(scale.Connections());
+  }
+  EXPECT_EQ(connections, (std::vector<int>{1, 1, 2, 2}));
+  auto given = NamesEndingWith(exportDir_ / "unsent", "kbd091.xml");
+  ASSERT_EQ(given.size(), 1u);
+  const std::string failed = ",16,kbd091.xml," + runtime::ResultText(16);
+  EXPECT_EQ(ResultLines(), (std::vector<std::string>{"127.0.0.91" + failed,
+                                                     "127.0.0.91,16," + given[0].substr(38) + "," +
+                                                         runtime::ResultText(16)}));
+}
+
 // Entities that point outside the file are never read: the text stays as written.
 TEST_F(BatchTest, ALayoutReadsNothingFromOutsideItsFile) {
   testsupport::WriteFileBytes(home_ / "secret.txt", "SECRET");
@@ -890,6 +980,7 @@ TEST_F(BatchTest, ALongNameIsShortenedForItsGuidAndKeepsItsDeviceAndExtension) {
 
   // The kept file still names its device: the next batch loads it there.
   scales_.codes.clear();
+  EndRetryPauses();
   RunBatch();
   EXPECT_EQ(scales_.LoadedAddresses(), (std::vector<std::string>{"127.0.0.91", "127.0.0.91"}));
   EXPECT_TRUE(only(exportDir_).empty());

@@ -153,7 +153,13 @@ TEST_F(XmlKeyboardFileTest, EveryFailureHasItsCode) {
     scalesim::ReplyMode reply;
     int32_t code;
     bool connected;
+    int deviceType = 0;
   };
+  // Nothing the reading would send: the scale's keyboard must stay as it is.
+  const std::string noPicture = Layout(
+      {{"StartPage", PluKey("5", "Хлеб", "", "")}, {"Нигде", PluKey("6", "Соль", "", "s.bmp")}});
+  const std::string noChainPage =
+      Layout({{"Main", ""}, {"Menu", ""}, {"Нигде", PluKey("5", "Хлеб", "", "b.bmp")}});
   const Case cases[] = {
       {"not XML", "PLU;1;2", scalesim::ReplyMode::kAck, runtime::kResultKeyboardFormat, false},
       {"no xml_archive", W("<?xml version=\"1.0\"?><root/>"), scalesim::ReplyMode::kAck,
@@ -161,10 +167,14 @@ TEST_F(XmlKeyboardFileTest, EveryFailureHasItsCode) {
       {"refused", layout, scalesim::ReplyMode::kRefuse, runtime::kResultKeyboardConnect, false},
       {"silent", layout, scalesim::ReplyMode::kSilent, runtime::kResultKeyboardClear, true},
       {"refusing records", layout, scalesim::ReplyMode::kE3, runtime::kResultKeyboardKey, true},
+      {"no key to send", noPicture, scalesim::ReplyMode::kAck, runtime::kResultKeyboardFormat,
+       false},
+      {"no chain key to send", noChainPage, scalesim::ReplyMode::kAck,
+       runtime::kResultKeyboardFormat, false, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Load(c.layout, 0, c.reply), c.code);
+    EXPECT_EQ(Load(c.layout, c.deviceType, c.reply), c.code);
     EXPECT_EQ(scale_->Connections() > 0, c.connected);
     EXPECT_EQ(Packets().empty(), !c.connected || c.reply == scalesim::ReplyMode::kRefuse);
   }

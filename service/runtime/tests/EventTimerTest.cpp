@@ -171,5 +171,22 @@ TEST_F(WatcherTest, PicturesStartABatchWhenTheyAreWatched) {
   EXPECT_TRUE(WaitForBatches(1));
 }
 
+// The pause is read from the service's home at start, as a restart finds it.
+TEST_F(WatcherTest, AFileRestingBeforeAnotherAttemptStartsNoBatchUntilAnotherFileComes) {
+  fs::create_directories(exportDir_);
+  const std::string kept = "{0A1B2C3D-0000-1111-2222-333344445555}plu091.dat";
+  WriteFileBytes(exportDir_ / kept, "x");
+  auto notBefore = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch() + 600s)
+                       .count();
+  WriteFileBytes(home_ / "zevrasmd.retries",
+                 "1 " + std::to_string(notBefore) + " 600000 " + kept + "\n");
+  auto engine = StartEngine(false);
+  std::this_thread::sleep_for(1600ms);
+  EXPECT_EQ(batches_, 0);
+  WriteFileBytes(exportDir_ / "plu092.dat", "x");
+  EXPECT_TRUE(WaitForBatches(1));
+}
+
 }  // namespace
 }  // namespace runtime
