@@ -124,10 +124,6 @@ std::vector<fs::path> IngredientFiles(const fs::path& folder) {
   return files;
 }
 
-}  // namespace
-
-namespace {
-
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of("/\\") == std::string_view::npos;
