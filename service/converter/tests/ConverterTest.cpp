@@ -78,6 +78,14 @@ class ConverterTest : public ::testing::Test {
     return converter.Convert();
   }
 
+  // An empty ImportDir and no reports, for the next case of a table.
+  void StartAfresh(int layout) {
+    fs::remove_all(settings_.importDir);
+    fs::create_directories(settings_.importDir);
+    reports_.clear();
+    settings_.importFileType = layout;
+  }
+
   // The files moved aside into ImportDir/Badfiles, by their names without the GUID, with
   // what each holds (the target of a link).
   std::map<std::string, std::string> SetAside() const {
@@ -129,10 +137,7 @@ TEST_F(ConverterTest, AnInputWithoutARecordFailsOnceAndIsKeptAside) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout) + " " + c.bytes.substr(0, 10));
-    fs::remove_all(settings_.importDir);
-    fs::create_directories(settings_.importDir);
-    reports_.clear();
-    settings_.importFileType = c.layout;
+    StartAfresh(c.layout);
     settings_.ipLookupTable = c.layout == 1 ? "plu7.txt=7" : "1=5";
     settings_.deleteAfterTransform = true;
     if (c.layout == 2) Fixture("texte_data.02");
@@ -180,10 +185,7 @@ TEST_F(ConverterTest, InputsThatAreNoFileToReadAreMovedAsideOnce) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.layout) + " " + c.setAside.substr(0, 20));
-    fs::remove_all(settings_.importDir);
-    fs::create_directories(settings_.importDir);
-    reports_.clear();
-    settings_.importFileType = c.layout;
+    StartAfresh(c.layout);
     settings_.ipLookupTable = "plu7.txt=7";
     c.make(settings_.importDir / c.input);
 

@@ -19,6 +19,15 @@ using testsupport::WriteFileBytes;
 class EngineConverterTest : public ::testing::Test {
  protected:
   platform::IniFile Ini() const { return platform::IniFile(paths_.IniFile()); }
+  // Settings that convert temp/in/plu7.txt into temp/out every second.
+  void ConvertEverySecond(const fs::path& logDir) {
+    fs::create_directories(temp_ / "in");
+    WriteFileBytes(paths_.IniFile(),
+                   "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
+                   "IPLookupTable=plu7.txt=7\r\nImportDir=" +
+                       (temp_ / "in").string() + "\r\nExportDir=" + (temp_ / "out").string() +
+                       "\r\nLogDir=" + logDir.string() + "\r\n");
+  }
 
   testsupport::TempDir temp_;
   runtime::ServicePaths paths_{temp_.Path()};
@@ -80,12 +89,7 @@ TEST_F(EngineConverterTest, ReadsTheSectionAndTheServiceKeys) {
 }
 
 TEST_F(EngineConverterTest, TimerConvertsAndLogs) {
-  fs::create_directories(temp_ / "in");
-  WriteFileBytes(paths_.IniFile(),
-                 "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
-                 "IPLookupTable=plu7.txt=7\r\nImportDir=" +
-                     (temp_ / "in").string() + "\r\nExportDir=" + (temp_ / "out").string() +
-                     "\r\nLogDir=" + (temp_ / "log").string() + "\r\n");
+  ConvertEverySecond(temp_ / "log");
   TEngineConverter host(paths_);
   fs::copy_file(SourceFile("service/converter/tests/data/plu7.txt"), temp_ / "in" / "plu7.txt");
   for (int i = 0; i < 100 && !fs::exists(temp_ / "log" / "converterlog.csv"); ++i) {
@@ -136,12 +140,7 @@ TEST(ConverterSettingsTest, LogDirMayBeNeitherExportDirNorImportDir) {
 }
 
 TEST_F(EngineConverterTest, ARefusedHostNeverConverts) {
-  fs::create_directories(temp_ / "in");
-  WriteFileBytes(paths_.IniFile(),
-                 "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
-                 "IPLookupTable=plu7.txt=7\r\nImportDir=" +
-                     (temp_ / "in").string() + "\r\nExportDir=" + (temp_ / "out").string() +
-                     "\r\nLogDir=" + (temp_ / "in").string() + "\r\n");
+  ConvertEverySecond(temp_ / "in");
   fs::copy_file(SourceFile("service/converter/tests/data/plu7.txt"), temp_ / "in" / "plu7.txt");
   TEngineConverter host(paths_);
   EXPECT_NE(host.Refusal(), "");
