@@ -139,8 +139,12 @@ runtime::HostParts MakeHostParts() {
     };
     return std::make_unique<TThrEngine>(engine, std::move(loaders));
   };
-  parts.converter = [](const runtime::ServicePaths& paths) {
-    return std::make_unique<converter::TEngineConverter>(paths);
+  parts.converter = [](const runtime::ServicePaths& paths,
+                       std::string& failure) -> std::unique_ptr<runtime::EnginePart> {
+    auto host = std::make_unique<converter::TEngineConverter>(paths);
+    failure = host->Refusal();
+    if (!failure.empty()) return nullptr;
+    return host;
   };
   return parts;
 }

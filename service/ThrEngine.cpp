@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <exception>
 #include <optional>
-#include <random>
 
 #include "common/Cp1251.h"
 #include "platform/RegularFile.h"
@@ -112,18 +110,6 @@ size_t LoadsAtOnce(uint64_t descriptorLimit) {
   if (descriptorLimit <= kKeptForTheService + kPerLoad) return 1;
   return static_cast<size_t>(
       std::min<uint64_t>((descriptorLimit - kKeptForTheService) / kPerLoad, SIZE_MAX));
-}
-
-std::string NewGuidText() {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  uint64_t high = random();
-  uint64_t low = random();
-  char text[kGuidLength + 1];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}",
-                static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
-                static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
-                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
-  return text;
 }
 
 TThrEngine::TThrEngine(runtime::TEngine& engine, BatchLoaders loaders)
@@ -603,7 +589,7 @@ std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
   std::string name = settings_.mask.prefix + device.key + CopyExtension(settings_.mask.mask);
   auto copy = exportDir_ / name;
   std::error_code exists;
-  if (fs::exists(copy, exists)) copy = exportDir_ / (NewGuidText() + name);
+  if (fs::exists(copy, exists)) copy = exportDir_ / (runtime::NewGuidText() + name);
   std::string error = content.error;
   if (content.status == platform::ReadStatus::kRead &&
       platform::WriteFileWhole(copy, content.bytes, error)) {
@@ -660,7 +646,7 @@ void TThrEngine::MoveAside(const fs::path& file, std::string_view folderName) {
     return;
   }
   fs::create_directories(folder, error);
-  auto target = folder / runtime::WithGuidPrefix(NewGuidText(), file.filename().string());
+  auto target = folder / runtime::WithGuidPrefix(runtime::NewGuidText(), file.filename().string());
   fs::rename(file, target, error);
   if (!error) return;
   Log("Не удалось перенести " + file.string() + ": " + error.message(), kLogError);
@@ -673,7 +659,7 @@ void TThrEngine::KeepForRetry(const fs::path& file, const std::optional<LoadFail
   if (!platform::StampOf(file)) return;
   auto kept = file;
   if (!HasGuidPrefix(name)) {
-    kept = file.parent_path() / runtime::WithGuidPrefix(NewGuidText(), name);
+    kept = file.parent_path() / runtime::WithGuidPrefix(runtime::NewGuidText(), name);
     fs::rename(file, kept, error);
   }
   if (error) {

@@ -80,9 +80,6 @@ struct BatchLoaders {
   size_t loadsAtOnce = LoadsAtOnce(platform::DescriptorLimit());
 };
 
-// A new GUID in braces, 38 characters, as put in front of kept files.
-std::string NewGuidText();
-
 // One batch: everything in ExportDir when it starts is loaded into every device
 // concerned; each file ends deleted, kept for another attempt, or moved aside.
 class TThrEngine : public runtime::Batch {

@@ -2,9 +2,10 @@
 # Builds the Debian packages of the service and the configurator from a build
 # folder and checks them without installing them on this system: their names,
 # contents and dependencies, lintian, the service's unit (as shipped and as
-# `ZevraSMD install` writes it) and what its maintainer scripts would do, run
-# against stand-ins of the commands they call; the configurator's desktop entry;
-# both unpacked by dpkg into one fresh root, and the configurator started there.
+# `ZevraSMD install` writes it, and its exposure as systemd rates it) and what
+# its maintainer scripts would do, run against stand-ins of the commands they
+# call; the configurator's desktop entry; both unpacked by dpkg into one fresh
+# root, and the configurator started there.
 # Usage: check-package.sh BUILD_DIR SOURCE_DIR
 set -eu
 BUILD=$(realpath "$1")
@@ -134,6 +135,12 @@ sed -e "s#$PROGRAM #/usr/lib/zevrasmd/ZevraSMD #" -e "s#$WORK/home#/var/lib/zevr
   "$WORK/installed/zevrasmd.service" >"$WORK/installed.as-shipped"
 diff -u "$WORK/root/usr/lib/systemd/system/zevrasmd.service" "$WORK/installed.as-shipped" ||
   fail "ZevraSMD install writes another unit than the package ships"
+
+echo "== the unit's exposure"
+# Rated from the unit file alone (no running systemd needed); 25 is the level 2.5.
+systemd-analyze security --offline=true --threshold=25 "$WORK/shipped/zevrasmd.service" \
+  >"$WORK/security" 2>&1 || { cat "$WORK/security" >&2; fail "the unit's exposure is above 2.5"; }
+grep "Overall exposure level" "$WORK/security"
 
 echo "== maintainer scripts, run against stand-ins"
 dpkg-deb --control "$DEB" "$WORK/control"

@@ -223,9 +223,13 @@ GorvikTexts ReadGorvikTexts(std::string_view text, bool ing25Instead14) {
   return texts;
 }
 
+bool GivesRecords(const GorvikPlu& plu) {
+  return plu.pluNumber > 0 && plu.price.Positive();
+}
+
 void AppendGorvikRecords(const GorvikPlu& plu, const GorvikTexts& texts, const OutputFormat& format,
                          std::string& out) {
-  if (plu.pluNumber <= 0 || !plu.price.Positive()) return;
+  if (!GivesRecords(plu)) return;
   std::string name = plu.name1 + " " + plu.name2;
   if (plu.byPiece && plu.pieceWeight > 0) {
     name += " " + std::to_string(plu.pieceWeight) + " ";

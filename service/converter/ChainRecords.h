@@ -82,6 +82,9 @@ std::vector<GorvikPlu> ReadGorvikPlus(std::string_view text);
 using GorvikTexts = std::map<int, std::vector<std::string>>;
 GorvikTexts ReadGorvikTexts(std::string_view text, bool ing25Instead14);
 
+// A PLU with a number and a price: the only kind that reaches the output.
+bool GivesRecords(const GorvikPlu& plu);
+
 // The A or D record of a PLU with its G and I records; nothing for a PLU
 // without a number or a price.
 void AppendGorvikRecords(const GorvikPlu& plu, const GorvikTexts& texts, const OutputFormat& format,

@@ -12,6 +12,7 @@
 #include "platform/System.h"
 #include "service/converter/ChainRecords.h"
 #include "service/import/TextFields.h"
+#include "service/runtime/ExportFolder.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/Settings.h"
 
@@ -63,6 +64,10 @@ bool WrittenTogether(const platform::FileStamp& a, const platform::FileStamp& b)
   return std::llabs(twoSeconds(a) - twoSeconds(b)) * 2 <= kPairDistanceSeconds;
 }
 
+// Where inputs that will never convert are moved, in ImportDir.
+constexpr std::string_view kSetAsideFolder = "Badfiles";
+const std::string kNoRecord = "no record could be read from it";
+
 // ExportFileName with the device in at least three digits before its extension.
 std::string NumberedName(const std::string& pattern, uint8_t device) {
   char digits[8];
@@ -85,42 +90,16 @@ bool HasMsgExtension(const std::string& name) {
   return extension == ".msg";
 }
 
+}  // namespace
+
 // A chain file as a cycle takes it.
-struct ChainFile {
-  enum { kRead, kNotYet, kFailed } state = kFailed;
+struct TConverter::ChainFile {
+  enum { kRead, kNotYet, kSetAside, kFailed } state = kFailed;
   std::string bytes;
   platform::FileStamp stamp;  // of the version read
 };
 
-// Missing, still being written or out of descriptors for now: left for a later cycle. A file that
-// cannot be read is a failure, with the reason in the service log.
-ChainFile ReadChainFile(const fs::path& path, const platform::ReadRules& rules) {
-  auto read = platform::ReadRegularFile(path, rules);
-  ChainFile file;
-  switch (read.status) {
-    case platform::ReadStatus::kRead:
-      file.state = ChainFile::kRead;
-      file.bytes = std::move(read.bytes);
-      file.stamp = read.stamp;
-      break;
-    case platform::ReadStatus::kMissing:
-    case platform::ReadStatus::kBeingWritten:
-    case platform::ReadStatus::kNoResources:
-      file.state = ChainFile::kNotYet;
-      break;
-    case platform::ReadStatus::kNotRegular:
-      runtime::Log("Converter: " + path.string() + " is not a regular file", runtime::kLogError);
-      break;
-    case platform::ReadStatus::kTooLarge:
-      runtime::Log("Converter: " + path.string() + " is too large", runtime::kLogError);
-      break;
-    case platform::ReadStatus::kFailed:
-      runtime::Log("Converter: cannot read " + path.string() + ": " + read.error,
-                   runtime::kLogError);
-      break;
-  }
-  return file;
-}
+namespace {
 
 // Deletes a converted input, unless the chain has written it again since it
 // was read: that version waits for the next cycle. False when it could not be deleted.
@@ -145,10 +124,15 @@ std::vector<fs::path> IngredientFiles(const fs::path& folder) {
   return files;
 }
 
+bool IsPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\") == std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<LookupEntry> ParseLookupTable(std::string_view table, int importFileType,
-                                          char separator) {
+                                          char separator, std::vector<std::string>* refused) {
   std::vector<LookupEntry> entries;
   auto add = [&](std::string_view name, std::string_view device) {
     if (auto number = ReadInteger(device)) {
@@ -158,7 +142,14 @@ std::vector<LookupEntry> ParseLookupTable(std::string_view table, int importFile
   if (importFileType == static_cast<int>(InputLayout::kRecordFiles)) {
     for (const auto& entry : runtime::SplitList(table, separator)) {
       size_t equals = entry.find('=');
-      if (equals != std::string::npos) add(entry.substr(0, equals), entry.substr(equals + 1));
+      if (equals == std::string::npos) continue;
+      // Inputs are taken from ImportDir itself and deleted once converted: a
+      // name that leads elsewhere would convert and delete any file.
+      if (!IsPlainFileName(Trim(entry.substr(0, equals)))) {
+        if (refused) refused->push_back(entry);
+        continue;
+      }
+      add(entry.substr(0, equals), entry.substr(equals + 1));
     }
   } else if (importFileType == static_cast<int>(InputLayout::kGorvik)) {
     for (const auto& entry : runtime::SplitList(table, ';')) {
@@ -230,6 +221,60 @@ ConversionResult TConverter::Convert() {
   }
 }
 
+TConverter::ChainFile TConverter::TakeChainFile(const fs::path& path) {
+  auto read = platform::ReadRegularFile(path, settings_.reading);
+  ChainFile file;
+  switch (read.status) {
+    case platform::ReadStatus::kRead:
+      file.state = ChainFile::kRead;
+      file.bytes = std::move(read.bytes);
+      file.stamp = read.stamp;
+      break;
+    // Missing, still being written or out of descriptors for now: left for a later cycle.
+    case platform::ReadStatus::kMissing:
+    case platform::ReadStatus::kBeingWritten:
+    case platform::ReadStatus::kNoResources:
+      file.state = ChainFile::kNotYet;
+      break;
+    // Never readable as it stands: out of the way, so that it is reported once, not every cycle.
+    case platform::ReadStatus::kNotRegular:
+      SetAside(path, "it is not a regular file");
+      file.state = ChainFile::kSetAside;
+      break;
+    case platform::ReadStatus::kTooLarge:
+      SetAside(path, "it is larger than " + std::to_string(settings_.reading.maxBytes) + " bytes");
+      file.state = ChainFile::kSetAside;
+      break;
+    case platform::ReadStatus::kFailed:
+      runtime::Log("Converter: cannot read " + path.string() + ": " + read.error,
+                   runtime::kLogError);
+      break;
+  }
+  return file;
+}
+
+void TConverter::SetAside(const fs::path& input, const std::string& why) {
+  auto folder = runtime::SubfolderNoCase(settings_.importDir, kSetAsideFolder);
+  std::error_code error;
+  if (fs::is_symlink(fs::symlink_status(folder, error))) {
+    runtime::Log("Converter: " + input.string() + " not moved aside (" + why +
+                     "): " + folder.string() + " is a symbolic link, not followed",
+                 runtime::kLogError);
+    return;
+  }
+  fs::create_directory(folder, error);
+  auto target = folder / runtime::WithGuidPrefix(runtime::NewGuidText(), input.filename().string());
+  fs::rename(input, target, error);
+  if (error) {
+    runtime::Log(
+        "Converter: " + input.string() + " not moved aside (" + why + "): " + error.message(),
+        runtime::kLogError);
+    return;
+  }
+  runtime::Log("Converter: " + input.string() + " moved to " + target.string() + ": " + why,
+               runtime::kLogError);
+}
+
 ConversionResult TConverter::Report(std::string_view file, ConversionResult result) {
   if (OnConverted) OnConverted(file, result);
   return result;
@@ -251,13 +296,18 @@ bool TConverter::WriteOutput(const fs::path& path, std::string_view bytes) {
 
 ConversionResult TConverter::ConvertFixedPlu() {
   const std::string& name = settings_.pluFileName;
-  ChainFile plus = ReadChainFile(settings_.importDir / name, settings_.reading);
+  const fs::path input = settings_.importDir / name;
+  ChainFile plus = TakeChainFile(input);
   if (plus.state == ChainFile::kNotYet) return ConversionResult::kNothing;
-  if (plus.state == ChainFile::kFailed) return Report(name, ConversionResult::kFailed);
+  if (plus.state != ChainFile::kRead) return Report(name, ConversionResult::kFailed);
   Ingredients ingredients;
   for (const auto& path : IngredientFiles(settings_.importDir)) {
-    ChainFile blocks = ReadChainFile(path, settings_.reading);
+    ChainFile blocks = TakeChainFile(path);
     if (blocks.state == ChainFile::kNotYet) return ConversionResult::kNothing;
+    if (blocks.state == ChainFile::kSetAside) {
+      Report(path.filename().string(), ConversionResult::kFailed);
+      continue;
+    }
     if (blocks.state == ChainFile::kFailed) return Report(name, ConversionResult::kFailed);
     if (!ReadIngredientBlocks(blocks.bytes, ingredients)) {
       runtime::Log("Converter: a block number of " + path.string() + " is not a number",
@@ -272,6 +322,10 @@ ConversionResult TConverter::ConvertFixedPlu() {
     if (AppendFixedPluRecords(line, ingredients, format, out) == LineOutcome::kError) {
       lineErrors = true;
     }
+  }
+  if (out.empty()) {
+    SetAside(input, kNoRecord);
+    return Report(name, ConversionResult::kFailed);
   }
   if (!WriteOutput(settings_.exportDir / settings_.exportFileName, out)) {
     return Report(name, ConversionResult::kFailed);
@@ -296,16 +350,22 @@ ConversionResult TConverter::ConvertRecordFiles() {
   for (const auto& entry : LookupList) {
     if (!seen.insert(entry).second) continue;
     if (!records.contains(entry.name)) {
-      ChainFile input = ReadChainFile(settings_.importDir / entry.name, settings_.reading);
-      if (input.state == ChainFile::kFailed) {
-        result = Report(entry.name, ConversionResult::kFailed);
-      }
+      const fs::path path = settings_.importDir / entry.name;
+      ChainFile input = TakeChainFile(path);
+      records[entry.name] = std::nullopt;
       if (input.state == ChainFile::kRead) {
-        records[entry.name] = RecordFileLines(input.bytes, settings_.barcodePrefix, format);
-        inputStamps[entry.name] = input.stamp;
-        taken.push_back(entry.name);
-      } else {
-        records[entry.name] = std::nullopt;
+        std::string lines = RecordFileLines(input.bytes, settings_.barcodePrefix, format);
+        if (lines.empty()) {
+          SetAside(path, kNoRecord);
+          input.state = ChainFile::kSetAside;
+        } else {
+          records[entry.name] = std::move(lines);
+          inputStamps[entry.name] = input.stamp;
+          taken.push_back(entry.name);
+        }
+      }
+      if (input.state == ChainFile::kSetAside || input.state == ChainFile::kFailed) {
+        result = Report(entry.name, ConversionResult::kFailed);
       }
     }
     const auto& lines = records[entry.name];
@@ -332,7 +392,7 @@ ConversionResult TConverter::ConvertGorvik() {
   // The files taken, without the versions already converted.
   auto taken = [&](const GorvikFile& file) -> std::optional<platform::FileStamp> {
     auto stamp = platform::StampOf(settings_.importDir / file.name);
-    if (!stamp || !stamp->regular) return std::nullopt;
+    if (!stamp) return std::nullopt;
     if (settings_.byFlag && !platform::StampOf(settings_.importDir / file.flag))
       return std::nullopt;
     return stamp;
@@ -350,15 +410,20 @@ ConversionResult TConverter::ConvertGorvik() {
   }
 
   const std::string& logName = settings_.pluFileName;
-  ChainFile plus = ReadChainFile(settings_.importDir / kGorvikPlus.name, settings_.reading);
-  ChainFile texts = ReadChainFile(settings_.importDir / kGorvikTexts.name, settings_.reading);
-  if (plus.state == ChainFile::kFailed || texts.state == ChainFile::kFailed) {
-    return Report(logName, ConversionResult::kFailed);
-  }
+  ChainFile plus = TakeChainFile(settings_.importDir / kGorvikPlus.name);
+  ChainFile texts = TakeChainFile(settings_.importDir / kGorvikTexts.name);
+  auto failed = [](const ChainFile& file) {
+    return file.state == ChainFile::kFailed || file.state == ChainFile::kSetAside;
+  };
+  if (failed(plus) || failed(texts)) return Report(logName, ConversionResult::kFailed);
   if (plus.state == ChainFile::kNotYet || texts.state == ChainFile::kNotYet) {
     return ConversionResult::kNothing;
   }
   auto pluList = ReadGorvikPlus(plus.bytes);
+  if (std::none_of(pluList.begin(), pluList.end(), GivesRecords)) {
+    SetAside(settings_.importDir / kGorvikPlus.name, kNoRecord);
+    return Report(logName, ConversionResult::kFailed);
+  }
   auto textList = ReadGorvikTexts(texts.bytes, settings_.ing25Instead14);
 
   OutputFormat format{settings_.separator, settings_.loadPrice2};

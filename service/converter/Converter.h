@@ -32,8 +32,11 @@ struct LookupEntry {
   auto operator<=>(const LookupEntry&) const = default;
 };
 
+// Entries of ImportFileType 1 whose file name has a folder part are left out,
+// and added to refused when it is given.
 std::vector<LookupEntry> ParseLookupTable(std::string_view table, int importFileType,
-                                          char separator);
+                                          char separator,
+                                          std::vector<std::string>* refused = nullptr);
 // The devices of DirIPTable, whose output goes to ExportDir2.
 std::set<uint8_t> ParseDirTable(std::string_view table, char separator);
 
@@ -64,6 +67,10 @@ class TConverter {
   ConversionResult ConvertFixedPlu();
   ConversionResult ConvertRecordFiles();
   ConversionResult ConvertGorvik();
+  struct ChainFile;
+  ChainFile TakeChainFile(const std::filesystem::path& path);
+  // Moves an input that no later cycle could convert into ImportDir/Badfiles, with a log line.
+  void SetAside(const std::filesystem::path& input, const std::string& why);
   ConversionResult Report(std::string_view file, ConversionResult result);
   std::filesystem::path OutputFolder(uint8_t device) const;
   bool WriteOutput(const std::filesystem::path& path, std::string_view bytes);

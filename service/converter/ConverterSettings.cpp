@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iterator>
+#include <utility>
 
 #include "service/runtime/Settings.h"
 #include "service/runtime/SettingsFile.h"
@@ -104,7 +105,31 @@ void ReadServiceSettings(const platform::IniFile& ini, ConverterSettings& settin
   settings.reading.settleTime = std::chrono::seconds(std::max(settleSeconds, 0));
 }
 
+// The same folder on disk, however it is spelled; by name when it cannot be looked up.
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto resolved = [](const std::filesystem::path& path) {
+    std::error_code error;
+    auto real = std::filesystem::weakly_canonical(path, error);
+    auto normal = (error ? path : real).lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  return resolved(a) == resolved(b);
+}
+
 }  // namespace
+
+std::string WhyRefused(const ConverterSettings& settings) {
+  if (settings.logDir.empty()) return {};
+  const std::pair<std::string_view, const std::filesystem::path*> others[] = {
+      {"ExportDir", &settings.exportDir}, {"ImportDir", &settings.importDir}};
+  for (const auto& [key, folder] : others) {
+    if (folder->empty() || !SameFolder(settings.logDir, *folder)) continue;
+    return std::string(kConverterSection) + ".LogDir " + settings.logDir.string() + " is its " +
+           std::string(key) + ": the converter's log would be taken there for a file to " +
+           (key == "ExportDir" ? "load" : "convert");
+  }
+  return {};
+}
 
 ConverterSettings ReadConverterSettings(platform::IniFile& ini, const std::filesystem::path& home) {
   SectionReader section(ini, home);

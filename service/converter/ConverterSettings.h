@@ -50,6 +50,11 @@ struct ConverterSettings {
 // otherwise the missing Ing25Instead14 and OneLineFont are written first.
 ConverterSettings ReadConverterSettings(platform::IniFile& ini, const std::filesystem::path& home);
 
+// Why the service may not start with these settings, naming the key; empty when
+// it may. LogDir may be neither ExportDir nor ImportDir: converterlog.csv would
+// be taken there for a file to load or to convert.
+std::string WhyRefused(const ConverterSettings& settings);
+
 // The folders that section TODIGI_CONVERTER names and the converter writes
 // (outputs, inputs deleted, log, backups), read without writing; none without
 // the section, whose defaults lie under home. Relative ones are under home.

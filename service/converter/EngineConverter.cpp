@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <fstream>
+#include <vector>
 
 #include "service/runtime/Log.h"
 
@@ -23,8 +24,18 @@ ConverterSettings ReadSettingsOrIdle(platform::IniFile& ini, const fs::path& hom
 }  // namespace
 
 TEngineConverter::TEngineConverter(const runtime::ServicePaths& paths)
-    : ini_(paths.IniFile()), settings_(ReadSettingsOrIdle(ini_, paths.home)) {
-  if (settings_.interval > 0) timer_ = std::thread([this] { Run(); });
+    : ini_(paths.IniFile()),
+      settings_(ReadSettingsOrIdle(ini_, paths.home)),
+      refusal_(WhyRefused(settings_)) {
+  std::vector<std::string> refused;
+  ParseLookupTable(settings_.ipLookupTable, settings_.importFileType, settings_.separator,
+                   &refused);
+  for (const auto& entry : refused) {
+    runtime::Log(
+        "Converter: IPLookupTable entry \"" + entry + "\" refused: its file name has a folder part",
+        runtime::kLogError);
+  }
+  if (refusal_.empty() && settings_.interval > 0) timer_ = std::thread([this] { Run(); });
 }
 
 TEngineConverter::~TEngineConverter() {

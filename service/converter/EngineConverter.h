@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -17,7 +18,7 @@ namespace converter {
 class TEngineConverter : public runtime::EnginePart {
  public:
   // Starts the timer at once; an Interval of 0 (or a first start, which only
-  // writes the section) leaves the converter idle.
+  // writes the section) leaves the converter idle, and so does a refusal.
   explicit TEngineConverter(const runtime::ServicePaths& paths);
   ~TEngineConverter() override;
   TEngineConverter(const TEngineConverter&) = delete;
@@ -31,12 +32,15 @@ class TEngineConverter : public runtime::EnginePart {
   void WriteConverterLog(std::string_view file, ConversionResult result);
 
   const ConverterSettings& Settings() const { return settings_; }
+  // Why the settings stop the service's start; empty when they do not.
+  const std::string& Refusal() const { return refusal_; }
 
  private:
   void Run();
 
   platform::IniFile ini_;
   ConverterSettings settings_;
+  std::string refusal_;
   platform::Event stop_;
   std::thread timer_;
 };

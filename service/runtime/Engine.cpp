@@ -102,6 +102,8 @@ void TEngine::Run() {
     endOfBatch_->Reset();
     Log("Export_Event. Before TThrEngine.Create", kLogTrace);
     status_.BatchStarted();
+    // A block may have moved LogoDir since the last batch.
+    results_->MoveTo(settings_.Engine().logoDir);
     batch_ = parts_.batch(*this);
 
     if (WaitAlive(batchSet) == 0) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <random>
 
 #include "platform/System.h"
 
@@ -90,6 +92,18 @@ bool StuckFiles::Holds(const platform::FileStamp& stamp) const {
   std::lock_guard guard(lock_);
   return std::any_of(stamps_.begin(), stamps_.end(),
                      [&](const platform::FileStamp& stuck) { return stuck.SameAs(stamp); });
+}
+
+std::string NewGuidText() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  uint64_t high = random();
+  uint64_t low = random();
+  char text[40];
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012llX}",
+                static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xFFFF),
+                static_cast<unsigned>(high & 0xFFFF), static_cast<unsigned>(low >> 48),
+                static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+  return text;
 }
 
 std::string WithGuidPrefix(std::string_view guid, std::string_view name) {

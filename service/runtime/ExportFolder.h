@@ -44,6 +44,9 @@ class StuckFiles {
   std::vector<platform::FileStamp> stamps_;
 };
 
+// A new GUID in braces, 38 characters, as put in front of kept files.
+std::string NewGuidText();
+
 // name with a GUID in braces in front, its beginning cut off where the whole
 // would be too long for the file system; the end, which gives the device and
 // the extension, stays.

@@ -52,10 +52,21 @@ bool ResultLog::WriteStatusLine(std::string_view text) {
   return Append(FormatStatusLine(std::chrono::system_clock::now(), text), std::string(text));
 }
 
+std::filesystem::path ResultLog::Path() const {
+  std::lock_guard guard(lock_);
+  return path_;
+}
+
+void ResultLog::MoveTo(const std::filesystem::path& logoDir) {
+  std::lock_guard guard(lock_);
+  path_ = PathIn(logoDir);
+}
+
 bool ResultLog::Append(const std::string& line, const std::string& said) {
   std::string error;
-  if (platform::AppendToRegularFile(path_, common::OneLine(line) + "\r\n", error)) return true;
-  Log("Не удалось записать в " + path_.string() + " (" + error + "): " + said, kLogError);
+  const auto path = Path();
+  if (platform::AppendToRegularFile(path, common::OneLine(line) + "\r\n", error)) return true;
+  Log("Не удалось записать в " + path.string() + " (" + error + "): " + said, kLogError);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,11 @@ namespace runtime {
 // Each line opens, appends and closes the file, so others may read it at any time.
 class ResultLog {
  public:
-  explicit ResultLog(const std::filesystem::path& logoDir) : path_(logoDir / "sclogo.csv") {}
+  explicit ResultLog(const std::filesystem::path& logoDir) : path_(PathIn(logoDir)) {}
 
-  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path Path() const;
+  // The lines written from now on go to the sclogo.csv of logoDir.
+  void MoveTo(const std::filesystem::path& logoDir);
 
   // address, code (as unsigned 16 bits), file and the code's text. Texts are UTF-8.
   bool WriteResultLine(std::string_view address, int32_t code, std::string_view file);
@@ -29,6 +32,11 @@ class ResultLog {
  private:
   // Appends the line; a failure is logged with said, the line in words.
   bool Append(const std::string& line, const std::string& said);
+  static std::filesystem::path PathIn(const std::filesystem::path& logoDir) {
+    return logoDir / "sclogo.csv";
+  }
+
+  mutable std::mutex lock_;
   std::filesystem::path path_;
 };
 

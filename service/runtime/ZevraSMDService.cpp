@@ -62,7 +62,14 @@ bool TZevraSMDService::ScaleServiceStart(std::string& failure) {
     engine_.reset();
     return false;
   }
-  if (parts_.converter) converter_ = parts_.converter(paths_);
+  if (parts_.converter) {
+    converter_ = parts_.converter(paths_, failure);
+    if (!converter_) {
+      Log("Сервис не запущен: " + failure, kLogError);
+      EndEngine();
+      return false;
+    }
+  }
   engine_->Status().Ready();
   return true;
 }

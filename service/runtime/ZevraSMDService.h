@@ -14,7 +14,8 @@ namespace runtime {
 struct HostParts {
   EngineParts engine;
   // The converter host; it lives from start to shutdown and is left alone by a stop.
-  std::function<std::unique_ptr<EnginePart>(const ServicePaths&)> converter;
+  // Nothing, with the reason in failure, when its settings stop the start.
+  std::function<std::unique_ptr<EnginePart>(const ServicePaths&, std::string& failure)> converter;
 };
 
 // The service as the service manager sees it: create, start, stop, shutdown.

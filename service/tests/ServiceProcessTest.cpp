@@ -164,6 +164,9 @@ TEST_F(ServiceProcessTest, AWorkingFolderNotItsOwnOrAPortOutOfRangeStopsTheStart
        "LogoDir \"" + (temp_ / "logs-link").string() + "\" is a symbolic link"},
       {"[SERVER_PARAMETERS]\r\nStatusPort=70000\r\n",
        "SERVER_PARAMETERS.StatusPort=70000 lies outside 1-65535"},
+      {"[TODIGI_CONVERTER]\r\nExportDir=" + (temp_ / "logs").string() +
+           "\r\nLogDir=" + (temp_ / "logs").string() + "\r\n",
+       "TODIGI_CONVERTER.LogDir " + (temp_ / "logs").string() + " is its ExportDir"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

@@ -22,7 +22,8 @@ TEST(ServiceUnitTest, RunsTheServiceHardenedAsItsOwnUser) {
   auto unit = ServiceUnitText("/usr/lib/zevrasmd/ZevraSMD", "/var/lib/zevrasmd",
                               {"/var/lib/zevrasmd/SCALEUPLOAD/ExportDir"}, failure);
   ASSERT_TRUE(unit) << failure;
-  EXPECT_EQ(unit->find('@'), std::string::npos) << *unit;
+  // Every placeholder filled; "@" itself starts a system call set.
+  EXPECT_EQ(unit->find("@ZEVRA_"), std::string::npos) << *unit;
   const std::vector<std::pair<std::string, std::string>> expected{
       {"Type", "notify"},
       {"ExecStart", "/usr/lib/zevrasmd/ZevraSMD run --home /var/lib/zevrasmd"},

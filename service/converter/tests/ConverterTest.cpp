@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 
 #include "service/import/ImportRecord.h"
@@ -75,10 +78,124 @@ class ConverterTest : public ::testing::Test {
     return converter.Convert();
   }
 
+  // An empty ImportDir and no reports, for the next case of a table.
+  void StartAfresh(int layout) {
+    fs::remove_all(settings_.importDir);
+    fs::create_directories(settings_.importDir);
+    reports_.clear();
+    settings_.importFileType = layout;
+  }
+
+  // The files moved aside into ImportDir/Badfiles, by their names without the GUID, with
+  // what each holds (the target of a link).
+  std::map<std::string, std::string> SetAside() const {
+    std::map<std::string, std::string> files;
+    std::error_code none;
+    for (const auto& entry : fs::directory_iterator(settings_.importDir / "Badfiles", none)) {
+      std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.front(), '{') << name;
+      files[name.substr(38)] = entry.is_symlink()        ? fs::read_symlink(entry.path()).string()
+                               : entry.is_regular_file() ? ReadFileBytes(entry.path())
+                                                         : "";
+    }
+    return files;
+  }
+
   testsupport::TempDir temp_;
   ConverterSettings settings_;
   Reports reports_;
 };
+
+// Bytes that are no text of any layout, as a disk or a transfer gone wrong leaves them.
+std::string RandomBytes(size_t size) {
+  std::string bytes(size, '\0');
+  uint32_t state = 12345;
+  for (auto& byte : bytes) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+// An input of which not one record can be read fails, gives no output, and is
+// kept aside once: the next cycle neither reports it again nor finds it.
+TEST_F(ConverterTest, AnInputWithoutARecordFailsOnceAndIsKeptAside) {
+  const std::string text = "Dear shop,\r\nthe prices follow next week.\r\n";
+  struct Case {
+    int layout;
+    std::string input;
+    std::string bytes;
+    std::string output;  // the output that must not appear
+  };
+  const Case cases[] = {
+      {0, "scale.plu", RandomBytes(300'000), "digiscale.dat"},
+      {0, "scale.plu", text, "digiscale.dat"},
+      {1, "plu7.txt", RandomBytes(300'000), "digiscale007.dat"},
+      {1, "plu7.txt", text, "digiscale007.dat"},
+      {2, "plu_data.01", RandomBytes(300'000), "smimport005.dat"},
+      {2, "plu_data.01", text, "smimport005.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.layout) + " " + c.bytes.substr(0, 10));
+    StartAfresh(c.layout);
+    settings_.ipLookupTable = c.layout == 1 ? "plu7.txt=7" : "1=5";
+    settings_.deleteAfterTransform = true;
+    if (c.layout == 2) Fixture("texte_data.02");
+    WriteFileBytes(settings_.importDir / c.input, c.bytes);
+    if (c.layout == 2) {
+      fs::last_write_time(settings_.importDir / c.input,
+                          fs::last_write_time(settings_.importDir / "texte_data.02"));
+    }
+    const std::string logged = c.layout == 1 ? c.input : "scale.plu";
+
+    EXPECT_EQ(Convert(), ConversionResult::kFailed);
+    EXPECT_EQ(Convert(), ConversionResult::kNothing);
+    EXPECT_EQ(reports_, (Reports{{logged, ConversionResult::kFailed}}));
+    EXPECT_FALSE(fs::exists(settings_.exportDir / c.output));
+    EXPECT_FALSE(fs::exists(settings_.importDir / c.input));
+    EXPECT_EQ(SetAside(), (std::map<std::string, std::string>{{c.input, c.bytes}}));
+  }
+}
+
+// What can never be read as it stands (a FIFO, a link, a file above the size
+// bound) is moved aside at once and reported once; a link is moved itself and
+// what it points at is left alone.
+TEST_F(ConverterTest, InputsThatAreNoFileToReadAreMovedAsideOnce) {
+  settings_.reading.maxBytes = 1000;
+  const fs::path outside = temp_ / "outside.txt";
+  WriteFileBytes(outside, "the file a link points at");
+  struct Case {
+    int layout;
+    std::string input;
+    std::function<void(const fs::path&)> make;
+    std::string setAside;  // what Badfiles holds under the input's name
+  };
+  auto fifo = [](const fs::path& path) {
+    ASSERT_EQ(std::system(("mkfifo '" + path.string() + "'").c_str()), 0);
+  };
+  auto link = [&](const fs::path& path) { fs::create_symlink(outside, path); };
+  auto large = [](const fs::path& path) { WriteFileBytes(path, std::string(1001, 'x')); };
+  const Case cases[] = {
+      {0, "scale.plu", fifo, ""},
+      {0, "scale.plu", link, outside.string()},
+      {0, "scale.plu", large, std::string(1001, 'x')},
+      {1, "plu7.txt", fifo, ""},
+      {1, "plu7.txt", link, outside.string()},
+      {1, "plu7.txt", large, std::string(1001, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.layout) + " " + c.setAside.substr(0, 20));
+    StartAfresh(c.layout);
+    settings_.ipLookupTable = "plu7.txt=7";
+    c.make(settings_.importDir / c.input);
+
+    EXPECT_EQ(Convert(), ConversionResult::kFailed);
+    EXPECT_EQ(Convert(), ConversionResult::kNothing);
+    EXPECT_EQ(reports_, (Reports{{c.input, ConversionResult::kFailed}}));
+    EXPECT_EQ(SetAside(), (std::map<std::string, std::string>{{c.input, c.setAside}}));
+    EXPECT_EQ(ReadFileBytes(outside), "the file a link points at");
+  }
+}
 
 TEST_F(ConverterTest, FixedPluFileRoundTrip) {
   settings_.importFileType = 0;
@@ -288,6 +405,30 @@ TEST_F(GorvikTest, InputsStayUntilTheOutputsAreWritten) {
   EXPECT_EQ(reports_, (Reports{{"scale.plu", ConversionResult::kFailed},
                                {"scale.plu", ConversionResult::kConverted}}));
   EXPECT_FALSE(fs::exists(settings_.importDir / "plu_data.01"));
+}
+
+TEST_F(ConverterTest, LookupEntriesThatNameAFolderAreRefused) {
+  settings_.importFileType = 1;
+  fs::create_directories(settings_.importDir / "sub");
+  for (auto name : {"sub/plu7.txt", "plu8.txt"}) {
+    fs::copy_file(SourceFile(kFixtures / "plu7.txt"), settings_.importDir / name);
+  }
+  fs::copy_file(SourceFile(kFixtures / "plu7.txt"), temp_ / "chain.txt");
+  settings_.ipLookupTable = "../chain.txt=5;" + (temp_ / "chain.txt").string() +
+                            "=5;sub/plu7.txt=5; sub\\plu7.txt=5;..=5;plu8.txt=8";
+
+  std::vector<std::string> refused;
+  EXPECT_EQ(ParseLookupTable(settings_.ipLookupTable, 1, ';', &refused),
+            (std::vector<LookupEntry>{{"plu8.txt", 8}}));
+  EXPECT_EQ(refused,
+            (std::vector<std::string>{"../chain.txt=5", (temp_ / "chain.txt").string() + "=5",
+                                      "sub/plu7.txt=5", " sub\\plu7.txt=5", "..=5"}));
+
+  EXPECT_EQ(Convert(), ConversionResult::kConverted);
+  EXPECT_EQ(reports_, (Reports{{"plu8.txt", ConversionResult::kConverted}}));
+  EXPECT_TRUE(fs::exists(temp_ / "chain.txt"));
+  EXPECT_TRUE(fs::exists(settings_.importDir / "sub" / "plu7.txt"));
+  EXPECT_FALSE(fs::exists(settings_.exportDir / "digiscale005.dat"));
 }
 
 TEST(LookupTablesTest, EntriesAndDevices) {

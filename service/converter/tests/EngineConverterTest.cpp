@@ -19,6 +19,15 @@ using testsupport::WriteFileBytes;
 class EngineConverterTest : public ::testing::Test {
  protected:
   platform::IniFile Ini() const { return platform::IniFile(paths_.IniFile()); }
+  // Settings that convert temp/in/plu7.txt into temp/out every second.
+  void ConvertEverySecond(const fs::path& logDir) {
+    fs::create_directories(temp_ / "in");
+    WriteFileBytes(paths_.IniFile(),
+                   "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
+                   "IPLookupTable=plu7.txt=7\r\nImportDir=" +
+                       (temp_ / "in").string() + "\r\nExportDir=" + (temp_ / "out").string() +
+                       "\r\nLogDir=" + logDir.string() + "\r\n");
+  }
 
   testsupport::TempDir temp_;
   runtime::ServicePaths paths_{temp_.Path()};
@@ -80,12 +89,7 @@ TEST_F(EngineConverterTest, ReadsTheSectionAndTheServiceKeys) {
 }
 
 TEST_F(EngineConverterTest, TimerConvertsAndLogs) {
-  fs::create_directories(temp_ / "in");
-  WriteFileBytes(paths_.IniFile(),
-                 "[TODIGI_CONVERTER]\r\nInterval=1\r\nImportFileType=1\r\n"
-                 "IPLookupTable=plu7.txt=7\r\nImportDir=" +
-                     (temp_ / "in").string() + "\r\nExportDir=" + (temp_ / "out").string() +
-                     "\r\nLogDir=" + (temp_ / "log").string() + "\r\n");
+  ConvertEverySecond(temp_ / "log");
   TEngineConverter host(paths_);
   fs::copy_file(SourceFile("service/converter/tests/data/plu7.txt"), temp_ / "in" / "plu7.txt");
   for (int i = 0; i < 100 && !fs::exists(temp_ / "log" / "converterlog.csv"); ++i) {
@@ -103,6 +107,47 @@ TEST_F(EngineConverterTest, TimerConvertsAndLogs) {
   std::string log = ReadFileBytes(temp_ / "log" / "converterlog.csv");
   EXPECT_TRUE(std::regex_match(log, twoLines)) << log;
   EXPECT_TRUE(log.ends_with(";scale.plu;FF\r\n")) << log;
+}
+
+TEST(ConverterSettingsTest, LogDirMayBeNeitherExportDirNorImportDir) {
+  testsupport::TempDir temp;
+  fs::create_directories(temp / "out");
+  fs::create_directory_symlink(temp / "out", temp / "out-link");
+  ConverterSettings settings;
+  settings.exportDir = temp / "out";
+  settings.importDir = temp / "in";
+  struct Case {
+    fs::path logDir;
+    std::string refusedAs;  // empty: allowed
+  };
+  const Case cases[] = {
+      {temp / "log", ""},          {"", ""},
+      {temp / "out", "ExportDir"}, {temp / "out-link", "ExportDir"},
+      {temp / "in/", "ImportDir"}, {temp / "x" / ".." / "in", "ImportDir"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logDir.string());
+    settings.logDir = c.logDir;
+    std::string why = WhyRefused(settings);
+    if (c.refusedAs.empty()) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_TRUE(why.starts_with("TODIGI_CONVERTER.LogDir " + c.logDir.string() + " is its " +
+                                  c.refusedAs + ":"))
+          << why;
+    }
+  }
+}
+
+TEST_F(EngineConverterTest, ARefusedHostNeverConverts) {
+  ConvertEverySecond(temp_ / "in");
+  fs::copy_file(SourceFile("service/converter/tests/data/plu7.txt"), temp_ / "in" / "plu7.txt");
+  TEngineConverter host(paths_);
+  EXPECT_NE(host.Refusal(), "");
+  std::this_thread::sleep_for(1500ms);
+  host.Stop();
+  EXPECT_TRUE(fs::exists(temp_ / "in" / "plu7.txt"));
+  EXPECT_FALSE(fs::exists(temp_ / "out"));
 }
 
 }  // namespace

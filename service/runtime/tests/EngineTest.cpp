@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/IniFile.h"
 #include "service/runtime/Log.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -24,6 +25,7 @@ struct EngineProbe {
   int batchesStarted = 0;
   int batchesFinished = 0;
   bool holdBatches = false;
+  bool batchesWriteResultLines = false;
   std::vector<bool> pollingSwitches;
   std::atomic<bool> sessionOpen = false;
   std::vector<std::string> stops;
@@ -51,6 +53,7 @@ class FakeBatch : public Batch {
     thread_ = std::thread([&engine, &probe] {
       std::unique_lock guard(probe.lock);
       probe.changed.wait(guard, [&] { return !probe.holdBatches; });
+      if (probe.batchesWriteResultLines) engine.Results().WriteResultLine("10.0.0.5", 0, "plu.dat");
       ++probe.batchesFinished;
       probe.changed.notify_all();
       guard.unlock();
@@ -233,6 +236,34 @@ TEST_F(EngineTest, TeardownStopsThePartsInOrderAndWritesTheStatusLines) {
   ASSERT_NE(started, std::string::npos) << text;
   ASSERT_NE(stopped, std::string::npos) << text;
   EXPECT_LT(started, stopped);
+}
+
+// A block that moves LogoDir leaves a running batch's lines where they were;
+// the next batch writes to the new folder.
+TEST_F(EngineTest, ResultLinesFollowAMovedLogoDirFromTheNextBatch) {
+  auto engine = StartEngine();
+  probe_.batchesWriteResultLines = true;
+  probe_.holdBatches = true;
+  engine->StartExport();
+  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.batchesStarted == 1; }));
+  platform::IniFile(home_ / "ZEVRASMD.ini")
+      .WriteString("COMMON", "LogoDir", (home_ / "moved").string());
+  ASSERT_TRUE(engine->ReadSettings());
+  probe_.Release();
+  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.pollingSwitches.size() == 2; }));
+  engine->StartExport();
+  ASSERT_TRUE(probe_.WaitFor([&] { return probe_.batchesFinished == 2; }));
+
+  auto resultLines = [](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find(",plu.dat,"); at != std::string::npos;
+         at = text.find(",plu.dat,", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  EXPECT_EQ(resultLines(ResultLogText()), 1u) << ResultLogText();
+  EXPECT_EQ(resultLines(testsupport::ReadFileBytes(home_ / "moved" / "sclogo.csv")), 1u);
 }
 
 TEST_F(EngineTest, SettingsThatCannotBeReadLeaveTheEngineIdle) {
