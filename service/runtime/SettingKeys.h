@@ -104,6 +104,8 @@ enum class Setting : uint8_t {
   kConfigLinkPort,
   kConfigLinkAddress,
   kConfigLinkPeers,
+  kConfigLinkLockTimeout,
+  kConfigLinkSessionTimeout,
   kStatusPort,
   kStatusSessions,
   kStatusIdleTimeout,
@@ -710,6 +712,19 @@ inline constexpr SettingKey kRows[] = {
      .type = kString,
      .readDefault = "127.",
      .start = kPlain},
+    // Seconds after which a lock taken over the link lapses by itself, so that a
+    // configurator that crashed or was forgotten cannot hold the loads. Never written.
+    {.id = kConfigLinkLockTimeout,
+     .section = kServerParameters,
+     .key = "ConfigLinkLockTimeout",
+     .readDefault = "600",
+     .start = kPlain},
+    // Seconds a link session may last in all, however busy its peer keeps it. Never written.
+    {.id = kConfigLinkSessionTimeout,
+     .section = kServerParameters,
+     .key = "ConfigLinkSessionTimeout",
+     .readDefault = "120",
+     .start = kPlain},
     {.id = kStatusPort,
      .section = kServerParameters,
      .key = "StatusPort",
@@ -971,7 +986,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 121);
+static_assert(std::size(kSettingKeys) == 123);
 
 namespace setting_rows {
 
