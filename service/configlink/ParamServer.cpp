@@ -30,8 +30,7 @@ constexpr size_t kMostWaiting = 4;
 constexpr auto kMoreOfABlock = 200ms;
 
 std::string Seconds(std::chrono::milliseconds duration) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) +
-         " с";
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + " с";
 }
 
 std::string Trimmed(const std::string& text) {

@@ -8,8 +8,7 @@ namespace runtime {
 namespace {
 
 std::string Seconds(std::chrono::milliseconds lifetime) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lifetime).count()) +
-         " с";
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lifetime).count()) + " с";
 }
 
 }  // namespace
