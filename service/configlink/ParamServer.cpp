@@ -29,10 +29,6 @@ constexpr size_t kMostWaiting = 4;
 // A block shorter than all three optional fields may have more on the way.
 constexpr auto kMoreOfABlock = 200ms;
 
-std::string Seconds(std::chrono::milliseconds duration) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + " с";
-}
-
 std::string Trimmed(const std::string& text) {
   size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
@@ -178,7 +174,7 @@ void TParamServer::Serve(platform::TcpConnection& connection) {
   }
   if (Clock::now() >= sessionEnds_) {
     Log("Сеанс конфигурации с " + connection.PeerAddress() + " закрыт: он длился дольше " +
-            Seconds(options_.sessionLimit),
+            runtime::SecondsText(options_.sessionLimit),
         runtime::kLogWarning);
   }
   connection.Close();

@@ -5,13 +5,6 @@
 #include "service/runtime/Log.h"
 
 namespace runtime {
-namespace {
-
-std::string Seconds(std::chrono::milliseconds lifetime) {
-  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(lifetime).count()) + " с";
-}
-
-}  // namespace
 
 BatchLock::BatchLock(ServiceStatus& status) : status_(status) {
   thread_ = std::thread([this] { LapseWhenDue(); });
@@ -34,7 +27,7 @@ void BatchLock::Take(std::chrono::milliseconds lifetime) {
     status_.LockTaken(std::chrono::system_clock::now() + lifetime);
   }
   changed_.notify_all();
-  Log("Загрузки заблокированы конфигуратором на " + Seconds(lifetime), kLogMain);
+  Log("Загрузки заблокированы конфигуратором на " + SecondsText(lifetime), kLogMain);
 }
 
 void BatchLock::Release() {
@@ -63,7 +56,7 @@ void BatchLock::LapseWhenDue() {
     } else {
       lapses_.reset();
       status_.LockEnded();
-      Log("Блокировка загрузок конфигуратором истекла через " + Seconds(lifetime_) +
+      Log("Блокировка загрузок конфигуратором истекла через " + SecondsText(lifetime_) +
               ": загрузки продолжаются",
           kLogMain);
     }
