@@ -87,8 +87,9 @@ void TParamServer::Stop() {
 
 void TParamServer::Run() {
   std::thread acceptor([this] { AcceptAll(); });
-  const std::array<const platform::Event*, 2> events{accepted_.get(), terminate_.get()};
-  while (platform::WaitAny(events) == 0) {
+  // The terminate event first, so that it wins over clients still waiting.
+  const std::array<const platform::Event*, 2> events{terminate_.get(), accepted_.get()};
+  while (platform::WaitAny(events) == 1) {
     while (auto connection = NextWaiting()) {
       Serve(*connection);
       if (terminate_->IsSet()) break;

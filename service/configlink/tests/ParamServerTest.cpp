@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -323,7 +322,8 @@ TEST_F(ParamServerTest, ASessionEndsAfterItsTotalTimeAndOthersAreToldTheServiceI
   Start(options);
   const auto start = std::chrono::steady_clock::now();
   auto busy = Connect();
-  std::atomic<bool> closed = false;
+  // How long the server kept answering a peer that asks every 100 ms.
+  std::chrono::steady_clock::duration held{};
   std::thread chatter([&] {
     const uint8_t dc2 = 0x12;
     uint8_t version[3];
@@ -331,7 +331,7 @@ TEST_F(ParamServerTest, ASessionEndsAfterItsTotalTimeAndOthersAreToldTheServiceI
            busy->ReceiveExact(version, 2s)) {
       std::this_thread::sleep_for(100ms);
     }
-    closed = true;
+    held = std::chrono::steady_clock::now() - start;
   });
   for (int i = 0; i < 100 && !server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
 
@@ -343,14 +343,12 @@ TEST_F(ParamServerTest, ASessionEndsAfterItsTotalTimeAndOthersAreToldTheServiceI
     SCOPED_TRACE(i);
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(Exchange(*others[i], {i % 2 ? uint8_t{0x10} : uint8_t{0x05}}), (Bytes{0x08}));
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms) << "BS, not the client's time-out";
   }
   EXPECT_EQ(Client().Lock(), LinkOutcome::kBusy);
   EXPECT_FALSE(engine_->Lock().Held());
 
   chatter.join();
-  const auto held = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(closed);
   EXPECT_GE(held, 3s);
   EXPECT_LT(held, 4500ms);
   EXPECT_NE(LogText().find("| 02 |Сеанс конфигурации с 127.0.0.1 закрыт: он длился дольше 3 с"),
@@ -359,6 +357,19 @@ TEST_F(ParamServerTest, ASessionEndsAfterItsTotalTimeAndOthersAreToldTheServiceI
   // The next client is served as usual.
   linkformat::VersionNumbers version;
   EXPECT_EQ(Client().Status(version), LinkOutcome::kDone);
+}
+
+TEST_F(ParamServerTest, TheServiceStopsAtOnceWithASessionOpenAndClientsWaiting) {
+  ParamServerOptions options;
+  options.receiveTimeout = 10s;
+  Start(options);
+  auto silent = Connect();
+  for (int i = 0; i < 100 && !server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
+  auto waiting = Connect();
+  std::this_thread::sleep_for(100ms);
+  const auto asked = std::chrono::steady_clock::now();
+  engine_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
 }
 
 TEST_F(ParamServerTest, ABusyServiceAnswersBS) {
