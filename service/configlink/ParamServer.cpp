@@ -18,10 +18,14 @@ using namespace std::chrono_literals;
 using linkformat::ByteOf;
 using linkformat::Control;
 using runtime::Log;
-using Clock = std::chrono::steady_clock;
 
 // How often a waiting thread looks whether the server is stopping.
 constexpr auto kStopCheck = 200ms;
+// A client that comes during a session waits this long for it to end, which is
+// ample for a configurator that opens its next exchange just after the last one.
+constexpr auto kLongestWait = 1s;
+// Clients waiting at once; the next one is told at once that the service is busy.
+constexpr size_t kMostWaiting = 4;
 // A block shorter than all three optional fields may have more on the way.
 constexpr auto kMoreOfABlock = 200ms;
 
@@ -38,6 +42,8 @@ ParamServerOptions OptionsFrom(const runtime::EngineSettings& settings) {
   options.address = settings.configLink.address;
   options.port = settings.ports.configurationLink;
   options.allowedPeers = settings.configLink.peers;
+  options.sessionLimit = std::chrono::seconds(settings.configLink.sessionSeconds);
+  options.lockLifetime = std::chrono::seconds(settings.configLink.lockSeconds);
   return options;
 }
 
@@ -64,8 +70,8 @@ TParamServer::TParamServer(runtime::TEngine& engine, ParamServerOptions options)
   }
   terminate_ = platform::OpenNamedEvent("SMParamServeretTerminate_Event");
   accepted_ = platform::OpenNamedEvent("SMSocketAccept_Event");
-  invalid_ = platform::OpenNamedEvent("SMINVALIDSOCKET_Event");
   terminate_->Reset();
+  accepted_->Reset();
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -80,42 +86,85 @@ void TParamServer::Stop() {
 }
 
 void TParamServer::Run() {
-  const std::array<const platform::Event*, 3> events{accepted_.get(), invalid_.get(),
-                                                     terminate_.get()};
-  while (!terminate_->IsSet()) {
-    sessionOpen_ = false;
-    accepted_->Reset();
-    invalid_->Reset();
-    std::thread acceptor([this] { AcceptOne(); });
-    auto which = platform::WaitAny(events);
-    acceptor.join();
-    if (which != 0) continue;
-    Serve(*connection_);
-    connection_.reset();
+  std::thread acceptor([this] { AcceptAll(); });
+  // The terminate event first, so that it wins over clients still waiting.
+  const std::array<const platform::Event*, 2> events{terminate_.get(), accepted_.get()};
+  while (platform::WaitAny(events) == 1) {
+    while (auto connection = NextWaiting()) {
+      Serve(*connection);
+      if (terminate_->IsSet()) break;
+    }
   }
+  acceptor.join();
   sessionOpen_ = false;
 }
 
-void TParamServer::AcceptOne() {
+void TParamServer::AcceptAll() {
   while (!terminate_->IsSet()) {
+    TurnAwayOverdue();
     auto connection = listener_->Accept(kStopCheck);
     if (!connection) continue;
     std::string peer = connection->PeerAddress();
     if (!PeerAllowed(peer, options_.allowedPeers)) {
       Log("Подключение к серверу конфигурации с адреса " + peer + " отклонено", runtime::kLogError);
-      invalid_->Set();
-      return;
+      continue;
     }
     Log("Сеанс конфигурации с " + peer, runtime::kLogTrace);
-    // Open before the server thread wakes, so the engine never starts a batch in between.
-    sessionOpen_ = true;
-    connection_ = std::move(connection);
-    accepted_->Set();
-    return;
+    Queue(std::move(connection));
   }
 }
 
+void TParamServer::Queue(std::unique_ptr<platform::TcpConnection> connection) {
+  {
+    std::lock_guard guard(waitingLock_);
+    if (waiting_.size() < kMostWaiting) {
+      // Open before the server thread wakes, so the engine never starts a batch in between.
+      sessionOpen_ = true;
+      waiting_.push_back({std::move(connection), Clock::now() + kLongestWait});
+      accepted_->Set();
+      return;
+    }
+  }
+  TurnAway(*connection);
+}
+
+std::unique_ptr<platform::TcpConnection> TParamServer::NextWaiting() {
+  std::lock_guard guard(waitingLock_);
+  if (waiting_.empty()) {
+    accepted_->Reset();
+    sessionOpen_ = false;
+    return nullptr;
+  }
+  auto connection = std::move(waiting_.front().connection);
+  waiting_.pop_front();
+  return connection;
+}
+
+void TParamServer::TurnAwayOverdue() {
+  std::vector<Waiting> overdue;
+  {
+    std::lock_guard guard(waitingLock_);
+    while (!waiting_.empty() && waiting_.front().until <= Clock::now()) {
+      overdue.push_back(std::move(waiting_.front()));
+      waiting_.pop_front();
+    }
+  }
+  for (auto& client : overdue) TurnAway(*client.connection);
+}
+
+void TParamServer::TurnAway(platform::TcpConnection& connection) {
+  Log("Сервер конфигурации занят: " + connection.PeerAddress() + " получает отказ",
+      runtime::kLogTrace);
+  const uint8_t busy = ByteOf(Control::kBs);
+  connection.SendAll({&busy, 1}, kStopCheck);
+  // What the client sent is read first, so that the close does not reset the
+  // connection before the client reads the answer.
+  connection.TakePending();
+  connection.Close();
+}
+
 void TParamServer::Serve(platform::TcpConnection& connection) {
+  sessionEnds_ = Clock::now() + options_.sessionLimit;
   SessionState state = SessionState::kNew;
   for (;;) {
     uint8_t command = 0;
@@ -124,12 +173,17 @@ void TParamServer::Serve(platform::TcpConnection& connection) {
     }
     if (!Handle(command, state, connection)) break;
   }
+  if (Clock::now() >= sessionEnds_) {
+    Log("Сеанс конфигурации с " + connection.PeerAddress() + " закрыт: он длился дольше " +
+            runtime::SecondsText(options_.sessionLimit),
+        runtime::kLogWarning);
+  }
   connection.Close();
-  sessionOpen_ = false;
 }
 
 bool TParamServer::Reply(platform::TcpConnection& connection, std::span<const uint8_t> bytes) {
-  return connection.SendAll(bytes, options_.receiveTimeout);
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(sessionEnds_ - Clock::now());
+  return left > 0ms && connection.SendAll(bytes, std::min(left, options_.receiveTimeout));
 }
 
 bool TParamServer::Handle(uint8_t command, SessionState& state,
@@ -165,13 +219,13 @@ bool TParamServer::Handle(uint8_t command, SessionState& state,
       } else if (engine_.ExportRunning()) {
         reply(Control::kBs);
       } else {
-        engine_.SetLocked(true);
+        engine_.Lock().Take(options_.lockLifetime);
         reply(Control::kAck);
       }
       return false;
     case Control::kDc1:
       if (state == SessionState::kNew) {
-        engine_.SetLocked(false);
+        engine_.Lock().Release();
         reply(Control::kAck);
       } else {
         reply(Control::kNak);
@@ -184,8 +238,9 @@ bool TParamServer::Handle(uint8_t command, SessionState& state,
 
 long TParamServer::ReceiveUntil(platform::TcpConnection& connection, std::span<uint8_t> buffer,
                                 Clock::time_point deadline) {
+  deadline = std::min(deadline, sessionEnds_);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= 0ms || terminate_->IsSet()) return -1;
     long received =
         connection.Receive(buffer, std::min<std::chrono::milliseconds>(left, kStopCheck));

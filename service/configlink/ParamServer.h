@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,10 @@ struct ParamServerOptions {
   std::string allowedPeers = "127.";
   // A peer that stays silent this long loses its session.
   std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
+  // A session ends after this long in all, however busy its peer keeps it.
+  std::chrono::milliseconds sessionLimit = std::chrono::seconds(120);
+  // A lock taken over the link lapses after this long.
+  std::chrono::milliseconds lockLifetime = std::chrono::seconds(600);
 };
 
 ParamServerOptions OptionsFrom(const runtime::EngineSettings& settings);
@@ -30,7 +36,9 @@ bool PeerAllowed(const std::string& peer, const std::string& allowedPeers);
 
 // The service's end of the configuration link: one session at a time, in which
 // the configurator asks whether the service is free, asks its version, sends a
-// new configuration, or locks and unlocks the batches.
+// new configuration, or locks and unlocks the batches. A client that comes
+// during a session waits a moment for it to end and is then told the service is
+// busy, so that no peer can keep the others, and the loads, waiting.
 class TParamServer : public runtime::ConfigurationLink {
  public:
   // Listens at once; when it cannot, it logs why and serves nobody.
@@ -47,8 +55,20 @@ class TParamServer : public runtime::ConfigurationLink {
  private:
   enum class SessionState { kNew, kVersionSent, kBlockStored };
 
+  using Clock = std::chrono::steady_clock;
+  struct Waiting {
+    std::unique_ptr<platform::TcpConnection> connection;
+    Clock::time_point until;
+  };
+
   void Run();
-  void AcceptOne();
+  void AcceptAll();
+  // Queues a client for the next session, or turns it away when too many wait.
+  void Queue(std::unique_ptr<platform::TcpConnection> connection);
+  // The next client to serve; nothing, with the session flag cleared, when none waits.
+  std::unique_ptr<platform::TcpConnection> NextWaiting();
+  void TurnAwayOverdue();
+  void TurnAway(platform::TcpConnection& connection);
   void Serve(platform::TcpConnection& connection);
   // False when the session ends.
   bool Handle(uint8_t command, SessionState& state, platform::TcpConnection& connection);
@@ -59,18 +79,22 @@ class TParamServer : public runtime::ConfigurationLink {
   // One receive within the deadline, cut short by a stop: bytes received, 0 when
   // the peer left, -1 on error, time-out or stop.
   long ReceiveUntil(platform::TcpConnection& connection, std::span<uint8_t> buffer,
-                    std::chrono::steady_clock::time_point deadline);
+                    Clock::time_point deadline);
   bool Reply(platform::TcpConnection& connection, std::span<const uint8_t> bytes);
 
   runtime::TEngine& engine_;
   ParamServerOptions options_;
   std::unique_ptr<platform::TcpListener> listener_;
   std::shared_ptr<platform::Event> terminate_;
+  // Set while a client waits in waiting_.
   std::shared_ptr<platform::Event> accepted_;
-  std::shared_ptr<platform::Event> invalid_;
-  // Handed from the accept thread to the server thread, which joins it first.
-  std::unique_ptr<platform::TcpConnection> connection_;
+  // Handed from the accept thread to the server thread.
+  std::mutex waitingLock_;
+  std::deque<Waiting> waiting_;
+  // True from the moment a client is queued until no session runs and none waits.
   std::atomic<bool> sessionOpen_ = false;
+  // Of the session being served.
+  Clock::time_point sessionEnds_;
   std::thread thread_;
 };
 

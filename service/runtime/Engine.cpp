@@ -30,7 +30,6 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
   if (parts_.watcher) watcher_ = parts_.watcher(*this);
   if (parts_.configurationLink) configurationLink_ = parts_.configurationLink(*this);
   exportRunning_ = false;
-  locked_ = false;
   thread_ = std::thread([this] { Run(); });
   if (parts_.statusServer) statusServer_ = parts_.statusServer(*this);
   if (parts_.udpReporter) udpReporter_ = parts_.udpReporter(*this);
@@ -96,7 +95,7 @@ void TEngine::Run() {
     start_->Reset();
     ReleaseBatch();
     bool configuring = configurationLink_ && configurationLink_->SessionOpen();
-    if (locked_ || configuring || !parts_.batch) continue;
+    if (lock_.Held() || configuring || !parts_.batch) continue;
     if (watcher_) watcher_->SetPolling(false);
     exportRunning_ = true;
     endOfBatch_->Reset();

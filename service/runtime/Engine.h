@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/Event.h"
+#include "service/runtime/BatchLock.h"
 #include "service/runtime/ExportFolder.h"
 #include "service/runtime/ResultLog.h"
 #include "service/runtime/RetrySchedule.h"
@@ -96,8 +97,9 @@ class TEngine {
   void WaitUntilEnded();
 
   bool ExportRunning() const { return exportRunning_; }
-  bool Locked() const { return locked_; }
-  void SetLocked(bool locked) { locked_ = locked; }
+  // Taken by the configurator over the link: no batch starts while it is held.
+  BatchLock& Lock() { return lock_; }
+  const BatchLock& Lock() const { return lock_; }
 
   // Rereads the engine-wide settings (configuration link); false with a logged reason.
   bool ReadSettings();
@@ -127,6 +129,7 @@ class TEngine {
   std::string failure_;
   ServiceSettings settings_;
   ServiceStatus status_;
+  BatchLock lock_{status_};
   std::shared_ptr<platform::Event> terminate_;
   std::shared_ptr<platform::Event> endOfBatch_;
   std::shared_ptr<platform::Event> start_;
@@ -139,7 +142,6 @@ class TEngine {
   std::unique_ptr<EnginePart> udpReporter_;
   std::unique_ptr<Batch> batch_;
   std::atomic<bool> exportRunning_ = false;
-  std::atomic<bool> locked_ = false;
   std::thread thread_;
 };
 

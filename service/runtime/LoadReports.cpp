@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 constexpr uint8_t kResultUnknown = 3;
 constexpr uint8_t kResultLoading = 2;
 constexpr uint8_t kStatusRequest = 1;
+constexpr uint8_t kStateRequest = 2;
+constexpr uint32_t kLockedState = 0x100;
 
 bool HasFile(const fs::path& folder) {
   std::error_code error;
@@ -39,6 +41,11 @@ std::array<uint8_t, 4> AddressBytes(const std::string& text) {
     start = end + 1;
   }
   return bytes;
+}
+
+std::vector<uint8_t> StateWordOf(TEngine& engine) {
+  return BuildStateWord(engine.ExportRunning(), engine.Lock().Held(),
+                        engine.Settings().Engine().exportDir);
 }
 
 void WarnOnceAboutTooManyDevices(int count) {
@@ -88,9 +95,10 @@ ReportedDevices ReadReportedDevices(const platform::IniFile& ini, int totalNumbe
   return result;
 }
 
-std::vector<uint8_t> BuildStateWord(bool exportRunning, const fs::path& exportDir) {
+std::vector<uint8_t> BuildStateWord(bool exportRunning, bool locked, const fs::path& exportDir) {
   uint32_t state = (exportRunning || HasFile(exportDir)) ? 3 : 2;
   if (HasFile(SubfolderNoCase(exportDir, "Badfiles"))) state += 0x80;
+  if (locked) state += kLockedState;
   return {static_cast<uint8_t>(state), static_cast<uint8_t>(state >> 8),
           static_cast<uint8_t>(state >> 16), static_cast<uint8_t>(state >> 24)};
 }
@@ -163,8 +171,7 @@ void TUDPReporter::Report() {
   std::string error;
   try {
     auto sender = platform::UdpSender::Open(error);
-    auto state = BuildStateWord(engine_.ExportRunning(), engine_.Settings().Engine().exportDir);
-    if (sender && sender->SendTo(monitorIP_, port_, state) &&
+    if (sender && sender->SendTo(monitorIP_, port_, StateWordOf(engine_)) &&
         sender->SendTo(monitorIP_, port_, BuildDeviceReport(ini_))) {
       failureLogged_ = false;
       return;
@@ -247,6 +254,7 @@ void TStatusServer::Serve(std::unique_ptr<platform::TcpConnection> connection) {
       continue;
     }
     lastRequest = std::chrono::steady_clock::now();
+    if (request == kStateRequest && !connection->SendAll(StateWordOf(engine_), 15s)) return;
     if (request != kStatusRequest) continue;
     auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
     if (reply && !connection->SendAll(*reply, std::chrono::seconds(15))) return;

@@ -36,8 +36,10 @@ struct ReportedDevices {
 };
 ReportedDevices ReadReportedDevices(const platform::IniFile& ini, int totalNumberDefault);
 
-// The state word: 2 idle, 3 loading or files waiting, plus 0x80 with files in Badfiles.
-std::vector<uint8_t> BuildStateWord(bool exportRunning, const std::filesystem::path& exportDir);
+// The state word: 2 idle, 3 loading or files waiting, plus 0x80 with files in
+// Badfiles, plus 0x100 while the configurator holds the batches.
+std::vector<uint8_t> BuildStateWord(bool exportRunning, bool locked,
+                                    const std::filesystem::path& exportDir);
 // FF FF FF FF, the count, the device numbers and their last results (3 unknown).
 std::vector<uint8_t> BuildDeviceReport(const platform::IniFile& ini);
 // The count, the addresses, the load results and the keyboard results; nothing
@@ -75,7 +77,8 @@ struct StatusServerBounds {
   std::chrono::milliseconds idle = std::chrono::seconds(300);
 };
 
-// Answers the byte 1 with the status reply, one handler per connection. A
+// Answers the byte 1 with the status reply and the byte 2 with the state word,
+// one handler per connection. A
 // monitor may keep its connection and ask every few seconds; the sessions are
 // bounded, so that idle connections from anywhere cannot pile up threads: a
 // connection beyond the bound is closed at once, a silent session once idle.

@@ -156,4 +156,8 @@ std::filesystem::path MoveToLogArchive(const std::filesystem::path& file) {
   return archived;
 }
 
+std::string SecondsText(std::chrono::milliseconds duration) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + " с";
+}
+
 }  // namespace runtime

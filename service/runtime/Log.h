@@ -68,6 +68,9 @@ class LogWriter final : public scalelink::LogSink {
 // Shorthand for LogWriter::Instance().Write.
 void Log(std::string_view message, int level = kLogMain);
 
+// A duration as log lines give it: whole seconds, "600 с".
+std::string SecondsText(std::chrono::milliseconds duration);
+
 // Moves file into folder/LogArchive beside it, replacing an older copy; the archived
 // path. Throws when LogArchive is a symbolic link: the file stays where it is.
 std::filesystem::path MoveToLogArchive(const std::filesystem::path& file);

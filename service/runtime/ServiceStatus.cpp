@@ -1,6 +1,9 @@
 #include "service/runtime/ServiceStatus.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "platform/System.h"
 
 namespace runtime {
 
@@ -23,6 +26,14 @@ std::string Scales(size_t count) {
 
 void AddOnce(std::vector<std::string>& names, std::string_view name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+}
+
+// "hh:mm:ss" in local time: when the lock lapses, as a person at the shop reads the clock.
+std::string ClockTime(std::chrono::system_clock::time_point moment) {
+  auto local = platform::ToLocal(moment);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.hour, local.minute, local.second);
+  return text;
 }
 
 }  // namespace
@@ -79,6 +90,18 @@ void ServiceStatus::BatchEnded() {
   TellStatusLocked();
 }
 
+void ServiceStatus::LockTaken(std::chrono::system_clock::time_point until) {
+  std::lock_guard guard(lock_);
+  lockedUntil_ = until;
+  TellStatusLocked();
+}
+
+void ServiceStatus::LockEnded() {
+  std::lock_guard guard(lock_);
+  lockedUntil_.reset();
+  TellStatusLocked();
+}
+
 std::string ServiceStatus::Text() const {
   std::lock_guard guard(lock_);
   return TextLocked();
@@ -90,6 +113,7 @@ std::string ServiceStatus::TextLocked() const {
     text = batchRunning_ ? "Stopping after the running batch" : "Stopping";
   } else if (!batchRunning_) {
     text = "Idle";
+    if (lockedUntil_) text += "; locked by the configurator until " + ClockTime(*lockedUntil_);
     if (lastOutcome_) {
       auto [loaded, failed] = *lastOutcome_;
       text += loaded + failed == 0 ? "; last batch loaded no scale"

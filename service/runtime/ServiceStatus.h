@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,6 +34,10 @@ class ServiceStatus {
   void ScaleResult(std::string_view address, bool loaded);
   void BatchEnded();
 
+  // The configurator holds the batches until that moment, or no longer.
+  void LockTaken(std::chrono::system_clock::time_point until);
+  void LockEnded();
+
   // The STATUS text as it stands.
   std::string Text() const;
 
@@ -52,6 +57,7 @@ class ServiceStatus {
   std::map<std::string, bool, std::less<>> results_;
   // Of the last batch that ended: scales loaded and failed.
   std::optional<std::pair<size_t, size_t>> lastOutcome_;
+  std::optional<std::chrono::system_clock::time_point> lockedUntil_;
 };
 
 }  // namespace runtime

@@ -106,6 +106,8 @@ enum class Setting : uint8_t {
   kConfigLinkPort,
   kConfigLinkAddress,
   kConfigLinkPeers,
+  kConfigLinkLockTimeout,
+  kConfigLinkSessionTimeout,
   kStatusPort,
   kStatusSessions,
   kStatusIdleTimeout,
@@ -724,6 +726,19 @@ inline constexpr SettingKey kRows[] = {
      .key = "ConfigLinkPeers",
      .type = kString,
      .readDefault = "127.",
+     .start = kPlain},
+    // Seconds after which a lock taken over the link lapses by itself, so that a
+    // configurator that crashed or was forgotten cannot hold the loads. Never written.
+    {.id = kConfigLinkLockTimeout,
+     .section = kServerParameters,
+     .key = "ConfigLinkLockTimeout",
+     .readDefault = "600",
+     .start = kPlain},
+    // Seconds a link session may last in all, however busy its peer keeps it. Never written.
+    {.id = kConfigLinkSessionTimeout,
+     .section = kServerParameters,
+     .key = "ConfigLinkSessionTimeout",
+     .readDefault = "120",
      .start = kPlain},
     {.id = kStatusPort,
      .section = kServerParameters,

@@ -160,7 +160,7 @@ bool ServiceSettings::ReadPorts(std::string& failure) {
   engine_.ports.statusQuery = port(kStatusPort);
   engine_.ports.udpReport = port(kUdpReportPort);
   engine_.ports.scaleFtp = port(kFtpPort);
-  // A bound below one would shut every monitor out: taken as the default.
+  // A bound below one would shut every monitor or configurator out: taken as the default.
   auto atLeastOne = [&file](SettingOf<int> setting) {
     int value = 0;
     file.Read(setting, value);
@@ -168,6 +168,8 @@ bool ServiceSettings::ReadPorts(std::string& failure) {
   };
   engine_.statusSessions.sessions = atLeastOne(kStatusSessions);
   engine_.statusSessions.idleSeconds = atLeastOne(kStatusIdleTimeout);
+  engine_.configLink.lockSeconds = atLeastOne(kConfigLinkLockTimeout);
+  engine_.configLink.sessionSeconds = atLeastOne(kConfigLinkSessionTimeout);
   file.Read(kConfigLinkAddress, engine_.configLink.address);
   file.Read(kConfigLinkPeers, engine_.configLink.peers);
   return failure.empty();

@@ -50,10 +50,12 @@ struct StatusSessionLimits {
   int idleSeconds = DefaultInteger(Setting::kStatusIdleTimeout);
 };
 
-// Where the configuration link listens and whom it serves; read at start.
+// Where the configuration link listens, whom it serves and for how long; read at start.
 struct ConfigLinkAccess {
   std::string address{DefaultText(Setting::kConfigLinkAddress)};
   std::string peers{DefaultText(Setting::kConfigLinkPeers)};
+  int lockSeconds = DefaultInteger(Setting::kConfigLinkLockTimeout);
+  int sessionSeconds = DefaultInteger(Setting::kConfigLinkSessionTimeout);
 };
 
 // The settings the engine holds: read at start and by ReadSettings.

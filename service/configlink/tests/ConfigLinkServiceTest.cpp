@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/Process.h"
+#include "platform/Socket.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
@@ -105,6 +106,49 @@ TEST_F(ConfigLinkServiceTest, ASentConfigurationIsUsedByTheNextBatchAfterTheUnlo
   }
   EXPECT_FALSE(fs::exists(exportDir / "all.txt")) << Log();
   EXPECT_FALSE(scale.Packets().empty()) << Log();
+}
+
+// A configurator that locked the service and went away holds the loads only for
+// ConfigLinkLockTimeout; a monitor sees the lock in the state word meanwhile.
+TEST_F(ConfigLinkServiceTest, AForgottenLockLapsesAndTheWaitingFileIsLoaded) {
+  scalesim::SimulatorOptions simulator;
+  simulator.port = 0;
+  scalesim::ScaleSimulator scale(simulator);
+  std::string error;
+  ASSERT_TRUE(scale.Start(error)) << error;
+  const fs::path exportDir = temp_ / "export";
+  const uint16_t statusPort = FreeTcpPort();
+  StartService("[COMMON]\r\nVerInterval=1\r\nImportType=1\r\nIPAdress=127.0.0.\r\nExportDir=" +
+               exportDir.string() + "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" +
+               std::to_string(scale.Port() - 91) + "\r\nStatusPort=" + std::to_string(statusPort) +
+               "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(linkPort_) +
+               "\r\nConfigLinkLockTimeout=3\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n");
+  auto stateWord = [&] {
+    std::string error;
+    auto monitor = platform::TcpConnection::Connect("127.0.0.1", statusPort, 2s, error);
+    const uint8_t request = 2;
+    std::vector<uint8_t> word(4);
+    if (!monitor || !monitor->SendAll({&request, 1}, 2s) || !monitor->ReceiveExact(word, 2s)) {
+      ADD_FAILURE() << "no state word: " << error;
+    }
+    return word;
+  };
+  std::string output;
+  ASSERT_EQ(Link({"lock"}, output), 0) << output << Log();
+  const auto locked = std::chrono::steady_clock::now();
+  WriteFileBytes(exportDir / "all.txt", "A;123;2012345;12.50;0;0;3;Bread\r\n");
+  EXPECT_EQ(stateWord(), (std::vector<uint8_t>{3, 1, 0, 0})) << "a file waits behind the lock";
+  for (int i = 0; i < 300 && fs::exists(exportDir / "all.txt"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(fs::exists(exportDir / "all.txt")) << Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - locked, 3s) << "loaded before the lock lapsed";
+  EXPECT_FALSE(scale.Packets().empty()) << Log();
+  EXPECT_EQ(stateWord(), (std::vector<uint8_t>{2, 0, 0, 0}));
+  EXPECT_NE(Log().find("| 00 |Загрузки заблокированы конфигуратором на 3 с"), std::string::npos);
+  EXPECT_NE(Log().find("| 00 |Блокировка загрузок конфигуратором истекла через 3 с"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(ConfigLinkServiceTest, ARefusedBlockLeavesTheSettingsFileByteForByte) {

@@ -280,23 +280,96 @@ TEST_F(ParamServerTest, SessionRules) {
 
 TEST_F(ParamServerTest, ALockHoldsBackBatchesUntilTheUnlock) {
   Start();
-  engine_->SetLocked(true);
+  engine_->Lock().Take(1h);
   auto connection = Connect();
   EXPECT_EQ(Exchange(*connection, {0x11}), (Bytes{0x06})) << "DC1 first: ACK";
-  EXPECT_FALSE(engine_->Locked());
+  EXPECT_FALSE(engine_->Lock().Held());
 
   ASSERT_EQ(Client().Lock(), LinkOutcome::kDone);
-  EXPECT_TRUE(engine_->Locked());
+  EXPECT_TRUE(engine_->Lock().Held());
   engine_->StartExport();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(gate_.started, 0) << "a locked service starts no batch";
-  EXPECT_TRUE(engine_->Locked()) << "the lock outlives its session";
+  EXPECT_TRUE(engine_->Lock().Held()) << "the lock outlives its session";
 
   ASSERT_EQ(Client().Unlock(), LinkOutcome::kDone);
   // A start request while a session is still open is dropped; the watcher asks again.
   for (int i = 0; i < 100 && server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
   engine_->StartExport();
   EXPECT_TRUE(gate_.WaitForStarted(1));
+}
+
+TEST_F(ParamServerTest, ALockTakenOverTheLinkLapsesAfterItsLifetime) {
+  ParamServerOptions options;
+  options.lockLifetime = 1s;
+  Start(options);
+  ASSERT_EQ(Client().Lock(), LinkOutcome::kDone);
+  EXPECT_TRUE(engine_->Lock().Held());
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(engine_->Lock().Held());
+  engine_->StartExport();
+  EXPECT_TRUE(gate_.WaitForStarted(1));
+  EXPECT_NE(LogText().find("Блокировка загрузок конфигуратором истекла через 1 с"),
+            std::string::npos)
+      << LogText();
+}
+
+// A peer that keeps its session busy must not hold the loads, or other clients, for ever.
+TEST_F(ParamServerTest, ASessionEndsAfterItsTotalTimeAndOthersAreToldTheServiceIsBusy) {
+  ParamServerOptions options;
+  options.receiveTimeout = 5s;
+  options.sessionLimit = 3s;
+  Start(options);
+  const auto start = std::chrono::steady_clock::now();
+  auto busy = Connect();
+  // How long the server kept answering a peer that asks every 100 ms.
+  std::chrono::steady_clock::duration held{};
+  std::thread chatter([&] {
+    const uint8_t dc2 = 0x12;
+    uint8_t version[3];
+    while (std::chrono::steady_clock::now() - start < 10s && busy->SendAll({&dc2, 1}, 1s) &&
+           busy->ReceiveExact(version, 2s)) {
+      std::this_thread::sleep_for(100ms);
+    }
+    held = std::chrono::steady_clock::now() - start;
+  });
+  for (int i = 0; i < 100 && !server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
+
+  // Clients that come meanwhile get BS within the short wait, whatever they ask; a
+  // crowd of them is answered just as fast.
+  std::vector<std::unique_ptr<platform::TcpConnection>> others;
+  for (int i = 0; i < 12; ++i) others.push_back(Connect());
+  for (size_t i = 0; i < others.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange(*others[i], {i % 2 ? uint8_t{0x10} : uint8_t{0x05}}), (Bytes{0x08}));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 2500ms) << "BS, not the client's time-out";
+  }
+  EXPECT_EQ(Client().Lock(), LinkOutcome::kBusy);
+  EXPECT_FALSE(engine_->Lock().Held());
+
+  chatter.join();
+  EXPECT_GE(held, 3s);
+  EXPECT_LT(held, 4500ms);
+  EXPECT_NE(LogText().find("| 02 |Сеанс конфигурации с 127.0.0.1 закрыт: он длился дольше 3 с"),
+            std::string::npos)
+      << LogText();
+  // The next client is served as usual.
+  linkformat::VersionNumbers version;
+  EXPECT_EQ(Client().Status(version), LinkOutcome::kDone);
+}
+
+TEST_F(ParamServerTest, TheServiceStopsAtOnceWithASessionOpenAndClientsWaiting) {
+  ParamServerOptions options;
+  options.receiveTimeout = 10s;
+  Start(options);
+  auto silent = Connect();
+  for (int i = 0; i < 100 && !server_->SessionOpen(); ++i) std::this_thread::sleep_for(10ms);
+  auto waiting = Connect();
+  std::this_thread::sleep_for(100ms);
+  const auto asked = std::chrono::steady_clock::now();
+  engine_.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
 }
 
 TEST_F(ParamServerTest, ABusyServiceAnswersBS) {
@@ -308,7 +381,7 @@ TEST_F(ParamServerTest, ABusyServiceAnswersBS) {
   EXPECT_EQ(Exchange(*enq, {0x05, 0x12}), (Bytes{0x08})) << "BS, and the session is closed";
   auto dle = Connect();
   EXPECT_EQ(Exchange(*dle, {0x10}), (Bytes{0x08}));
-  EXPECT_FALSE(engine_->Locked());
+  EXPECT_FALSE(engine_->Lock().Held());
   // A block that skips ENQ is refused while the batch runs.
   auto block = Connect();
   Bytes sent{0x12};

@@ -10,6 +10,7 @@
 
 #include "platform/IniFile.h"
 #include "service/runtime/Log.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -149,17 +150,68 @@ TEST_F(EngineTest, AStartRequestRunsOneBatchAndPollingResumesAfterIt) {
 
 TEST_F(EngineTest, NoBatchStartsWhileLockedOrWhileAConfigurationSessionIsOpen) {
   auto engine = StartEngine();
-  engine->SetLocked(true);
+  engine->Lock().Take(1h);
   engine->StartExport();
   probe_.sessionOpen = true;
   std::this_thread::sleep_for(50ms);  // give a wrong batch the chance to start
-  engine->SetLocked(false);
+  engine->Lock().Release();
   engine->StartExport();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(probe_.batchesStarted, 0);
   probe_.sessionOpen = false;
   engine->StartExport();  // the engine went back to waiting: the next request is served
   EXPECT_TRUE(probe_.WaitFor([&] { return probe_.batchesFinished == 1; }));
+}
+
+// A configurator that crashed after locking must not hold the loads until a restart.
+TEST_F(EngineTest, ALockLapsesByItselfAndIsToldWhileHeld) {
+  scalelink::testing::ServiceLogCapture log;
+  std::mutex lock;
+  std::vector<std::string> told;
+  auto parts = Parts();
+  parts.notify = [&](const std::string& message) {
+    std::lock_guard guard(lock);
+    told.push_back(message);
+  };
+  TEngine engine(ServicePaths{home_.Path()}, parts, "1.0.0");
+  engine.Status().Ready();
+  auto lastTold = [&] {
+    std::lock_guard guard(lock);
+    return told.back();
+  };
+
+  engine.Lock().Take(1h);
+  engine.Lock().Take(1s);  // taken again: the new lifetime counts from now
+  EXPECT_EQ(lastTold().rfind("STATUS=Idle; locked by the configurator until ", 0), 0u)
+      << lastTold();
+  engine.StartExport();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(engine.Lock().Held());
+  EXPECT_EQ(probe_.batchesStarted, 0);
+
+  for (int i = 0; i < 300 && lastTold() != "STATUS=Idle"; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(lastTold(), "STATUS=Idle") << "the lapse is told without anyone asking";
+  EXPECT_FALSE(engine.Lock().Held());
+  engine.StartExport();
+  EXPECT_TRUE(probe_.WaitFor([&] { return probe_.pollingSwitches.size() == 2; }));
+
+  engine.Lock().Take(1h);
+  engine.Lock().Release();
+  EXPECT_EQ(lastTold(), "STATUS=Idle; last batch loaded no scale");
+  engine.RequestTerminate();
+  engine.WaitUntilEnded();
+  auto lines = log.Lines();
+  const std::vector<std::string> expected = {
+      "00 |Загрузки заблокированы конфигуратором на 3600 с",
+      "00 |Загрузки заблокированы конфигуратором на 1 с",
+      "00 |Блокировка загрузок конфигуратором истекла через 1 с: загрузки продолжаются",
+      "00 |Загрузки заблокированы конфигуратором на 3600 с",
+      "00 |Блокировка загрузок снята конфигуратором",
+  };
+  std::vector<std::string> lockLines;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(lockLines),
+               [](const std::string& line) { return line.find("локир") != std::string::npos; });
+  EXPECT_EQ(lockLines, expected);
 }
 
 TEST_F(EngineTest, AStopDuringABatchWaitsForTheBatchToFinish) {

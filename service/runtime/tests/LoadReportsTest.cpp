@@ -18,18 +18,22 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 using testsupport::WriteFileBytes;
 
-TEST(StateWordTest, IdleLoadingAndBadFiles) {
+TEST(StateWordTest, IdleLoadingBadFilesAndLocked) {
   testsupport::TempDir dir;
   fs::create_directories(dir / "Pictures");
-  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{2, 0, 0, 0}));
-  EXPECT_EQ(BuildStateWord(true, dir.Path()), (Bytes{3, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(false, false, dir.Path()), (Bytes{2, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(true, false, dir.Path()), (Bytes{3, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(false, true, dir.Path()), (Bytes{2, 1, 0, 0}));
   WriteFileBytes(dir / "plu.dat", "x");
-  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{3, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(false, false, dir.Path()), (Bytes{3, 0, 0, 0}));
+  // Files waiting behind the configurator's lock.
+  EXPECT_EQ(BuildStateWord(false, true, dir.Path()), (Bytes{3, 1, 0, 0}));
   fs::remove(dir / "plu.dat");
   fs::create_directories(dir / "BadFiles");
   WriteFileBytes(dir / "BadFiles" / "{guid}plu.dat", "x");
-  EXPECT_EQ(BuildStateWord(false, dir.Path()), (Bytes{0x82, 0, 0, 0}));
-  EXPECT_EQ(BuildStateWord(true, dir.Path()), (Bytes{0x83, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(false, false, dir.Path()), (Bytes{0x82, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(true, false, dir.Path()), (Bytes{0x83, 0, 0, 0}));
+  EXPECT_EQ(BuildStateWord(false, true, dir.Path()), (Bytes{0x82, 1, 0, 0}));
 }
 
 class ReportTest : public ::testing::Test {
@@ -101,7 +105,7 @@ class ReportServersTest : public ::testing::Test {
   testsupport::TempDir home_;
 };
 
-TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
+TEST_F(ReportServersTest, StatusServerAnswersTheStatusAndTheStateRequests) {
   TStatusServer* server = nullptr;
   EngineParts parts;
   parts.statusServer = [&](TEngine& engine) {
@@ -116,7 +120,7 @@ TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
   ASSERT_TRUE(client) << error;
   const Bytes expected{1, 127, 0, 0, 91, 1, 3};
   uint8_t reply[7];
-  const uint8_t other = 2;
+  const uint8_t other = 3;
   ASSERT_TRUE(client->SendAll({&other, 1}, 1s));
   EXPECT_EQ(client->Receive(reply, 300ms), -1);  // no reply to other bytes
   const uint8_t twice[] = {1, 1};
@@ -131,6 +135,17 @@ TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
   ASSERT_TRUE(second->SendAll({twice, 1}, 1s));
   ASSERT_TRUE(second->ReceiveExact(reply, 2s));
   EXPECT_EQ(Bytes(reply, reply + 7), expected);
+
+  // The state word tells a monitor that the configurator holds the loads.
+  const uint8_t state = 2;
+  uint8_t word[4];
+  ASSERT_TRUE(second->SendAll({&state, 1}, 1s));
+  ASSERT_TRUE(second->ReceiveExact(word, 2s));
+  EXPECT_EQ(Bytes(word, word + 4), (Bytes{2, 0, 0, 0}));
+  engine->Lock().Take(1h);
+  ASSERT_TRUE(second->SendAll({&state, 1}, 1s));
+  ASSERT_TRUE(second->ReceiveExact(word, 2s));
+  EXPECT_EQ(Bytes(word, word + 4), (Bytes{2, 1, 0, 0}));
 }
 
 // Idle connections from anywhere on the shop's network must not pile up threads.
