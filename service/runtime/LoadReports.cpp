@@ -43,8 +43,10 @@ std::array<uint8_t, 4> AddressBytes(const std::string& text) {
   return bytes;
 }
 
-std::vector<uint8_t> StateWordOf(TEngine& engine) {
-  return BuildStateWord(engine.ExportRunning(), engine.Lock().Held(),
+// The UDP report's monitors know only 2, 3 and 0x80: the lock is told to the
+// status query alone.
+std::vector<uint8_t> StateWordOf(TEngine& engine, bool tellLock) {
+  return BuildStateWord(engine.ExportRunning(), tellLock && engine.Lock().Held(),
                         engine.Settings().Engine().exportDir);
 }
 
@@ -171,7 +173,7 @@ void TUDPReporter::Report() {
   std::string error;
   try {
     auto sender = platform::UdpSender::Open(error);
-    if (sender && sender->SendTo(monitorIP_, port_, StateWordOf(engine_)) &&
+    if (sender && sender->SendTo(monitorIP_, port_, StateWordOf(engine_, false)) &&
         sender->SendTo(monitorIP_, port_, BuildDeviceReport(ini_))) {
       failureLogged_ = false;
       return;
@@ -254,7 +256,7 @@ void TStatusServer::Serve(std::unique_ptr<platform::TcpConnection> connection) {
       continue;
     }
     lastRequest = std::chrono::steady_clock::now();
-    if (request == kStateRequest && !connection->SendAll(StateWordOf(engine_), 15s)) return;
+    if (request == kStateRequest && !connection->SendAll(StateWordOf(engine_, true), 15s)) return;
     if (request != kStatusRequest) continue;
     auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
     if (reply && !connection->SendAll(*reply, std::chrono::seconds(15))) return;

@@ -213,7 +213,9 @@ TEST_F(ReportServersTest, ReporterSendsTheStateWordThenTheDeviceReport) {
   auto engine = Engine(std::move(parts));
   EXPECT_EQ(monitor->Receive(3s), (Bytes{2, 0, 0, 0}));
   EXPECT_EQ(monitor->Receive(3s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
-  EXPECT_EQ(monitor->Receive(3s), (Bytes{2, 0, 0, 0}));  // and again a period later
+  // Again a period later; a lock is the status query's to tell, not the report's.
+  engine->Lock().Take(60s);
+  EXPECT_EQ(monitor->Receive(3s), (Bytes{2, 0, 0, 0}));
 }
 
 TEST_F(ReportServersTest, ReporterIsSilentWithoutMonitorAddress) {
