@@ -1001,7 +1001,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 123);
+static_assert(std::size(kSettingKeys) == 125);
 
 namespace setting_rows {
 
