@@ -99,10 +99,13 @@ void TParamServer::Run() {
 void TParamServer::AcceptOne() {
   while (!terminate_->IsSet()) {
     auto connection = listener_->Accept(kStopCheck);
-    if (!connection) continue;
+    if (!connection) {
+      refusedPeers_.Tick();
+      continue;
+    }
     std::string peer = connection->PeerAddress();
     if (!PeerAllowed(peer, options_.allowedPeers)) {
-      Log("Подключение к серверу конфигурации с адреса " + peer + " отклонено", runtime::kLogError);
+      refusedPeers_.Occurred("Подключение к серверу конфигурации с адреса " + peer + " отклонено");
       invalid_->Set();
       return;
     }

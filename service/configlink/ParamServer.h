@@ -11,6 +11,7 @@
 #include "platform/Event.h"
 #include "platform/Socket.h"
 #include "service/runtime/Engine.h"
+#include "service/runtime/LogBurst.h"
 
 namespace configlink {
 
@@ -71,6 +72,9 @@ class TParamServer : public runtime::ConfigurationLink {
   // Handed from the accept thread to the server thread, which joins it first.
   std::unique_ptr<platform::TcpConnection> connection_;
   std::atomic<bool> sessionOpen_ = false;
+  // A peer may knock as often as it likes: the log gets a line per burst.
+  runtime::LogBurst refusedPeers_{"Подключения к серверу конфигурации отклонены",
+                                  runtime::kLogError};
   std::thread thread_;
 };
 
