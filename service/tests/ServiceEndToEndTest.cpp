@@ -69,6 +69,34 @@ TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
   EXPECT_EQ(monitor->Receive(2s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
 }
 
+// Where the status query listens and whom it answers are the settings'; a peer
+// not listed gets no reply.
+TEST_F(ServiceEndToEndTest, StatusQueryListensAndAnswersAsSet) {
+  struct Case {
+    const char* peers;
+    bool answered;
+  };
+  for (const Case& c : {Case{"127.0.0.1", true}, Case{"10.;192.168.", false}}) {
+    uint16_t statusPort = FreeTcpPort();
+    StartService("[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(statusPort) +
+                 "\r\nStatusAddress=127.0.0.1\r\nStatusPeers=" + c.peers +
+                 "\r\n[Devices]\r\nTotalNumber=0\r\n");
+    std::string error;
+    std::unique_ptr<platform::TcpConnection> client;
+    for (int i = 0; i < 100 && !client; ++i) {
+      client = platform::TcpConnection::Connect("127.0.0.1", statusPort, 1s, error);
+      if (!client) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(client) << error;
+    const uint8_t request = 1;
+    client->SendAll({&request, 1}, 1s);
+    uint8_t reply = 0xEE;
+    EXPECT_EQ(client->Receive({&reply, 1}, 3s), c.answered ? 1 : 0) << c.peers;
+    EXPECT_EQ(reply, c.answered ? 0 : 0xEE) << c.peers;
+    service_.reset();
+  }
+}
+
 // An import file for all devices reaches the scale through the batch and the scale thread.
 TEST_F(ServiceEndToEndTest, LoadsAnImportFileIntoASimulatedScale) {
   scalesim::SimulatorOptions options;
