@@ -55,7 +55,8 @@ class ListTransmitter {
   static platform::LocalDateTime LocalNow();
 
  private:
-  bool RejectLine(const PluRecordBuilder& builder, const std::string& line);
+  // The code of the line just refused, where it raised one.
+  void RaiseRejectedLineCode(const PluRecordBuilder& builder);
 
   ScaleConnection& link_;
   ScaleTransport& transport_;
