@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace runtime {
 
 LogBurst::LogBurst(std::string cause, int level, std::chrono::milliseconds period, Clock clock)

@@ -35,6 +35,17 @@ class ServiceEndToEndTest : public ::testing::Test {
     service_ = service::testing::RunningService::Start(home_, temp_.Path());
     ASSERT_TRUE(service_);
   }
+  // A client of the status query, once the service listens.
+  static std::unique_ptr<platform::TcpConnection> StatusClient(uint16_t port) {
+    std::string error;
+    std::unique_ptr<platform::TcpConnection> client;
+    for (int i = 0; i < 100 && !client; ++i) {
+      client = platform::TcpConnection::Connect("127.0.0.1", port, 1s, error);
+      if (!client) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(client) << error;
+    return client;
+  }
 
   testsupport::TempDir temp_;
   fs::path home_ = temp_ / "home";
@@ -52,12 +63,8 @@ TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
       std::to_string(statusPort) + "\r\nUdpReportPort=" + std::to_string(monitor->Port()) +
       "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n[DeviceResults]\r\n91=1\r\n");
 
-  std::unique_ptr<platform::TcpConnection> client;
-  for (int i = 0; i < 100 && !client; ++i) {
-    client = platform::TcpConnection::Connect("127.0.0.1", statusPort, 1s, error);
-    if (!client) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(client) << error;
+  auto client = StatusClient(statusPort);
+  ASSERT_TRUE(client);
   const uint8_t request = 1;
   ASSERT_TRUE(client->SendAll({&request, 1}, 1s));
   uint8_t reply[7];
@@ -81,13 +88,8 @@ TEST_F(ServiceEndToEndTest, StatusQueryListensAndAnswersAsSet) {
     StartService("[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(statusPort) +
                  "\r\nStatusAddress=127.0.0.1\r\nStatusPeers=" + c.peers +
                  "\r\n[Devices]\r\nTotalNumber=0\r\n");
-    std::string error;
-    std::unique_ptr<platform::TcpConnection> client;
-    for (int i = 0; i < 100 && !client; ++i) {
-      client = platform::TcpConnection::Connect("127.0.0.1", statusPort, 1s, error);
-      if (!client) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(client) << error;
+    auto client = StatusClient(statusPort);
+    ASSERT_TRUE(client);
     const uint8_t request = 1;
     client->SendAll({&request, 1}, 1s);
     uint8_t reply = 0xEE;

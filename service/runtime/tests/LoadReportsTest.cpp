@@ -98,20 +98,27 @@ class ReportServersTest : public ::testing::Test {
   std::unique_ptr<TEngine> Engine(EngineParts parts) {
     return std::make_unique<TEngine>(ServicePaths{home_.Path()}, std::move(parts), "1.0.0");
   }
+  // Starts engine_ with a status server alone, on loopback and a free port.
+  TStatusServer* StartStatusServer(StatusServerOptions options) {
+    options.address = "127.0.0.1";
+    TStatusServer* server = nullptr;
+    EngineParts parts;
+    parts.statusServer = [&](TEngine& engine) {
+      auto made = std::make_unique<TStatusServer>(engine, 0, options);
+      server = made.get();
+      return made;
+    };
+    engine_ = Engine(std::move(parts));
+    EXPECT_TRUE(server && server->Port() != 0);
+    return server;
+  }
   testsupport::TempDir home_;
+  std::unique_ptr<TEngine> engine_;
 };
 
 TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
-  TStatusServer* server = nullptr;
-  EngineParts parts;
-  parts.statusServer = [&](TEngine& engine) {
-    auto made =
-        std::make_unique<TStatusServer>(engine, 0, StatusServerOptions{.address = "127.0.0.1"});
-    server = made.get();
-    return made;
-  };
-  auto engine = Engine(std::move(parts));
-  ASSERT_TRUE(server && server->Port() != 0);
+  auto* server = StartStatusServer({});
+  ASSERT_TRUE(server);
   std::string error;
   auto client = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
   ASSERT_TRUE(client) << error;
@@ -139,16 +146,8 @@ TEST_F(ReportServersTest, StatusServerAnswersEachRequestByteOne) {
 // idle the longest, and only a request counts as activity.
 TEST_F(ReportServersTest, StatusSessionsAreBoundedAndHeldOnlyByRequests) {
   scalelink::testing::ServiceLogCapture log;
-  TStatusServer* server = nullptr;
-  EngineParts parts;
-  parts.statusServer = [&](TEngine& engine) {
-    auto made = std::make_unique<TStatusServer>(
-        engine, 0, StatusServerOptions{.address = "127.0.0.1", .sessions = 4, .idle = 2s});
-    server = made.get();
-    return made;
-  };
-  auto engine = Engine(std::move(parts));
-  ASSERT_TRUE(server && server->Port() != 0);
+  auto* server = StartStatusServer({.sessions = 4, .idle = 2s});
+  ASSERT_TRUE(server);
   const size_t threadsBefore = platform::ThreadCount();
   std::string error;
   auto connect = [&] {
@@ -200,19 +199,9 @@ TEST_F(ReportServersTest, StatusSessionsAreBoundedAndHeldOnlyByRequests) {
 
 TEST_F(ReportServersTest, StatusPeersNotAllowedAreClosedAtOnceAndLoggedPerBurst) {
   scalelink::testing::ServiceLogCapture log;
-  TStatusServer* server = nullptr;
-  EngineParts parts;
-  parts.statusServer = [&](TEngine& engine) {
-    auto made = std::make_unique<TStatusServer>(
-        engine, 0,
-        StatusServerOptions{.address = "127.0.0.1", .peerAllowed = [](const std::string& peer) {
-                              return peer == "10.0.0.5";
-                            }});
-    server = made.get();
-    return made;
-  };
-  auto engine = Engine(std::move(parts));
-  ASSERT_TRUE(server && server->Port() != 0);
+  auto* server = StartStatusServer(
+      {.peerAllowed = [](const std::string& peer) { return peer == "10.0.0.5"; }});
+  ASSERT_TRUE(server);
   for (int i = 0; i < 100; ++i) {
     std::string error;
     auto client = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
@@ -222,7 +211,7 @@ TEST_F(ReportServersTest, StatusPeersNotAllowedAreClosedAtOnceAndLoggedPerBurst)
     uint8_t byte = 0;
     EXPECT_LE(client->Receive({&byte, 1}, 2s), 0) << "no reply to a peer not allowed";
   }
-  engine.reset();
+  engine_.reset();
   auto lines = log.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "01 |Сервер состояния: подключение с адреса 127.0.0.1 отклонено"),
