@@ -93,8 +93,15 @@ TEST_F(ServiceEndToEndTest, StatusQueryListensAndAnswersAsSet) {
     const uint8_t request = 1;
     client->SendAll({&request, 1}, 1s);
     uint8_t reply = 0xEE;
-    EXPECT_EQ(client->Receive({&reply, 1}, 3s), c.answered ? 1 : 0) << c.peers;
-    EXPECT_EQ(reply, c.answered ? 0 : 0xEE) << c.peers;
+    long received = client->Receive({&reply, 1}, 3s);
+    if (c.answered) {
+      EXPECT_EQ(received, 1);
+      EXPECT_EQ(reply, 0) << "no devices";
+    } else {
+      // Closed at once, perhaps with a reset for the request it never read.
+      EXPECT_LE(received, 0) << c.peers;
+      EXPECT_FALSE(client->TimedOut()) << c.peers;
+    }
     service_.reset();
   }
 }
