@@ -202,6 +202,10 @@ void TcpConnection::Close() {
   }
 }
 
+void TcpConnection::Shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 std::string TcpConnection::PeerAddress() const {
   sockaddr_in address{};
   socklen_t length = sizeof address;

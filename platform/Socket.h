@@ -31,6 +31,9 @@ class TcpConnection {
   // The bytes that have arrived and were not read yet, without waiting for more.
   std::vector<uint8_t> TakePending();
   void Close();
+  // Ends the stream both ways, from any thread: a thread waiting on it wakes as
+  // if the peer had left. The descriptor stays until Close.
+  void Shutdown();
 
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& LastError() const { return error_; }

@@ -107,11 +107,18 @@ runtime::HostParts MakeHostParts() {
   };
   parts.engine.statusServer = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();
-    runtime::StatusServerBounds bounds{
-        .sessions = static_cast<size_t>(settings.statusSessions.sessions),
-        .idle = std::chrono::seconds(settings.statusSessions.idleSeconds)};
-    return std::make_unique<runtime::TStatusServer>(engine, settings.ports.statusQuery, "0.0.0.0",
-                                                    bounds);
+    const auto& query = settings.statusQuery;
+    runtime::StatusServerOptions options{.address = query.address,
+                                         .sessions = static_cast<size_t>(query.sessions),
+                                         .idle = std::chrono::seconds(query.idleSeconds)};
+    // The peers are written as the link's are; none written: every peer.
+    if (query.peers.find_first_not_of(" \t") != std::string::npos) {
+      options.peerAllowed = [peers = query.peers](const std::string& peer) {
+        return configlink::PeerAllowed(peer, peers);
+      };
+    }
+    return std::make_unique<runtime::TStatusServer>(engine, settings.ports.statusQuery,
+                                                    std::move(options));
   };
   parts.engine.udpReporter = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();

@@ -103,10 +103,13 @@ void TParamServer::AcceptAll() {
   while (!terminate_->IsSet()) {
     TurnAwayOverdue();
     auto connection = listener_->Accept(kStopCheck);
-    if (!connection) continue;
+    if (!connection) {
+      refusedPeers_.Tick();
+      continue;
+    }
     std::string peer = connection->PeerAddress();
     if (!PeerAllowed(peer, options_.allowedPeers)) {
-      Log("Подключение к серверу конфигурации с адреса " + peer + " отклонено", runtime::kLogError);
+      refusedPeers_.Occurred("Подключение к серверу конфигурации с адреса " + peer + " отклонено");
       continue;
     }
     Log("Сеанс конфигурации с " + peer, runtime::kLogTrace);

@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "platform/Socket.h"
 #include "service/runtime/Engine.h"
+#include "service/runtime/LogBurst.h"
 
 namespace configlink {
 
@@ -95,6 +96,9 @@ class TParamServer : public runtime::ConfigurationLink {
   std::atomic<bool> sessionOpen_ = false;
   // Of the session being served.
   Clock::time_point sessionEnds_;
+  // A peer may knock as often as it likes: the log gets a line per burst.
+  runtime::LogBurst refusedPeers_{"Подключения к серверу конфигурации отклонены",
+                                  runtime::kLogError};
   std::thread thread_;
 };
 

@@ -131,8 +131,11 @@ class PluLineParser {
   }
 
   bool OldElevenFields() {
-    runtime::Log("Внимание! Используется устаревший формат файла импорта с 11 полями",
-                 runtime::kLogWarning);
+    if (!state_.OldFormatLogged) {
+      runtime::Log("Внимание! Используется устаревший формат файла импорта с 11 полями",
+                   runtime::kLogWarning);
+      state_.OldFormatLogged = true;
+    }
     FieldCursor fields = Fields();
     record_.ItemCode = Cut(Trim(fields.Next().value_or("")), kItemCodeWidth);
     record_.PluNumber = Cut(Trim(fields.Next().value_or("")), kPluNumberWidth);

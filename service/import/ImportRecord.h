@@ -61,6 +61,8 @@ struct PluLineState {
   bool WrongCsvFormat = false;
   // 6 when an ImportType 3 line carried an unreadable picture number, else 0.
   int32_t ResultCode = 0;
+  // The old form is said once for a file, not for each of its lines.
+  bool OldFormatLogged = false;
 };
 
 // Fills state.Record from one entry of PluLines by the variant of

@@ -187,13 +187,14 @@ void TUDPReporter::Report() {
   Log("UDP-отчёт на " + monitorIP_ + " не отправлен: " + error, kLogError);
 }
 
-TStatusServer::TStatusServer(TEngine& engine, uint16_t port, const std::string& address,
-                             StatusServerBounds bounds)
-    : engine_(engine), ini_(engine.Paths().IniFile()), bounds_(bounds) {
+TStatusServer::TStatusServer(TEngine& engine, uint16_t port, StatusServerOptions options)
+    : engine_(engine), ini_(engine.Paths().IniFile()), options_(std::move(options)) {
   std::string error;
-  listener_ = platform::TcpListener::Listen(address, port, error);
+  listener_ = platform::TcpListener::Listen(options_.address, port, error);
   if (!listener_) {
-    Log("Сервер состояния не запущен на порту " + std::to_string(port) + ": " + error, kLogError);
+    Log("Сервер состояния не запущен на " + options_.address + ":" + std::to_string(port) + ": " +
+            error,
+        kLogError);
     return;
   }
   acceptor_ = std::thread([this] { Accept(); });
@@ -206,60 +207,81 @@ TStatusServer::~TStatusServer() {
 void TStatusServer::Stop() {
   stopping_ = true;
   if (acceptor_.joinable()) acceptor_.join();
-  for (auto& handler : handlers_) handler.thread.join();
-  handlers_.clear();
+  for (auto& session : sessions_) session.thread.join();
+  sessions_.clear();
 }
 
-void TStatusServer::ReapFinishedHandlers() {
-  for (auto it = handlers_.begin(); it != handlers_.end();) {
-    if (!it->done) {
-      ++it;
-      continue;
-    }
-    it->thread.join();
-    it = handlers_.erase(it);
-  }
+void TStatusServer::ReapFinishedSessions() {
+  std::erase_if(sessions_, [](Session& session) {
+    if (!session.done) return false;
+    session.thread.join();
+    return true;
+  });
 }
 
 void TStatusServer::Accept() {
   while (!stopping_) {
-    ReapFinishedHandlers();
+    ReapFinishedSessions();
+    refusedPeers_.Tick();
+    closedForNewcomers_.Tick();
     auto connection = listener_->Accept(200ms);
     if (!connection) continue;
-    if (handlers_.size() >= bounds_.sessions) {
-      if (!refusing_) {
-        Log("Сервер состояния: все сеансы заняты (" + std::to_string(handlers_.size()) +
-                "), новые соединения закрываются; первое от " + connection->PeerAddress(),
-            kLogWarning);
-      }
-      refusing_ = true;
+    std::string peer = connection->PeerAddress();
+    if (options_.peerAllowed && !options_.peerAllowed(peer)) {
+      refusedPeers_.Occurred("Сервер состояния: подключение с адреса " + peer + " отклонено");
       continue;  // the connection closes as it goes
     }
-    refusing_ = false;
-    auto& handler = handlers_.emplace_back();
-    handler.thread = std::thread([this, &handler, c = std::move(connection)]() mutable {
-      Serve(std::move(c));
-      handler.done = true;
-    });
+    if (sessions_.size() >= options_.sessions) CloseLongestIdleFor(peer);
+    Open(std::move(connection), std::move(peer));
   }
 }
 
-void TStatusServer::Serve(std::unique_ptr<platform::TcpConnection> connection) {
+void TStatusServer::Open(std::unique_ptr<platform::TcpConnection> connection, std::string peer) {
+  auto& session = sessions_.emplace_back();
+  session.connection = std::move(connection);
+  session.peer = std::move(peer);
+  session.lastRequest = std::chrono::steady_clock::now();
+  session.thread = std::thread([this, &session] {
+    Serve(session);
+    session.done = true;
+  });
+}
+
+void TStatusServer::CloseLongestIdleFor(const std::string& newcomer) {
+  auto longestIdle =
+      std::min_element(sessions_.begin(), sessions_.end(), [](const Session& a, const Session& b) {
+        return a.lastRequest.load() < b.lastRequest.load();
+      });
+  closedForNewcomers_.Occurred("Сервер состояния: все сеансы заняты (" +
+                               std::to_string(sessions_.size()) + "), сеанс с " +
+                               longestIdle->peer + " закрыт ради " + newcomer);
+  // Wakes its handler at once, so that the thread is gone before the next one starts.
+  longestIdle->connection->Shutdown();
+  longestIdle->thread.join();
+  sessions_.erase(longestIdle);
+}
+
+void TStatusServer::Serve(Session& session) {
+  auto& connection = *session.connection;
   uint8_t request = 0;
-  auto lastRequest = std::chrono::steady_clock::now();
   while (!stopping_) {
-    long received = connection->Receive({&request, 1}, 200ms);
+    if (std::chrono::steady_clock::now() - session.lastRequest.load() >= options_.idle) return;
+    long received = connection.Receive({&request, 1}, 200ms);
     if (received == 0) return;  // the client left
     if (received < 0) {
-      if (!connection->TimedOut()) return;
-      if (std::chrono::steady_clock::now() - lastRequest >= bounds_.idle) return;
+      if (!connection.TimedOut()) return;
       continue;
     }
-    lastRequest = std::chrono::steady_clock::now();
-    if (request == kStateRequest && !connection->SendAll(StateWordOf(engine_, true), 15s)) return;
+    // Only a request counts: other bytes do not hold a session.
+    if (request == kStateRequest) {
+      session.lastRequest = std::chrono::steady_clock::now();
+      if (!connection.SendAll(StateWordOf(engine_, true), 15s)) return;
+      continue;
+    }
     if (request != kStatusRequest) continue;
+    session.lastRequest = std::chrono::steady_clock::now();
     auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
-    if (reply && !connection->SendAll(*reply, std::chrono::seconds(15))) return;
+    if (reply && !connection.SendAll(*reply, std::chrono::seconds(15))) return;
   }
 }
 

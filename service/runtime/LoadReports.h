@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/IniFile.h"
 #include "platform/Socket.h"
 #include "service/runtime/Engine.h"
+#include "service/runtime/LogBurst.h"
 
 namespace runtime {
 
@@ -71,44 +73,54 @@ class TUDPReporter : public EnginePart {
   std::thread thread_;
 };
 
-// How many status sessions run at once, and how long one may stay silent.
-struct StatusServerBounds {
+// Where the status server listens, whom it serves, and how many sessions it keeps.
+struct StatusServerOptions {
+  std::string address = "0.0.0.0";
+  // Whether a peer of that dotted address may ask; none: every peer.
+  std::function<bool(const std::string& peer)> peerAllowed = nullptr;
   size_t sessions = 32;
+  // A session that sent no request this long is closed.
   std::chrono::milliseconds idle = std::chrono::seconds(300);
 };
 
 // Answers the byte 1 with the status reply and the byte 2 with the state word,
-// one handler per connection. A
-// monitor may keep its connection and ask every few seconds; the sessions are
-// bounded, so that idle connections from anywhere cannot pile up threads: a
-// connection beyond the bound is closed at once, a silent session once idle.
+// one handler per connection. A monitor may keep its connection and ask every
+// few seconds. The sessions are bounded, so that connections from anywhere
+// cannot pile up threads; only a request keeps a session, so other bytes cannot
+// hold one; and when all are held, the session idle the longest makes room for
+// the newcomer, so held sessions cannot shut a monitor out.
 class TStatusServer : public EnginePart {
  public:
-  // Listens on every address at port; a port that is taken is logged and the server stays idle.
-  TStatusServer(TEngine& engine, uint16_t port, const std::string& address = "0.0.0.0",
-                StatusServerBounds bounds = {});
+  // Listens at once; an address or port that cannot be listened on is logged
+  // and the server stays idle.
+  TStatusServer(TEngine& engine, uint16_t port, StatusServerOptions options = {});
   ~TStatusServer() override;
   void Stop() override;
   uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
 
  private:
+  struct Session {
+    std::unique_ptr<platform::TcpConnection> connection;
+    std::string peer;
+    std::atomic<std::chrono::steady_clock::time_point> lastRequest;
+    std::atomic<bool> done = false;
+    std::thread thread;
+  };
+
   void Accept();
-  void Serve(std::unique_ptr<platform::TcpConnection> connection);
+  void Open(std::unique_ptr<platform::TcpConnection> connection, std::string peer);
+  void CloseLongestIdleFor(const std::string& newcomer);
+  void Serve(Session& session);
+  void ReapFinishedSessions();
 
   TEngine& engine_;
   platform::IniFile ini_;
-  StatusServerBounds bounds_;
+  StatusServerOptions options_;
   std::unique_ptr<platform::TcpListener> listener_;
   std::atomic<bool> stopping_ = false;
-  // Connections are being turned away; said once until one is taken again.
-  bool refusing_ = false;
-  struct Handler {
-    std::thread thread;
-    std::atomic<bool> done = false;
-  };
-  void ReapFinishedHandlers();
-
-  std::list<Handler> handlers_;  // touched by the acceptor only, then by Stop
+  LogBurst refusedPeers_{"Сервер состояния: подключения отклонены", kLogError};
+  LogBurst closedForNewcomers_{"Сервер состояния: сеансы закрыты ради новых", kLogWarning};
+  std::list<Session> sessions_;  // touched by the acceptor only, then by Stop
   std::thread acceptor_;
 };
 

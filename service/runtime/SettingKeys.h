@@ -111,6 +111,8 @@ enum class Setting : uint8_t {
   kStatusPort,
   kStatusSessions,
   kStatusIdleTimeout,
+  kStatusAddress,
+  kStatusPeers,
   kUdpReportPort,
   kFtpPort,
   kFtpUser5800,
@@ -745,7 +747,8 @@ inline constexpr SettingKey kRows[] = {
      .key = "StatusPort",
      .readDefault = "3058",
      .start = kPlain},
-    // Status sessions at once; the next connection is closed at once. Never written.
+    // Status sessions at once; when all are held, the one idle the longest makes
+    // room for the next connection. Never written.
     {.id = kStatusSessions,
      .section = kServerParameters,
      .key = "StatusSessions",
@@ -756,6 +759,21 @@ inline constexpr SettingKey kRows[] = {
      .section = kServerParameters,
      .key = "StatusIdleTimeout",
      .readDefault = "300",
+     .start = kPlain},
+    // The address the status query listens on.
+    {.id = kStatusAddress,
+     .section = kServerParameters,
+     .key = "StatusAddress",
+     .type = kString,
+     .readDefault = "0.0.0.0",
+     .start = kPlain},
+    // Who may ask the status, written as ConfigLinkPeers; empty: every peer, as
+    // monitors anywhere in the shop have always been served.
+    {.id = kStatusPeers,
+     .section = kServerParameters,
+     .key = "StatusPeers",
+     .type = kString,
+     .readDefault = "",
      .start = kPlain},
     {.id = kUdpReportPort,
      .section = kServerParameters,
@@ -1001,7 +1019,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 125);
+static_assert(std::size(kSettingKeys) == 127);
 
 namespace setting_rows {
 

@@ -166,8 +166,10 @@ bool ServiceSettings::ReadPorts(std::string& failure) {
     file.Read(setting, value);
     return value > 0 ? value : DefaultInteger(setting.id);
   };
-  engine_.statusSessions.sessions = atLeastOne(kStatusSessions);
-  engine_.statusSessions.idleSeconds = atLeastOne(kStatusIdleTimeout);
+  engine_.statusQuery.sessions = atLeastOne(kStatusSessions);
+  engine_.statusQuery.idleSeconds = atLeastOne(kStatusIdleTimeout);
+  file.Read(kStatusAddress, engine_.statusQuery.address);
+  file.Read(kStatusPeers, engine_.statusQuery.peers);
   engine_.configLink.lockSeconds = atLeastOne(kConfigLinkLockTimeout);
   engine_.configLink.sessionSeconds = atLeastOne(kConfigLinkSessionTimeout);
   file.Read(kConfigLinkAddress, engine_.configLink.address);

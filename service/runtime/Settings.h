@@ -44,10 +44,13 @@ struct ServicePorts {
   uint16_t scaleFtp = DefaultInteger(Setting::kFtpPort);
 };
 
-// How many status sessions run at once and how long one may stay silent; read at start.
-struct StatusSessionLimits {
+// How many status sessions run at once, how long one may stay silent, where the
+// status query listens and whom it serves; read at start.
+struct StatusQuerySettings {
   int sessions = DefaultInteger(Setting::kStatusSessions);
   int idleSeconds = DefaultInteger(Setting::kStatusIdleTimeout);
+  std::string address{DefaultText(Setting::kStatusAddress)};
+  std::string peers{DefaultText(Setting::kStatusPeers)};
 };
 
 // Where the configuration link listens, whom it serves and for how long; read at start.
@@ -99,7 +102,7 @@ struct EngineSettings {
   int searchGroup5800 = DefaultInteger(Setting::kSearchGroup5800);
   ModeRanges modeRanges;
   ServicePorts ports;
-  StatusSessionLimits statusSessions;
+  StatusQuerySettings statusQuery;
   ConfigLinkAccess configLink;
 };
 

@@ -16,12 +16,45 @@ using runtime::kLogMain;
 using runtime::kLogTrace;
 
 constexpr int kFlexiBarcodeFormat = 33;
+// Refused PLU lines of one file logged in full; the rest are counted.
+constexpr int kRefusedLinesShown = 10;
 
 bool IsAll(std::string_view entry) {
   return entry.size() == 3 && std::toupper(static_cast<unsigned char>(entry[0])) == 'A' &&
          std::toupper(static_cast<unsigned char>(entry[1])) == 'L' &&
          std::toupper(static_cast<unsigned char>(entry[2])) == 'L';
 }
+
+// The refused PLU lines of one file: the first few are logged with their
+// reasons, the others only counted, so that a file of bad lines cannot flood
+// the log; their number is logged when the list ends, however it ends.
+class RefusedLines {
+ public:
+  explicit RefusedLines(const ScaleConnection& link) : link_(link) {}
+  ~RefusedLines() {
+    if (refused_ > kRefusedLinesShown) {
+      link_.Log("Строки с ошибками, не записанные в лог: " +
+                    std::to_string(refused_ - kRefusedLinesShown),
+                kLogMain);
+    }
+  }
+  RefusedLines(const RefusedLines&) = delete;
+  RefusedLines& operator=(const RefusedLines&) = delete;
+
+  // Whether the next refused line is logged.
+  bool Shown() const { return refused_ < kRefusedLinesShown; }
+  void Refused(int32_t code, std::string_view line) {
+    if (Shown()) {
+      link_.Log("Ошибка  " + std::to_string(code) + " Строка:" + common::Cp1251ToUtf8(line),
+                kLogMain);
+    }
+    ++refused_;
+  }
+
+ private:
+  const ScaleConnection& link_;
+  int refused_ = 0;
+};
 
 }  // namespace
 
@@ -53,11 +86,18 @@ StepResult ListTransmitter::TransmitPluList() {
   link_.Log(" TransmittPLUList Loop PLUs ...", kLogTrace);
   PluRecordBuilder builder(settings_, link_.Logger());
   PluDatabase::StoreTransaction stores(listSettings_.modeDatabase);
+  RefusedLines refused(link_);
   const auto& lines = lists_.PluLines;
   for (size_t i = 0; i < lines.size(); ++i) {
     try {
+      builder.QuietRefusals(!refused.Shown());
       if (!builder.BuildPluRecord(lines[i], lineState_, lists_)) {
-        if (!RejectLine(builder, lines[i])) return StepResult::Failed(rejectedLineCode_);
+        RaiseRejectedLineCode(builder);
+        refused.Refused(rejectedLineCode_, lines[i]);
+        // The two modes keep a database of the scale's PLUs: a gap would spoil it.
+        if (settings_.twoGroupMode || listSettings_.rangeMode) {
+          return StepResult::Failed(rejectedLineCode_);
+        }
         continue;
       }
       processed_ = true;
@@ -82,15 +122,10 @@ StepResult ListTransmitter::TransmitPluList() {
   return StepResult::Done();
 }
 
-bool ListTransmitter::RejectLine(const PluRecordBuilder& builder, const std::string& line) {
+void ListTransmitter::RaiseRejectedLineCode(const PluRecordBuilder& builder) {
   if (builder.FailureCode() != 0) rejectedLineCode_ = builder.FailureCode();
   if (lineState_.ResultCode != 0) rejectedLineCode_ = lineState_.ResultCode;
   if (lineState_.WrongCsvFormat) rejectedLineCode_ = runtime::kResultWrongCsvFormat;
-  link_.Log(
-      "Ошибка  " + std::to_string(rejectedLineCode_) + " Строка:" + common::Cp1251ToUtf8(line),
-      kLogMain);
-  // The two modes keep a database of the scale's PLUs: a gap would spoil it.
-  return !settings_.twoGroupMode && !listSettings_.rangeMode;
 }
 
 StepResult ListTransmitter::SendKeyLink(int32_t plu) {

@@ -56,7 +56,8 @@ class ListTransmitter {
   static platform::LocalDateTime LocalNow();
 
  private:
-  bool RejectLine(const PluRecordBuilder& builder, const std::string& line);
+  // The code of the line just refused, where it raised one.
+  void RaiseRejectedLineCode(const PluRecordBuilder& builder);
   // The two-group keyboard's key of the PLU, whose key number is the PLU's own.
   StepResult SendKeyLink(int32_t plu);
 

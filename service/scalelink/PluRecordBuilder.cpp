@@ -109,9 +109,8 @@ bool PluRecordBuilder::BuildPluRecord(std::string_view line, importfile::PluLine
   if (!TakePluNumber(in) || !InTwoGroupRange() || !TakePrices(in)) return false;
   FillBarcode(in);
   if (record_.barcodeData.size() != kBarcodeDigits) {
-    log_(
-        "Ошибка. Штрихкод " + Utf8(record_.barcodeData) + " длиннее 14 цифр, plu " + Utf8(pluText_),
-        runtime::kLogError);
+    LogRefusal("Ошибка. Штрихкод " + Utf8(record_.barcodeData) + " длиннее 14 цифр, plu " +
+               Utf8(pluText_));
     return false;
   }
   FillLabelAndPackDate(in);
@@ -130,6 +129,10 @@ bool PluRecordBuilder::BuildPluRecord(std::string_view line, importfile::PluLine
   return true;
 }
 
+void PluRecordBuilder::LogRefusal(const std::string& text) const {
+  if (!quietRefusals_) log_(text, runtime::kLogError);
+}
+
 bool PluRecordBuilder::TakePluNumber(const ImportRecord& in) {
   int64_t number = NumberOf(in.PluNumber);
   std::string_view source = in.PluNumber;
@@ -140,8 +143,8 @@ bool PluRecordBuilder::TakePluNumber(const ImportRecord& in) {
     number = NumberOf(source);
   }
   if (number < 1 || number > kMaxPluNo) {
-    log_("Ошибка преобразования PLU = " + std::to_string(number) + " из значения " + Utf8(source),
-         runtime::kLogError);
+    LogRefusal("Ошибка преобразования PLU = " + std::to_string(number) + " из значения " +
+               Utf8(source));
     return false;
   }
   record_.pluNo = static_cast<int32_t>(number);
@@ -196,8 +199,8 @@ bool PluRecordBuilder::TakePrices(const ImportRecord& in) {
 std::optional<int64_t> PluRecordBuilder::Cents(int64_t value, std::string_view text) {
   int64_t cents = (value + (value >= 0 ? 50 : -50)) / 100;
   if (cents < 0 || cents > kMaxCents) {
-    log_("Ошибка. Цена " + Utf8(text) + " не помещается в запись весов, plu " + Utf8(pluText_),
-         runtime::kLogError);
+    LogRefusal("Ошибка. Цена " + Utf8(text) + " не помещается в запись весов, plu " +
+               Utf8(pluText_));
     return std::nullopt;
   }
   if (value % 100 != 0) {
@@ -625,8 +628,8 @@ bool PluRecordBuilder::WritePluRecord() {
     hex.Digits(r.packTime);
   }
   if (!hex.Fits()) {
-    log_("Ошибка. Поле записи PLU " + std::to_string(r.pluNo) + " не помещается в запись весов",
-         runtime::kLogError);
+    LogRefusal("Ошибка. Поле записи PLU " + std::to_string(r.pluNo) +
+               " не помещается в запись весов");
   }
   return hex.Fits();
 }

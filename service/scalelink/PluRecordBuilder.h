@@ -30,6 +30,8 @@ class PluRecordBuilder {
   // Record number, length and data as hex digits; PreparePluPacket reads it.
   const std::string& HexRecord() const { return hex_.Str(); }
   int32_t FailureCode() const { return failureCode_; }
+  // Why a line is refused goes unlogged, once enough lines of a file have said why.
+  void QuietRefusals(bool quiet) { quietRefusals_ = quiet; }
 
  private:
   bool TakePluNumber(const importfile::ImportRecord& in);
@@ -53,6 +55,7 @@ class PluRecordBuilder {
   void WritePrice2Block();
   void ConvertTexts();
   std::array<char, 256> ConversionTable(bool nameLine) const;
+  void LogRefusal(const std::string& text) const;
 
   const PluSettings& settings_;
   const ModelTraits& traits_;
@@ -65,6 +68,7 @@ class PluRecordBuilder {
   int64_t price2Cents_ = 0;
   HexRecordText hex_;
   int32_t failureCode_ = 0;
+  bool quietRefusals_ = false;
 };
 
 }  // namespace scalelink

@@ -35,6 +35,17 @@ class ServiceEndToEndTest : public ::testing::Test {
     service_ = service::testing::RunningService::Start(home_, temp_.Path());
     ASSERT_TRUE(service_);
   }
+  // A client of the status query, once the service listens.
+  static std::unique_ptr<platform::TcpConnection> StatusClient(uint16_t port) {
+    std::string error;
+    std::unique_ptr<platform::TcpConnection> client;
+    for (int i = 0; i < 100 && !client; ++i) {
+      client = platform::TcpConnection::Connect("127.0.0.1", port, 1s, error);
+      if (!client) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(client) << error;
+    return client;
+  }
 
   testsupport::TempDir temp_;
   fs::path home_ = temp_ / "home";
@@ -52,12 +63,8 @@ TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
       std::to_string(statusPort) + "\r\nUdpReportPort=" + std::to_string(monitor->Port()) +
       "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=91\r\n[DeviceResults]\r\n91=1\r\n");
 
-  std::unique_ptr<platform::TcpConnection> client;
-  for (int i = 0; i < 100 && !client; ++i) {
-    client = platform::TcpConnection::Connect("127.0.0.1", statusPort, 1s, error);
-    if (!client) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(client) << error;
+  auto client = StatusClient(statusPort);
+  ASSERT_TRUE(client);
   const uint8_t request = 1;
   ASSERT_TRUE(client->SendAll({&request, 1}, 1s));
   uint8_t reply[7];
@@ -67,6 +74,36 @@ TEST_F(ServiceEndToEndTest, AnswersStatusQueriesAndReportsToTheMonitor) {
   // The first report comes one period (5 s) after the start.
   EXPECT_EQ(monitor->Receive(10s), (Bytes{2, 0, 0, 0}));
   EXPECT_EQ(monitor->Receive(2s), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 1, 91, 1}));
+}
+
+// Where the status query listens and whom it answers are the settings'; a peer
+// not listed gets no reply.
+TEST_F(ServiceEndToEndTest, StatusQueryListensAndAnswersAsSet) {
+  struct Case {
+    const char* peers;
+    bool answered;
+  };
+  for (const Case& c : {Case{"127.0.0.1", true}, Case{"10.;192.168.", false}}) {
+    uint16_t statusPort = FreeTcpPort();
+    StartService("[SERVER_PARAMETERS]\r\nStatusPort=" + std::to_string(statusPort) +
+                 "\r\nStatusAddress=127.0.0.1\r\nStatusPeers=" + c.peers +
+                 "\r\n[Devices]\r\nTotalNumber=0\r\n");
+    auto client = StatusClient(statusPort);
+    ASSERT_TRUE(client);
+    const uint8_t request = 1;
+    client->SendAll({&request, 1}, 1s);
+    uint8_t reply = 0xEE;
+    long received = client->Receive({&reply, 1}, 3s);
+    if (c.answered) {
+      EXPECT_EQ(received, 1);
+      EXPECT_EQ(reply, 0) << "no devices";
+    } else {
+      // Closed at once, perhaps with a reset for the request it never read.
+      EXPECT_LE(received, 0) << c.peers;
+      EXPECT_FALSE(client->TimedOut()) << c.peers;
+    }
+    service_.reset();
+  }
 }
 
 // An import file for all devices reaches the scale through the batch and the scale thread.

@@ -484,16 +484,29 @@ TEST_F(ParamServerTest, APeerThatLeavesMidBlockOrSaysNothingLosesItsSession) {
   EXPECT_EQ(Client().Status(version), LinkOutcome::kDone);
 }
 
-TEST_F(ParamServerTest, PeersNotAllowedAreClosedAtAccept) {
+// A flood of refused peers writes one line and, at the end of the burst, their number.
+TEST_F(ParamServerTest, PeersNotAllowedAreClosedAtAcceptAndLoggedOncePerBurst) {
   ParamServerOptions options;
   options.allowedPeers = "127.0.0.2; 10.";
   Start(options);
-  auto connection = Connect();
-  uint8_t byte = 0x05;
-  connection->SendAll({&byte, 1}, 2s);
-  EXPECT_LE(connection->Receive({&byte, 1}, 3s), 0);
-  EXPECT_NE(LogText().find("| 01 |Подключение к серверу конфигурации с адреса 127.0.0.1 отклонено"),
-            std::string::npos)
+  constexpr int kPeers = 300;
+  for (int i = 0; i < kPeers; ++i) {
+    auto connection = Connect();
+    uint8_t byte = 0x05;
+    connection->SendAll({&byte, 1}, 2s);
+    EXPECT_LE(connection->Receive({&byte, 1}, 3s), 0);
+  }
+  engine_.reset();
+  auto count = [log = LogText()](const std::string& text) {
+    size_t found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    return found;
+  };
+  EXPECT_EQ(count("| 01 |Подключение к серверу конфигурации с адреса 127.0.0.1 отклонено\r\n"), 1u)
+      << LogText();
+  EXPECT_EQ(count("| 01 |Подключения к серверу конфигурации отклонены: ещё " +
+                  std::to_string(kPeers - 1) + " за "),
+            1u)
       << LogText();
 }
 

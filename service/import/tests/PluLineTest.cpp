@@ -256,20 +256,29 @@ TEST(PluLineTest, SecondPriceIsClearedBeforeEachLine) {
   EXPECT_EQ(state.Record.Price2, "");
 }
 
-TEST(PluLineTest, OldFormIsLoggedAsAWarning) {
+// Once for each file that has the old form, not for each of its lines.
+TEST(PluLineTest, OldFormIsLoggedAsAWarningOncePerFile) {
   testsupport::TempDir dir;
   runtime::LogWriter& log = runtime::LogWriter::Instance();
   log.Open(dir / "zevrasmd.log", true);
   PluLineSettings settings = Settings(1);
   settings.oldFormat11Fields = true;
-  PluLineState state;
   UploadRecords lists;
-  ParsePluLine(";1;2;3;4;1;0;5.00;010;z;N", settings, state, lists);
+  for (int file = 0; file < 2; ++file) {
+    PluLineState state;
+    for (int line = 0; line < 3; ++line) {
+      ParsePluLine(";1;2;3;4;1;0;5.00;010;z;N", settings, state, lists);
+    }
+  }
   log.Close(true);
-  EXPECT_NE(
-      testsupport::ReadFileBytes(dir / "zevrasmd.log")
-          .find("| 02 |Внимание! Используется устаревший формат файла импорта с 11 полями\r\n"),
-      std::string::npos);
+  const std::string text = testsupport::ReadFileBytes(dir / "zevrasmd.log");
+  const std::string warning =
+      "| 02 |Внимание! Используется устаревший формат файла импорта с 11 полями\r\n";
+  size_t found = 0;
+  for (size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1)) {
+    ++found;
+  }
+  EXPECT_EQ(found, 2u) << text;
 }
 
 TEST(PluLineTest, SeparatedWithoutTextRecordsFixture) {

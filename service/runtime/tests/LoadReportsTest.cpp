@@ -102,19 +102,27 @@ class ReportServersTest : public ::testing::Test {
   std::unique_ptr<TEngine> Engine(EngineParts parts) {
     return std::make_unique<TEngine>(ServicePaths{home_.Path()}, std::move(parts), "1.0.0");
   }
+  // Starts engine_ with a status server alone, on loopback and a free port.
+  TStatusServer* StartStatusServer(StatusServerOptions options) {
+    options.address = "127.0.0.1";
+    TStatusServer* server = nullptr;
+    EngineParts parts;
+    parts.statusServer = [&](TEngine& engine) {
+      auto made = std::make_unique<TStatusServer>(engine, 0, options);
+      server = made.get();
+      return made;
+    };
+    engine_ = Engine(std::move(parts));
+    EXPECT_TRUE(server && server->Port() != 0);
+    return server;
+  }
   testsupport::TempDir home_;
+  std::unique_ptr<TEngine> engine_;
 };
 
 TEST_F(ReportServersTest, StatusServerAnswersTheStatusAndTheStateRequests) {
-  TStatusServer* server = nullptr;
-  EngineParts parts;
-  parts.statusServer = [&](TEngine& engine) {
-    auto made = std::make_unique<TStatusServer>(engine, 0, "127.0.0.1");
-    server = made.get();
-    return made;
-  };
-  auto engine = Engine(std::move(parts));
-  ASSERT_TRUE(server && server->Port() != 0);
+  auto* server = StartStatusServer({});
+  ASSERT_TRUE(server);
   std::string error;
   auto client = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
   ASSERT_TRUE(client) << error;
@@ -142,64 +150,93 @@ TEST_F(ReportServersTest, StatusServerAnswersTheStatusAndTheStateRequests) {
   ASSERT_TRUE(second->SendAll({&state, 1}, 1s));
   ASSERT_TRUE(second->ReceiveExact(word, 2s));
   EXPECT_EQ(Bytes(word, word + 4), (Bytes{2, 0, 0, 0}));
-  engine->Lock().Take(1h);
+  engine_->Lock().Take(1h);
   ASSERT_TRUE(second->SendAll({&state, 1}, 1s));
   ASSERT_TRUE(second->ReceiveExact(word, 2s));
   EXPECT_EQ(Bytes(word, word + 4), (Bytes{2, 1, 0, 0}));
 }
 
-// Idle connections from anywhere on the shop's network must not pile up threads.
-TEST_F(ReportServersTest, StatusSessionsAreBoundedInNumberAndIdleTime) {
+// Idle connections from anywhere on the shop's network must neither pile up
+// threads nor hold every session: a newcomer takes the place of the session
+// idle the longest, and only a request counts as activity.
+TEST_F(ReportServersTest, StatusSessionsAreBoundedAndHeldOnlyByRequests) {
   scalelink::testing::ServiceLogCapture log;
-  TStatusServer* server = nullptr;
-  EngineParts parts;
-  parts.statusServer = [&](TEngine& engine) {
-    auto made = std::make_unique<TStatusServer>(engine, 0, "127.0.0.1",
-                                                StatusServerBounds{.sessions = 4, .idle = 2s});
-    server = made.get();
-    return made;
-  };
-  auto engine = Engine(std::move(parts));
-  ASSERT_TRUE(server && server->Port() != 0);
+  auto* server = StartStatusServer({.sessions = 4, .idle = 2s});
+  ASSERT_TRUE(server);
   const size_t threadsBefore = platform::ThreadCount();
-
   std::string error;
+  auto connect = [&] {
+    auto connection = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+    EXPECT_TRUE(connection) << error;
+    return connection;
+  };
+
   std::vector<std::unique_ptr<platform::TcpConnection>> idle;
   for (int i = 0; i < 40; ++i) {
-    idle.push_back(platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error));
-    ASSERT_TRUE(idle.back()) << error;
+    idle.push_back(connect());
+    std::this_thread::sleep_for(2ms);  // a clear order of idleness
   }
-  // Those beyond the bound are closed at once; the first four stay until idle.
+  // Each newcomer closed the oldest silent one; the last four stay.
   uint8_t byte = 0;
-  for (size_t i = 4; i < idle.size(); ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 2s), 0) << i;
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 50ms), -1) << i;
+  for (size_t i = 0; i < 36; ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 2s), 0) << i;
+  for (size_t i = 36; i < idle.size(); ++i) EXPECT_EQ(idle[i]->Receive({&byte, 1}, 50ms), -1) << i;
   EXPECT_LE(platform::ThreadCount(), threadsBefore + 4);
   auto lines = log.Lines();
-  auto refusals = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-    return line.starts_with("02 |Сервер состояния: все сеансы заняты (4)");
+  auto closings = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with(
+        "02 |Сервер состояния: все сеансы заняты (4), сеанс с 127.0.0.1 закрыт ради 127.0.0.1");
   });
-  EXPECT_EQ(refusals, 1) << "one line for the burst";
+  EXPECT_EQ(closings, 1) << "one line for the burst";
 
-  // A session that keeps asking stays past the idle time; silent ones are closed.
-  idle.clear();
-  std::unique_ptr<platform::TcpConnection> monitor;
-  for (int i = 0; i < 50 && !monitor; ++i) {
-    monitor = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
-    if (monitor && monitor->Receive({&byte, 1}, 100ms) == 0) monitor.reset();
-  }
-  ASSERT_TRUE(monitor) << "a real client is served again once the idle ones left";
+  // With every session held, a monitor is served at once, and asking keeps it
+  // past the idle time; a client sending other bytes is closed like a silent one.
+  const uint8_t other = 0;
+  auto chatter = connect();
+  auto monitor = connect();
   const Bytes expected{1, 127, 0, 0, 91, 1, 3};
   uint8_t reply[7];
   const uint8_t request = 1;
-  for (int i = 0; i < 6; ++i) {
+  const auto start = std::chrono::steady_clock::now();
+  bool chatterClosed = false;
+  while (std::chrono::steady_clock::now() - start < 3s) {
     ASSERT_TRUE(monitor->SendAll({&request, 1}, 1s));
-    ASSERT_TRUE(monitor->ReceiveExact(reply, 2s)) << i;
+    ASSERT_TRUE(monitor->ReceiveExact(reply, 2s));
     EXPECT_EQ(Bytes(reply, reply + 7), expected);
-    std::this_thread::sleep_for(500ms);
+    if (chatterClosed) {
+      std::this_thread::sleep_for(300ms);
+    } else {
+      chatterClosed =
+          !chatter->SendAll({&other, 1}, 1s) || chatter->Receive({&byte, 1}, 300ms) == 0;
+    }
   }
-  auto silent = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
-  ASSERT_TRUE(silent);
-  EXPECT_EQ(silent->Receive({&byte, 1}, 5s), 0) << "closed after two seconds of silence";
+  EXPECT_TRUE(chatterClosed) << "bytes other than a request do not hold a session";
+}
+
+TEST_F(ReportServersTest, StatusPeersNotAllowedAreClosedAtOnceAndLoggedPerBurst) {
+  scalelink::testing::ServiceLogCapture log;
+  auto* server = StartStatusServer(
+      {.peerAllowed = [](const std::string& peer) { return peer == "10.0.0.5"; }});
+  ASSERT_TRUE(server);
+  for (int i = 0; i < 100; ++i) {
+    std::string error;
+    auto client = platform::TcpConnection::Connect("127.0.0.1", server->Port(), 2s, error);
+    ASSERT_TRUE(client) << error;
+    const uint8_t request = 1;
+    client->SendAll({&request, 1}, 1s);
+    uint8_t byte = 0;
+    EXPECT_LE(client->Receive({&byte, 1}, 2s), 0) << "no reply to a peer not allowed";
+  }
+  engine_.reset();
+  auto lines = log.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "01 |Сервер состояния: подключение с адреса 127.0.0.1 отклонено"),
+            1);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.starts_with(
+                                "01 |Сервер состояния: подключения отклонены: ещё 99 за ");
+                          }),
+            1);
 }
 
 TEST_F(ReportServersTest, ReporterSendsTheStateWordThenTheDeviceReport) {

@@ -1,4 +1,5 @@
 #include "service/runtime/Log.h"
+#include "service/runtime/LogBurst.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/System.h"
+#include "tools/testsupport/ServiceLogCapture.h"
 #include "tools/testsupport/TestSupport.h"
 
 namespace runtime {
@@ -155,6 +157,37 @@ TEST_F(LogTest, AFailingDiskNeverFailsTheCaller) {
   EXPECT_FALSE(log_.IsOpen());
   EXPECT_NO_THROW(log_.Write("dropped", 0));
   EXPECT_NO_THROW(log_.ArchiveIfOld(1));
+}
+
+// A burst costs its first line and a count, however long it is; a new burst
+// after the period is written again, and a burst cut short by the end still
+// gets its count.
+TEST(LogBurstTest, WritesTheFirstLineAndThenTheCountOfABurst) {
+  using namespace std::chrono_literals;
+  scalelink::testing::ServiceLogCapture log;
+  auto now = std::chrono::steady_clock::time_point{};
+  {
+    LogBurst burst("Refused", kLogError, 10s, [&now] { return now; });
+    for (int i = 0; i < 3000; ++i) {
+      burst.Occurred("Refused peer " + std::to_string(i));
+      now += 1ms;
+    }
+    burst.Tick();
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"01 |Refused peer 0"})) << "period not over";
+    now += 7s;
+    burst.Tick();
+    burst.Occurred("Refused peer A");  // alone in its burst: no count
+    now += 11s;
+    burst.Occurred("Refused peer B");
+    burst.Occurred("Refused peer C");
+  }
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                             "01 |Refused peer 0",
+                             "01 |Refused: ещё 2999 за 3 с",
+                             "01 |Refused peer A",
+                             "01 |Refused peer B",
+                             "01 |Refused: ещё 1 за 1 с",
+                         }));
 }
 
 }  // namespace

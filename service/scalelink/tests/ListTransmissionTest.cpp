@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -315,6 +316,29 @@ TEST_F(ListTransmissionTest, RejectedLinesAreLoggedAndSkipped) {
   // The zero-price PLU goes with the deleted list that follows.
   EXPECT_TRUE(steps_->TransmitDeletedList());
   EXPECT_EQ(scale_->Bytes().back(), Hex("F3 25 00 00 00 02"));
+}
+
+// A file of bad lines costs the log its first refusals and one line with the
+// number of the others, however many there are.
+TEST_F(ListTransmissionTest, RefusedLinesOfAFileAreLoggedUpToTenThenCounted) {
+  AddPlus({1});
+  for (int i = 0; i < 2000; ++i) {
+    lists_.PluLines.push_back(";" + std::to_string(1000000 + i) + ";2012345;1;0;0;3;x");
+  }
+  AddPlus({4});
+  Connect();
+  EXPECT_TRUE(steps_->TransmitPluList());
+  EXPECT_EQ(SentRecordNumbers(), (std::vector<int>{1, 4}));
+  auto lines = log_.Lines();
+  auto count = [&lines](const std::string& text) {
+    return std::count_if(lines.begin(), lines.end(), [&text](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_EQ(count(" Строка:;"), 10);
+  EXPECT_EQ(count(" Ошибка преобразования PLU = "), 10);
+  EXPECT_TRUE(Logged(" Ошибка  0 Строка:;1000009;2012345;1;0;0;3;x"));
+  EXPECT_TRUE(Logged(" Строки с ошибками, не записанные в лог: 1990"));
 }
 
 TEST_F(ListTransmissionTest, TwoGroupModeStopsAtTheFirstRejectedLine) {
