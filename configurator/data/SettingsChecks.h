@@ -24,6 +24,17 @@ enum class SettingsField {
   kAutoIpTo,
   kLabelFormats,
   kFtpTimeout,
+  kScrollRow1,
+  kScrollRow2,
+  kScrollRow3,
+  kShopName1,
+  kShopName2,
+  kShopName3,
+  kShopName4,
+  kShopName5,
+  kShopName6,
+  kShopName7,
+  kShopName8,
 };
 
 // The pages' values before a save, with what the settings have no form for.

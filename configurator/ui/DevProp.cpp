@@ -28,6 +28,7 @@
 #include "configurator/data/Cp1251Text.h"
 #include "configurator/data/DeviceModels.h"
 #include "configurator/data/ImportFormats.h"
+#include "configurator/data/SearchList.h"
 #include "configurator/ui/AddressEdit.h"
 #include "configurator/ui/PageFields.h"
 
@@ -588,7 +589,7 @@ bool TfrmDevProp::EnterFound(const std::string& ip, int kind) {
   if (octets.size() != static_cast<qsizetype>(ipOctets_.size())) return false;
   for (size_t i = 0; i < ipOctets_.size(); ++i)
     ipOctets_[i]->setText(octets[static_cast<qsizetype>(i)]);
-  name_->setText(QStringLiteral("Весы #") + octets.back());
+  name_->setText(FoundScaleName(ip));
   ChooseModelOf(kind);
   return true;
 }

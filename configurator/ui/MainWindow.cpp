@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -25,11 +24,13 @@
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
 #include "configurator/data/ResultLogReader.h"
+#include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
+#include "configurator/ui/ScrollShopPage.h"
 
 namespace configurator::ui {
 
@@ -43,8 +44,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // built. The pages stand in the order "Упаковщики" (never shown), "Устройства",
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
-// the constructor adds those built. No upload to the devices is built yet.
-constexpr std::array<UploadCommand, 0> kOfferedUploads{};
+// the constructor adds those built.
+constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
+                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
+                                     UploadCommand::kSearch};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -66,8 +69,12 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       devicesPage_(new DevicesPage),
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
-      settingsPages_{{{scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage},
-                      {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage}}},
+      scrollShopPage_(new ScrollShopPage),
+      settingsPages_{
+          {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
+            false},
+           {scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage, true},
+           {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage, true}}},
       progress_(new OperationProgress(this)),
       serviceAddress_(new QLabel(this)),
       serviceVersion_(new QLabel(this)) {
@@ -76,6 +83,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   messages_->setMaximumHeight(kMessagesMaxHeight);
 
   pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
+  pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
 
@@ -113,6 +121,11 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scalesPage_, &ScalesPage::CancelClicked, this, &MainWindow::CancelScalesPage);
   connect(scalesPage_, &ScalesPage::PrefixWanted, this,
           [this] { prefixPage_->UsePrefix().setChecked(true); });
+  connect(scrollShopPage_, &ScrollShopPage::SaveClicked, this, &MainWindow::SaveScrollShopPage);
+  connect(scrollShopPage_, &ScrollShopPage::CancelClicked, this, &MainWindow::RevertScrollShopPage);
+  connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
+          [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
+  scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -192,6 +205,7 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 }
 
 void MainWindow::EnableStartButtons() {
+  scrollShopPage_->LoadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }
@@ -233,23 +247,28 @@ void MainWindow::CopyDevice() {
   }
 }
 
-// The search leaves one "address;kind" line per device that answered; each is
-// added as "Добавить" would add it, and the list goes once read.
+// The search lists the devices that answered; those not yet registered are
+// added as "Добавить" would add them, and the list goes once read.
 void MainWindow::AddFoundDevices() {
-  QFile list(QString::fromStdString((devices_.ProgramFolder() / kSearchListName).string()));
-  if (!list.exists()) return;
-  if (!list.open(QIODevice::ReadOnly)) {
-    boxes_.Show(this, {kAttention, list.errorString(), MessageIcon::kWarning});
-    return;
+  const std::filesystem::path file = devices_.ProgramFolder() / kSearchListName;
+  if (std::filesystem::exists(file)) {
+    std::string error;
+    const std::optional<SearchList> list = ReadSearchList(file, error);
+    if (!list) {
+      boxes_.Show(this, {kAttention, QString::fromStdString(error), MessageIcon::kWarning});
+      return;
+    }
+    if (!list->badLines.empty()) {
+      devices_.Log().Write("The search list has " + std::to_string(list->badLines.size()) +
+                           " lines that name no scale; they are left out");
+    }
+    for (const FoundScale& scale : UnregisteredScales(*list, devices_)) {
+      editor_.AddFound(this, scale.ip, scale.kind);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    devicesPage_->Fill(devices_);
   }
-  while (!list.atEnd()) {
-    const QByteArray line = list.readLine().trimmed();
-    const qsizetype separator = line.indexOf(';');
-    if (separator < 0) continue;
-    editor_.AddFound(this, line.left(separator).toStdString(), line.mid(separator + 1).toInt());
-  }
-  list.remove();
-  devicesPage_->Fill(devices_);
   boxes_.Show(this, {kAttention, QStringLiteral("Поиск завершен !"), MessageIcon::kInformation});
 }
 
@@ -278,6 +297,12 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
         StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
     });
   }
+  if (Offered(UploadCommand::kScrollAndShop)) {
+    popup.addAction(QStringLiteral("Загрузить название магазина"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      LoadScrollAndShop(device != nullptr ? device->IP() : std::string(), nullptr);
+    });
+  }
   if (Offered(UploadCommand::kDeleteLogoPictures)) {
     popup.addAction(QStringLiteral("Удалить картинки-логотипы"), this, [this] {
       const TDevice* device = SelectedDevice();
@@ -299,21 +324,27 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
 SettingsDraft MainWindow::PageValues() const {
   SettingsDraft draft;
   draft.settings = devices_.Settings();
-  for (const SettingsTab& tab : settingsPages_) tab.page->Collect(draft);
+  for (const SettingsTab& tab : settingsPages_) {
+    if (tab.common) tab.page->Collect(draft);
+  }
   return draft;
 }
 
 bool MainWindow::Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal) {
   for (const SettingsTab& tab : settingsPages_) tab.page->ShowCorrections(draft.settings);
   if (!refusal) return false;
+  ShowRefusal(*refusal);
+  return true;
+}
+
+void MainWindow::ShowRefusal(const Refusal& refusal) {
   for (const SettingsTab& tab : settingsPages_) {
-    QWidget* field = tab.page->FieldWidget(refusal->field);
+    QWidget* field = tab.page->FieldWidget(refusal.field);
     if (field == nullptr) continue;
     if (pages_->isTabVisible(pages_->indexOf(tab.page))) ShowPageQuietly(*tab.page);
     field->setFocus();
   }
-  boxes_.Show(this, {refusal->caption, refusal->text, MessageIcon::kError});
-  return true;
+  boxes_.Show(this, {refusal.caption, refusal.text, MessageIcon::kError});
 }
 
 MainWindow::SaveOutcome MainWindow::SaveCommonSettings(
@@ -332,7 +363,7 @@ bool MainWindow::SaveDraft(const SettingsDraft& draft) {
 bool MainWindow::StoreCommon(const CommonSettings& values, bool prefixOnly) {
   if (!devices_.SaveCommon(values, prefixOnly)) return false;
   for (const SettingsTab& tab : settingsPages_) {
-    if (!prefixOnly || tab.page == prefixPage_) tab.page->Load(devices_.Settings());
+    if (tab.common && (!prefixOnly || tab.page == prefixPage_)) tab.page->Load(devices_.Settings());
   }
   ShowServiceAddress();
   return true;
@@ -396,6 +427,44 @@ void MainWindow::CancelScalesPage() {
 
 void MainWindow::RevertPrefixPage() {
   prefixPage_->Load(devices_.Settings());
+}
+
+// The rows and the shop lines have a save each; the page is saved when both are.
+MainWindow::SaveOutcome MainWindow::StoreScrollShop() {
+  SettingsDraft draft;
+  draft.settings = devices_.Settings();
+  scrollShopPage_->Collect(draft);
+  if (const std::optional<Refusal> refusal = CheckTextsStorable(draft)) {
+    ShowRefusal(*refusal);
+    return SaveOutcome::kRefused;
+  }
+  if (!devices_.SaveScrollRows(draft.settings.scroll) ||
+      !devices_.SaveShopNames(draft.settings.shop)) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"),
+                       QStringLiteral("Не удалось сохранить бегущие строки и данные о магазине."),
+                       MessageIcon::kError});
+    return SaveOutcome::kFailed;
+  }
+  scrollShopPage_->Load(devices_.Settings());
+  return SaveOutcome::kSaved;
+}
+
+bool MainWindow::SaveScrollShopPage() {
+  if (StoreScrollShop() != SaveOutcome::kSaved) return false;
+  boxes_.Show(this, {QStringLiteral("Информация"),
+                     QStringLiteral("Бегущие строки и данные о магазине успешно сохранены."),
+                     MessageIcon::kInformation});
+  return true;
+}
+
+void MainWindow::RevertScrollShopPage() {
+  scrollShopPage_->Load(devices_.Settings());
+}
+
+// The scales get what the page shows, so it is saved first.
+void MainWindow::LoadScrollAndShop(const std::string& target, QPushButton* starter) {
+  if (StoreScrollShop() != SaveOutcome::kSaved) return;
+  StartOperation(UploadCommand::kScrollAndShop, target, starter);
 }
 
 bool MainWindow::MayLeave(const SettingsTab& tab) {

@@ -29,10 +29,8 @@ class MessageBoxes;
 class OperationProgress;
 class PrefixPage;
 class ScalesPage;
+class ScrollShopPage;
 class SettingsPage;
-
-// Where the search lists the devices that answered, in the program folder.
-inline constexpr const char* kSearchListName = "IPList.list";
 
 // The configurator's window: one page per area of settings, the operations
 // that talk to the service and the devices, and the list of their results.
@@ -49,6 +47,7 @@ class MainWindow : public QMainWindow {
   DevicesPage& Devices() { return *devicesPage_; }
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
+  ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
@@ -72,11 +71,13 @@ class MainWindow : public QMainWindow {
 
  private:
   enum class SaveOutcome { kRefused, kSaved, kFailed };
-  // A settings page with what its own buttons do: save it, show the stored values.
+  // A settings page with what its own buttons do: save it, show the stored
+  // values; common when its keys are among those the common saves write.
   struct SettingsTab {
     SettingsPage* page;
     bool (MainWindow::*save)();
     void (MainWindow::*revert)();
+    bool common;
   };
 
   void BuildMenus();
@@ -97,6 +98,8 @@ class MainWindow : public QMainWindow {
   // Shows what the check changed on every page; true after the refusal is
   // shown on its page, its field focused.
   bool Refused(const SettingsDraft& draft, const std::optional<Refusal>& refusal);
+  // Shows the refusal on the page of its field, the field focused.
+  void ShowRefusal(const Refusal& refusal);
   SaveOutcome SaveCommonSettings(std::optional<Refusal> (*check)(SettingsDraft&));
   // Writes the common settings, or only the prefix page's keys; the pages
   // written then hold the stored values, unedited.
@@ -108,6 +111,13 @@ class MainWindow : public QMainWindow {
   void SendParameters();
   void CancelScalesPage();
   void RevertPrefixPage();
+  // Saves the page's own keys, showing a refusal or a failure.
+  SaveOutcome StoreScrollShop();
+  bool SaveScrollShopPage();
+  void RevertScrollShopPage();
+  // Saves the page's rows and shop lines and loads them into the device at
+  // target, or all devices; a save that fails or is refused loads nothing.
+  void LoadScrollAndShop(const std::string& target, QPushButton* starter);
   // Asks whether to save a page's unsaved edits; false when the technician
   // stays on it, or its save was refused.
   bool MayLeave(const SettingsTab& tab);
@@ -133,8 +143,9 @@ class MainWindow : public QMainWindow {
   DevicesPage* devicesPage_;
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
+  ScrollShopPage* scrollShopPage_;
   // In the order their values are collected.
-  std::array<SettingsTab, 2> settingsPages_;
+  std::array<SettingsTab, 3> settingsPages_;
   QWidget* shownPage_ = nullptr;
   bool switchingQuietly_ = false;
   OperationProgress* progress_;

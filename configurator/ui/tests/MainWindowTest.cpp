@@ -22,6 +22,7 @@
 #include "common/Version.h"
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/data/SearchList.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
@@ -29,8 +30,10 @@
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
+#include "configurator/ui/ScrollShopPage.h"
 #include "configurator/ui/tests/CaptionChecks.h"
 #include "configurator/ui/tests/WindowFixture.h"
+#include "platform/FileLock.h"
 #include "platform/IniFile.h"
 
 namespace configurator::ui {
@@ -86,12 +89,13 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
   void PressAdd() { Click("Add"); }
   void PressProperties() { Click("Properties"); }
   void DoubleClickRow() { emit List().itemDoubleClicked(List().currentItem(), 0); }
-  void CopyFromPopup() {
-    QTimer::singleShot(0, [] {
+  void CopyFromPopup() { ChooseFromPopup(QStringLiteral("Копировать весы")); }
+  void ChooseFromPopup(const QString& command) {
+    QTimer::singleShot(0, [command] {
       auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       ASSERT_NE(popup, nullptr);
       for (QAction* action : popup->actions()) {
-        if (action->text() == QStringLiteral("Копировать весы")) popup->setActiveAction(action);
+        if (action->text() == command) popup->setActiveAction(action);
       }
       QTest::keyClick(popup, Qt::Key_Return);
     });
@@ -110,10 +114,10 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
 
 // Only what is built is offered: no empty page, no command that would end in
 // an error at once.
-TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUploadIsOffered) {
+TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUploadsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{"Устройства", "Весы", "Префикс IP"};
+  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
@@ -122,8 +126,9 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUpload
   EXPECT_EQ(pages.currentWidget(), &window_->Devices());
   EXPECT_TRUE(window_->CommandsMenu().menuAction()->isVisible());
 
-  EXPECT_TRUE(Find<QPushButton>("SyncTime").isHidden());
-  EXPECT_TRUE(Find<QPushButton>("Search").isHidden());
+  EXPECT_FALSE(Find<QPushButton>("SyncTime").isHidden());
+  EXPECT_FALSE(Find<QPushButton>("Search").isHidden());
+  EXPECT_FALSE(Find<QPushButton>("ScrollShopLoad").isHidden());
   List().setCurrentItem(List().topLevelItem(0));
   QStringList popupCommands;
   QTimer::singleShot(0, [&popupCommands] {
@@ -133,7 +138,8 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUpload
     popup->close();
   });
   emit window_->Devices().PopupRequested(QPoint(10, 10));
-  EXPECT_EQ(popupCommands, QStringList({"Копировать весы"}));
+  EXPECT_EQ(popupCommands, QStringList({"&Очистить товары", "Загрузить название магазина",
+                                        "Синхронизировать время", "Копировать весы"}));
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
@@ -154,8 +160,8 @@ TEST_F(MainWindowTest, PagesShowEveryCaptionAndColumnWholeAtTheWindowsSize) {
   window_->resize(1180, 820);
   window_->show();
   EXPECT_EQ(window_->size(), QSize(1180, 820)) << "no page needs more room than that";
-  for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->Scales(),
-                                                       &window_->Prefix()}) {
+  for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->ScrollShop(),
+                                                       &window_->Scales(), &window_->Prefix()}) {
     SCOPED_TRACE(page->metaObject()->className());
     window_->Pages().setCurrentWidget(page);
     QApplication::processEvents();
@@ -1036,6 +1042,316 @@ TEST_F(MainWindowTest, ARefusedFolderOrSendSaysWhy) {
                                            "записана в журнал сервиса."));
   Click("ScalesSend");
   EXPECT_EQ(boxes_.shown.size(), 2U);
+}
+
+// Each command through its own control: the command and target the link is
+// given, the list cleared or kept, the control that waits for the end.
+TEST_F(MainWindowTest, EachUploadCommandStartsForItsTarget) {
+  struct Case {
+    const char* what;
+    std::function<void(MainWindowTest&)> act;
+    std::vector<MessageAnswer> answers;
+    std::optional<std::pair<int, std::string>> started;  // nothing: no start
+    QStringList questions;
+    const char* starter;  // disabled until the end; nullptr: nothing is
+    bool keepsLines;
+  };
+  const QString clearQuestion = "Подтверждение: Вы уверены, что хотите удалить товары на весах?";
+  const Case cases[] = {
+      {"Синхронизировать время",
+       [](MainWindowTest& t) { t.Click("SyncTime"); },
+       {},
+       std::pair{13, std::string()},
+       {},
+       "SyncTime",
+       false},
+      {"popup Синхронизировать время",
+       [](MainWindowTest& t) { t.ChooseFromPopup("Синхронизировать время"); },
+       {},
+       std::pair{14, std::string("127.0.0.10")},
+       {},
+       nullptr,
+       false},
+      {"popup Очистить товары, Да",
+       [](MainWindowTest& t) { t.ChooseFromPopup("&Очистить товары"); },
+       {MessageAnswer::kYes},
+       std::pair{12, std::string("127.0.0.10")},
+       {clearQuestion},
+       nullptr,
+       false},
+      {"popup Очистить товары, Нет",
+       [](MainWindowTest& t) { t.ChooseFromPopup("&Очистить товары"); },
+       {MessageAnswer::kNo},
+       std::nullopt,
+       {clearQuestion},
+       nullptr,
+       true},
+      {"popup Загрузить название магазина",
+       [](MainWindowTest& t) { t.ChooseFromPopup("Загрузить название магазина"); },
+       {},
+       std::pair{10, std::string("127.0.0.10")},
+       {},
+       nullptr,
+       false},
+      {"page's Загрузить в весы",
+       [](MainWindowTest& t) { t.Click("ScrollShopLoad"); },
+       {},
+       std::pair{10, std::string()},
+       {},
+       "ScrollShopLoad",
+       false},
+      {"Автопоиск",
+       [](MainWindowTest& t) { t.Click("Search"); },
+       {},
+       std::pair{16, std::string()},
+       {},
+       "Search",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_.started.clear();
+    Open(kIniHead + kDevices, link_);
+    window_->Messages().addItem(QStringLiteral("earlier"));
+    List().setCurrentItem(List().topLevelItem(1));
+    boxes_.shown.clear();
+    boxes_.answers = c.answers;
+    c.act(*this);
+    QStringList questions;
+    for (const Message& message : boxes_.shown) questions << message.caption + ": " + message.text;
+    EXPECT_EQ(questions, c.questions);
+    if (!c.started) {
+      QTest::qWait(Operations::kStartDelayMs + 200);
+      EXPECT_TRUE(link_.started.empty());
+      EXPECT_EQ(Lines(), QStringList({"earlier"}));
+      continue;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+    EXPECT_EQ(link_.started.front(), *c.started);
+    EXPECT_EQ(Lines(), c.keepsLines ? QStringList({"earlier"}) : QStringList());
+    for (const char* button : {"SyncTime", "Search", "ScrollShopLoad"}) {
+      EXPECT_EQ(Find<QPushButton>(button).isEnabled(),
+                c.starter == nullptr || std::string_view(button) != c.starter)
+          << button;
+    }
+    Post(11, "");
+    for (const char* button : {"SyncTime", "Search", "ScrollShopLoad"}) {
+      EXPECT_TRUE(Find<QPushButton>(button).isEnabled()) << button;
+    }
+  }
+}
+
+// The search over a list written by hand: a new address is added with the
+// model it reported, a registered one is skipped, bad lines are passed over
+// without losing the good ones around them.
+TEST_F(MainWindowTest, TheSearchAddsItsNewScalesAndPassesOverBadLines) {
+  Open(kIniHead + kDevices +
+           "[Device127.0.0.5]\r\nIP=127.0.0.5\r\nName=" + testsupport::W("Весы 5") + "\r\n",
+       link_);
+  Click("Search");
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  testsupport::WriteFileBytes(folder_ / kSearchListName,
+                              "127.0.0.5;1\r\n127.0.0.x;1\r\n\r\n127.0.0.7;1\r\n127.0.0.300;9\r\n"
+                              "127.0.0.8\r\n127.0.0.11;9;1\r\n127.0.0.12;9");
+  Post(11, "");
+
+  const TDevice* seven = devices_->FindByIpNumber(*IpToNumber("127.0.0.7"));
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->Name(), testsupport::W("Весы #7"));
+  EXPECT_EQ(seven->DeviceType(), 1);
+  const TDevice* five = devices_->FindByIpNumber(*IpToNumber("127.0.0.5"));
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->Name(), testsupport::W("Весы 5"));
+  EXPECT_EQ(five->DeviceType(), 0);
+  EXPECT_EQ(Column(0), QStringList({"127.0.0.5", "127.0.0.7", "127.0.0.9", "127.0.0.10",
+                                    "127.0.0.12", "127.0.0.20"}));
+  EXPECT_EQ(Column(1), QStringList({"Весы 5", "Весы #7", "Весы 9", "Весы 10", "Весы #12", "Pack"}));
+  // Written to the registry's file, not only listed.
+  EXPECT_EQ(
+      platform::IniFile(folder_ / kSettingsFileName).ReadString("Device127.0.0.7", "Name", ""),
+      testsupport::W("Весы #7"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / kSearchListName));
+  EXPECT_NE(testsupport::ReadFileBytes(log_.Path()).find("4 lines that name no scale"),
+            std::string::npos);
+  EXPECT_EQ(Captions(), QStringList({"Внимание !: Поиск завершен !"}));
+}
+
+// Without a list the search still ends with its message; a list that cannot
+// be read says why and is kept.
+TEST_F(MainWindowTest, TheSearchEndsWithItsMessageWhateverTheList) {
+  struct Case {
+    const char* what;
+    bool folderInPlace;
+    QString caption;
+    MessageIcon icon;
+  };
+  const Case cases[] = {
+      {"no list", false, "Внимание !: Поиск завершен !", MessageIcon::kInformation},
+      {"a folder in its place", true, "Внимание !: ", MessageIcon::kWarning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link_.started.clear();
+    Open(kIniHead + kDevices, link_);
+    boxes_.shown.clear();
+    if (c.folderInPlace) std::filesystem::create_directories(folder_ / kSearchListName);
+    Click("Search");
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+    Post(11, "");
+    ASSERT_EQ(boxes_.shown.size(), 1U);
+    EXPECT_TRUE(Captions().front().startsWith(c.caption)) << Captions().front().toStdString();
+    EXPECT_EQ(boxes_.shown.front().icon, c.icon);
+    EXPECT_EQ(devices_->Count(), 3);
+    EXPECT_EQ(std::filesystem::exists(folder_ / kSearchListName), c.folderInPlace);
+    std::filesystem::remove_all(folder_ / kSearchListName);
+  }
+}
+
+// "Бегущая строка и магазин" as stored, with an empty second row shown as one
+// blank; the shop lines greyed while the name comes with the import files.
+TEST_F(MainWindowTest, TheScrollAndShopPageShowsTheStoredRowsAndShopLines) {
+  Open(kIniHead + testsupport::W("ScrollMessageRow1=Свежий хлеб\r\nScrollMessageRow2=\r\n"
+                                 "ScrollMessageRow3=Скидки\r\nScrollMessageType1=0\r\n"
+                                 "ScrollMessageType2=4\r\nScrollMessageType3=9\r\n"
+                                 "ScrollMessageSpeed1=2\r\nScrollMessageSpeed2=0\r\n"
+                                 "NoScrollMessages=0\r\nShopName1=ООО Ромашка\r\n"
+                                 "ShopName2=ул. Ленина, 1\r\nShopFontSize1=9\r\n"
+                                 "ShopFontSize2=3\r\nShopNameAligment=1\r\nAutoSNLoading=1\r\n"),
+       link_);
+  const struct {
+    const char* field;
+    QString text;
+  } texts[] = {{"edtRow1", "Свежий хлеб"},    {"edtRow2", " "},
+               {"edtRow3", "Скидки"},         {"edtShop1", "ООО Ромашка"},
+               {"edtShop2", "ул. Ленина, 1"}, {"edtShop3", ""}};
+  for (const auto& [field, text] : texts) EXPECT_EQ(Find<QLineEdit>(field).text(), text) << field;
+  const struct {
+    const char* list;
+    QString shown;
+  } lists[] = {
+      {"cbRowType1", "прокрутка влево"},
+      {"cbRowType2", "мигание"},
+      // A kind the scales do not know shows as the page's default.
+      {"cbRowType3", "неподвижно"},
+      {"cbRowSpeed1", "быстро"},
+      {"cbRowSpeed2", "медленно"},
+      {"cbFontSize1", "M5, размер 18х44"},
+      {"cbFontSize2", "S4, размер 7х16"},
+      {"cbShopNameAligment", "по левому краю"},
+  };
+  for (const auto& [list, shown] : lists) {
+    EXPECT_EQ(Find<QComboBox>(list).currentText(), shown) << list;
+  }
+  EXPECT_FALSE(Find<QCheckBox>("cbNoScrollMessages").isChecked());
+  auto& fromImport = Find<QCheckBox>("cbAutoSNLoad");
+  EXPECT_TRUE(fromImport.isChecked());
+  for (int line = 1; line <= 8; ++line) {
+    EXPECT_FALSE(Find<QLineEdit>(QStringLiteral("edtShop%1").arg(line).toLatin1()).isEnabled());
+    EXPECT_FALSE(Find<QComboBox>(QStringLiteral("cbFontSize%1").arg(line).toLatin1()).isEnabled());
+  }
+  fromImport.setChecked(false);
+  EXPECT_TRUE(Find<QLineEdit>("edtShop8").isEnabled());
+  EXPECT_TRUE(Find<QComboBox>("cbFontSize8").isEnabled());
+  EXPECT_EQ(Find<QLineEdit>("edtRow1").maxLength(), 254);
+  EXPECT_EQ(Find<QLineEdit>("edtShop2").maxLength(), 98);
+}
+
+// "Сохранить" writes the page's keys and nothing else, "Отмена" shows the
+// stored values again; a save the file refuses, or a text it cannot hold, is
+// said and leaves the page edited.
+TEST_F(MainWindowTest, TheScrollAndShopPageSavesRevertsAndSaysWhenItCouldNotSave) {
+  const auto edit = [this] {
+    SetText("edtRow1", "Акция");
+    SetText("edtRow2", "");
+    Find<QComboBox>("cbRowType3").setCurrentIndex(3);
+    Find<QComboBox>("cbRowSpeed3").setCurrentIndex(2);
+    Find<QCheckBox>("cbNoScrollMessages").setChecked(false);
+    SetText("edtShop4", "  Магазин у дома ");
+    Find<QComboBox>("cbFontSize4").setCurrentIndex(7);
+    Find<QComboBox>("cbShopNameAligment").setCurrentIndex(1);
+    Find<QCheckBox>("cbAutoSNLoad").setChecked(true);
+    SetText("Mask", "*.txt");  // another page's: not saved here
+  };
+  window_->show();
+  window_->Pages().setCurrentWidget(&window_->ScrollShop());
+  edit();
+  EXPECT_TRUE(window_->ScrollShop().Edited());
+  Click("ScrollShopSave");
+  EXPECT_EQ(Captions(), QStringList({"Информация: Бегущие строки и данные о магазине успешно "
+                                     "сохранены."}));
+  EXPECT_FALSE(window_->ScrollShop().Edited());
+  EXPECT_EQ(Find<QLineEdit>("edtRow2").text(), QStringLiteral(" "));
+  platform::IniFile ini(folder_ / kSettingsFileName);
+  const std::pair<const char*, std::string> stored[] = {
+      {"ScrollMessageRow1", testsupport::W("Акция")},
+      {"ScrollMessageType3", "3"},
+      {"ScrollMessageSpeed3", "2"},
+      {"NoScrollMessages", "0"},
+      {"ShopName4", testsupport::W("Магазин у дома")},
+      {"ShopFontSize4", "7"},
+      {"ShopNameAligment", "1"},
+      {"AutoSNLoading", "1"},
+      {"Mask", "*.*"},
+  };
+  for (const auto& [key, value] : stored) EXPECT_EQ(ini.ReadString("Main", key, ""), value) << key;
+  // An empty row is written as one blank, which reads back as nothing.
+  EXPECT_NE(IniBytes().find("ScrollMessageRow2= \r\n"), std::string::npos);
+  // The scales page keeps its edit.
+  EXPECT_EQ(Find<QLineEdit>("Mask").text(), QStringLiteral("*.txt"));
+
+  SetText("edtShop4", "Другой");
+  Find<QComboBox>("cbRowType1").setCurrentIndex(2);
+  Click("ScrollShopCancel");
+  EXPECT_EQ(Find<QLineEdit>("edtShop4").text(), QStringLiteral("Магазин у дома"));
+  EXPECT_EQ(Find<QComboBox>("cbRowType1").currentText(), QStringLiteral("прокрутка влево"));
+  EXPECT_FALSE(window_->ScrollShop().Edited());
+
+  // A text outside Windows-1251: refused on its field, nothing written.
+  boxes_.shown.clear();
+  Find<QCheckBox>("cbAutoSNLoad").setChecked(false);
+  SetText("edtShop3", QStringLiteral("Кафе ☕"));
+  Click("ScrollShopSave");
+  EXPECT_EQ(Captions(), QStringList({"Ошибка: Поле \"Название магазина 3\" содержит знак, которого "
+                                     "нет в кодировке Windows-1251."}));
+  EXPECT_EQ(window_->focusWidget(), &Find<QLineEdit>("edtShop3"));
+  EXPECT_EQ(platform::IniFile(folder_ / kSettingsFileName).ReadString("Main", "ShopName3", "-"),
+            "");
+
+  // The file cannot be written: the error, and the page still edited.
+  boxes_.shown.clear();
+  SetText("edtShop3", "Кафе");
+  // A folder where the writers' lock file belongs: every write fails.
+  const auto lockFile = platform::LockFileOf(folder_ / kSettingsFileName);
+  std::filesystem::remove(lockFile);
+  std::filesystem::create_directory(lockFile);
+  Click("ScrollShopSave");
+  EXPECT_EQ(Captions(),
+            QStringList({"Ошибка: Не удалось сохранить бегущие строки и данные о магазине."}));
+  EXPECT_EQ(boxes_.shown.front().icon, MessageIcon::kError);
+  EXPECT_TRUE(window_->ScrollShop().Edited());
+  // Its load saves first: it loads nothing the file could not keep.
+  boxes_.shown.clear();
+  Click("ScrollShopLoad");
+  QTest::qWait(Operations::kStartDelayMs + 200);
+  EXPECT_TRUE(link_.started.empty());
+  EXPECT_EQ(Captions(),
+            QStringList({"Ошибка: Не удалось сохранить бегущие строки и данные о магазине."}));
+}
+
+// Leaving the page with unsaved edits asks like the other pages do.
+TEST_F(MainWindowTest, LeavingTheScrollAndShopPageWithEditsAsksFirst) {
+  window_->Pages().setCurrentWidget(&window_->ScrollShop());
+  SetText("edtRow3", "Новинка");
+  boxes_.answers = {MessageAnswer::kYes};
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  EXPECT_EQ(Captions(), QStringList({"Подтверждение: Сохранить изменения на странице «Бегущая "
+                                     "строка и магазин»?",
+                                     "Информация: Бегущие строки и данные о магазине успешно "
+                                     "сохранены."}));
+  EXPECT_EQ(window_->Pages().currentWidget(), &window_->Devices());
+  EXPECT_EQ(
+      platform::IniFile(folder_ / kSettingsFileName).ReadString("Main", "ScrollMessageRow3", ""),
+      testsupport::W("Новинка"));
 }
 
 }  // namespace
