@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,8 +15,11 @@
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
+#include <fstream>
 
+#include "configurator/data/AddressForms.h"
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/data/SearchList.h"
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
@@ -68,7 +72,53 @@ bool SaveFolderChooser(ScalesPage& page, ScreenshotBoxes& boxes) {
   return saved;
 }
 
+// Starts an upload with starter and waits for its end, whose message the
+// boxes save; then the window with the lines the upload left.
+bool SaveUploadEnd(MainWindow& window, QPushButton& starter, const QString& name,
+                   ScreenshotBoxes& boxes) {
+  constexpr int kLongestUploadMs = 5000;
+  starter.click();
+  QElapsedTimer waited;
+  waited.start();
+  while (window.OperationRunning() && waited.elapsed() < kLongestUploadMs) Settle();
+  Settle();
+  return !window.OperationRunning() && boxes.Save(window, name);
+}
+
+// A time sync that every scale took, one that a scale missed, and a search
+// that found a new scale and one already listed.
+bool SaveUploadEnds(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes,
+                    ScriptedUploads& uploads) {
+  std::vector<quint32> addresses;
+  for (int i = 0; i < devices.Count(); ++i) {
+    addresses.push_back(NumberToInAddr(devices.Items(i).IpNumber()));
+  }
+  DevicesPage& page = window.Devices();
+  window.Pages().setCurrentWidget(&page);
+  uploads.next.clear();
+  for (quint32 address : addresses) uploads.next.emplace_back(UploadCode::kDone, address);
+  bool saved = SaveUploadEnd(window, page.SyncTime(), QStringLiteral("upload-done"), boxes);
+  if (!uploads.next.empty()) uploads.next.back().first = UploadCode::kNoAnswer;
+  saved =
+      SaveUploadEnd(window, page.SyncTime(), QStringLiteral("upload-incomplete"), boxes) && saved;
+  uploads.next.clear();
+  std::ofstream(devices.ProgramFolder() / kSearchListName, std::ios::binary)
+      << "127.0.0.11;9\r\n"
+      << (devices.Count() > 0 ? devices.Items(0).IP() : std::string("127.0.0.12")) << ";1\r\n";
+  return SaveUploadEnd(window, page.Search(), QStringLiteral("search-done"), boxes) && saved;
+}
+
 }  // namespace
+
+void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/) {
+  lastCommand_ = command;
+  for (const auto& [code, address] : next) emit UploadResult(code, address);
+  emit UploadResult(UploadCode::kFinished, 0);
+}
+
+void ScriptedUploads::SendParameters(RegistrySnapshot /*snapshot*/) {
+  emit ParametersResult(linkformat::LinkOutcome::kNoConnection, {});
+}
 
 ScreenshotBoxes::ScreenshotBoxes(std::filesystem::path folder) : folder_(std::move(folder)) {
   std::filesystem::create_directories(folder_);
@@ -101,7 +151,8 @@ bool ScreenshotBoxes::Save(QWidget& widget, const QString& name) {
   return saved;
 }
 
-int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes) {
+int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes,
+                    ScriptedUploads& uploads) {
   bool saved = true;
   QTabWidget& pages = window.Pages();
   for (int i = 0; i < pages.count(); ++i) {
@@ -133,6 +184,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   if (resultLog != nullptr) resultLog->close();
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
+  saved = SaveUploadEnds(window, devices, boxes, uploads) && saved;
   // The about box, the question about unsaved edits, a refused save and a
   // send's question come through the message boxes.
   for (QAction* action : window.menuBar()->actions()) {

@@ -2,8 +2,12 @@
 
 #include <QString>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "configurator/data/Devices.h"
+#include "configurator/data/OperationLink.h"
 #include "configurator/ui/MessageBoxes.h"
 
 namespace configurator::ui {
@@ -25,9 +29,27 @@ class ScreenshotBoxes : public MessageBoxes {
   int messageCount_ = 0;
 };
 
+// The screenshot run's link: no scale is asked; an upload posts the outcomes
+// set before it started, then its end, so that the run shows how uploads end.
+class ScriptedUploads : public OperationLink {
+ public:
+  bool Busy() const override { return false; }
+  void StartUpload(UploadCommand command, const std::string& target) override;
+  void SendParameters(RegistrySnapshot snapshot) override;
+  UploadCommand LastCommand() const override { return lastCommand_; }
+  void Cancel() override {}
+
+  // The next upload's outcomes, each with the packed address of its device.
+  std::vector<std::pair<UploadCode, quint32>> next;
+
+ private:
+  UploadCommand lastCommand_{};
+};
+
 // Shows every visible page and window of the configurator in turn and saves
 // each as a picture, the device dialog on the first device of devices; the
-// program's exit code.
-int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes);
+// program's exit code. The window's uploads go over uploads.
+int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes& boxes,
+                    ScriptedUploads& uploads);
 
 }  // namespace configurator::ui

@@ -110,7 +110,11 @@ int main(int argc, char** argv) {
                          configurator::ui::MessageIcon::kError});
     return 1;
   }
-  configurator::ServiceOperationLink link(log);
+  configurator::ServiceOperationLink serviceLink(log);
+  // The screenshot run asks no scale.
+  configurator::ui::ScriptedUploads scriptedUploads;
+  configurator::OperationLink& link =
+      screenshotBoxes ? static_cast<configurator::OperationLink&>(scriptedUploads) : serviceLink;
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });
@@ -118,6 +122,8 @@ int main(int argc, char** argv) {
   window.resize(1180, 820);
   window.show();
   splash.finish(&window);
-  if (screenshotBoxes) return configurator::ui::TakeScreenshots(window, devices, *screenshotBoxes);
+  if (screenshotBoxes) {
+    return configurator::ui::TakeScreenshots(window, devices, *screenshotBoxes, scriptedUploads);
+  }
   return QApplication::exec();
 }
