@@ -1354,5 +1354,25 @@ TEST_F(MainWindowTest, LeavingTheScrollAndShopPageWithEditsAsksFirst) {
       testsupport::W("Новинка"));
 }
 
+// The common saves neither take the page's unsaved texts nor show them away,
+// nor are they refused for a text of this page.
+TEST_F(MainWindowTest, TheCommonSavesLeaveTheScrollAndShopPageAlone) {
+  window_->show();
+  SetText("edtRow1", QStringLiteral("Кофе ☕"));
+  SetText("edtShop2", "Открыто");
+  SetText("Mask", "*.txt");
+  Click("ScalesSave");
+  SetText("AutoIPTo", "100");
+  Click("PrefixSave");
+  EXPECT_EQ(Captions(), QStringList({"Информация: Общие параметры успешно сохранены."}));
+  platform::IniFile ini(folder_ / kSettingsFileName);
+  EXPECT_EQ(ini.ReadString("Main", "Mask", ""), "*.txt");
+  EXPECT_EQ(ini.ReadString("Main", "AutoIPTo", ""), "100");
+  EXPECT_EQ(ini.ReadString("Main", "ShopName2", "-"), "-");
+  EXPECT_EQ(Find<QLineEdit>("edtRow1").text(), QStringLiteral("Кофе ☕"));
+  EXPECT_EQ(Find<QLineEdit>("edtShop2").text(), QStringLiteral("Открыто"));
+  EXPECT_TRUE(window_->ScrollShop().Edited());
+}
+
 }  // namespace
 }  // namespace configurator::ui
