@@ -19,8 +19,9 @@ namespace {
 
 // What the scale's records hold of one text: its length is one byte.
 constexpr int kRecordTextLength = 254;
-// The first two shop lines are printed in the label's head, which holds no more.
-constexpr int kHeadShopLineLength = 98;
+// The scroll rows and the first two shop lines are edited in fields of this
+// length; the other shop lines only meet the record's bound.
+constexpr int kShortLineLength = 98;
 constexpr int kStillType = 1;    // "неподвижно"
 constexpr int kNormalSpeed = 1;  // "нормально"
 
@@ -75,7 +76,7 @@ ScrollShopPage::ScrollShopPage(QWidget* parent)
     const int row = static_cast<int>(i) + 1;
     rows_[i] = new QLineEdit(scrollBox);
     rows_[i]->setObjectName(QStringLiteral("edtRow%1").arg(row));
-    rows_[i]->setMaxLength(kRecordTextLength);
+    rows_[i]->setMaxLength(kShortLineLength);
     types_[i] = NewList(kRowTypes, QStringLiteral("cbRowType%1").arg(row));
     types_[i]->setCurrentIndex(kStillType);
     speeds_[i] = NewList(kRowSpeeds, QStringLiteral("cbRowSpeed%1").arg(row));
@@ -104,7 +105,7 @@ ScrollShopPage::ScrollShopPage(QWidget* parent)
     const int line = static_cast<int>(i) + 1;
     shopLines_[i] = new QLineEdit(shopBox);
     shopLines_[i]->setObjectName(QStringLiteral("edtShop%1").arg(line));
-    shopLines_[i]->setMaxLength(i < 2 ? kHeadShopLineLength : kRecordTextLength);
+    shopLines_[i]->setMaxLength(i < 2 ? kShortLineLength : kRecordTextLength);
     fonts_[i] = NewList(kFontSizes, QStringLiteral("cbFontSize%1").arg(line));
     shopGrid->addWidget(new QLabel(QString::number(line), shopBox), line, 0);
     shopGrid->addWidget(shopLines_[i], line, 1);

@@ -1252,7 +1252,7 @@ TEST_F(MainWindowTest, TheScrollAndShopPageShowsTheStoredRowsAndShopLines) {
   fromImport.setChecked(false);
   EXPECT_TRUE(Find<QLineEdit>("edtShop8").isEnabled());
   EXPECT_TRUE(Find<QComboBox>("cbFontSize8").isEnabled());
-  EXPECT_EQ(Find<QLineEdit>("edtRow1").maxLength(), 254);
+  EXPECT_EQ(Find<QLineEdit>("edtRow1").maxLength(), 98);
   EXPECT_EQ(Find<QLineEdit>("edtShop2").maxLength(), 98);
 }
 
