@@ -74,8 +74,12 @@ std::string ScaleLoadState::Create(const fs::path& file) {
   return {};
 }
 
+// A write-ahead log: a commit appends to one file, and only Distrust waits
+// for the disk (see Record).
 bool ScaleLoadState::MakeTables() {
-  return database_.Execute(
+  return database_.Execute("pragma journal_mode=wal") &&
+         database_.Execute("pragma synchronous=full") &&
+         database_.Execute(
              "create table if not exists held (plu integer primary key, hash integer not null)") &&
          database_.Execute(
              "create table if not exists facts (name text primary key, value integer not null)");
@@ -97,7 +101,10 @@ void ScaleLoadState::Forget() {
 }
 
 bool ScaleLoadState::Record(const Change& change) {
-  if (!database_.Execute("begin immediate")) {
+  // A record lost with the power leaves the state untrusted, as Distrust
+  // left it on the disk: the next load is full. Not waiting for the disk
+  // saves most of what the state costs.
+  if (!database_.Execute("pragma synchronous=normal") || !database_.Execute("begin immediate")) {
     error_ = database_.Error();
     return false;
   }
