@@ -92,8 +92,8 @@ std::string PluFile(int plus = kPlus, int repricedEvery = 0) {
   for (int plu = 1; plu <= plus; ++plu) {
     const bool repriced = repricedEvery > 0 && plu % repricedEvery == 0;
     text += "A;" + std::to_string(plu) + ";2" + std::to_string(100000 + plu) +
-            (repriced ? ";13.10" : ";12.50") + ";0;0;5;Колбаса докторская " +
-            std::to_string(plu) + "\r\n";
+            (repriced ? ";13.10" : ";12.50") + ";0;0;5;Колбаса докторская " + std::to_string(plu) +
+            "\r\n";
   }
   return common::Utf8ToCp1251(text);
 }
@@ -157,8 +157,7 @@ class Service {
         home_ / "ZEVRASMD.ini",
         std::string("[COMMON]\r\nIPAdress=") + kAddressPrefix +
             "\r\nVerInterval=1\r\nImportType=1\r\nstartLoadStatus=1\r\n" + commonKeys +
-            "ExportDir=" +
-            (home_ / "export").string() + "\r\nLogoDir=" + home_.string() +
+            "ExportDir=" + (home_ / "export").string() + "\r\nLogoDir=" + home_.string() +
             "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) + "\r\n" +
             devices + types + "[DeviceConstBC]\r\nTotalNumber=" + count + "\r\n");
     auto program = platform::ExecutableDirectory() / "ZevraSMD";

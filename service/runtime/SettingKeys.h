@@ -511,11 +511,7 @@ inline constexpr SettingKey kRows[] = {
      .written = {.value = "100", .atSettings = true}},
     // Each scale gets only the PLU records that differ from what it holds,
     // and the deletions; off, every load sends the whole file.
-    {.id = kDeltaLoads,
-     .section = kCommon,
-     .key = "DeltaLoads",
-     .type = kBool,
-     .batch = kPlain},
+    {.id = kDeltaLoads, .section = kCommon, .key = "DeltaLoads", .type = kBool, .batch = kPlain},
     // Days after which a scale loaded with DeltaLoads gets the whole file
     // again, in case it was cleared or replaced by hand; 0: every load.
     {.id = kFullLoadDays,

@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 using runtime::kLogMain;
 using runtime::kLogTrace;
 
-bool Exists(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
-}
-
 }  // namespace
 
 DeltaLoad::DeltaLoad(const ScaleLog& log, DeltaLoadSettings settings)
@@ -37,7 +32,8 @@ uint64_t DeltaLoad::Hash(std::span<const uint8_t> bytes) {
 }
 
 void DeltaLoad::Begin() {
-  requested_ = Exists(RequestFile(settings_.home, settings_.address));
+  std::error_code ignored;
+  requested_ = fs::exists(RequestFile(settings_.home, settings_.address), ignored);
   const std::string why = WhyFull(state_.Open(file_));
   full_ = !why.empty();
   if (full_) {
@@ -144,9 +140,8 @@ void DeltaLoad::Record() {
 }
 
 void DeltaLoad::LogCounts() const {
-  log_(" PLU отправлено: " + std::to_string(sent_) +
-           ", пропущено без изменений: " + std::to_string(skipped_) +
-           ", удалено: " + std::to_string(deletions_),
+  log_(" PLU отправлено: " + std::to_string(sent_) + ", пропущено без изменений: " +
+           std::to_string(skipped_) + ", удалено: " + std::to_string(deletions_),
        kLogMain);
 }
 

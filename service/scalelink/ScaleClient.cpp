@@ -11,8 +11,8 @@
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
-#include "service/scalelink/DeltaLoad.h"
 #include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/DeltaLoad.h"
 #include "service/scalelink/DravoBase.h"
 #include "service/scalelink/ImageHelper.h"
 #include "service/scalelink/KeyList.h"
@@ -306,8 +306,7 @@ bool TScaleClnt::Load::TransmitLists() {
   // A database started afresh, for a new PluRange or in place of a file that
   // could not be read, asks for a fresh PLU file too.
   bool freshPluFile = (!modes_.rangeMode && a_.engine.deleteFirstFlag) ||
-                      (twoGroup_ && twoGroup_->RangeChanged()) ||
-                      (database && database->Rebuilt());
+                      (twoGroup_ && twoGroup_->RangeChanged()) || (database && database->Rebuilt());
   // A delta leaves the scale holding exactly the file by deleting what the
   // file no longer names, once the records have gone.
   const bool deleteMissing = freshPluFile && delta_ && !delta_->Full();

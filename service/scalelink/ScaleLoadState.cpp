@@ -13,11 +13,6 @@ constexpr std::string_view kTrusted = "trusted";
 constexpr std::string_view kCleared = "cleared";
 constexpr std::string_view kFullLoadDay = "fullLoadDay";
 
-bool Exists(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::symlink_status(path, ignored));
-}
-
 }  // namespace
 
 fs::path ScaleLoadState::FileOf(const fs::path& folder, std::string_view address) {
@@ -27,7 +22,8 @@ fs::path ScaleLoadState::FileOf(const fs::path& folder, std::string_view address
 std::string ScaleLoadState::Open(const fs::path& file) {
   file_ = file;
   std::string problem = "файла нет";
-  if (Exists(file)) {
+  std::error_code ignored;
+  if (fs::exists(fs::symlink_status(file, ignored))) {
     problem = Read(file);
     if (problem.empty()) return problem;
     database_.Close();
@@ -52,18 +48,15 @@ std::string ScaleLoadState::Read(const fs::path& file) {
   if (!MakeTables() || !database_.Execute("begin immediate")) return database_.Error();
   facts_ = {};
   records_.clear();
-  const bool read =
-      database_.Query("select name, value from facts", {},
-                      [this](const SqlRow& row) {
-                        const std::string name = row.Text(0);
-                        const int64_t value = row.Integer(1);
-                        if (name == kTrusted) facts_.trusted = value != 0;
-                        if (name == kCleared) facts_.cleared = value != 0;
-                        if (name == kFullLoadDay) facts_.fullLoadDay = value;
-                      }) &&
-      database_.Query("select plu, hash from held", {}, [this](const SqlRow& row) {
-        records_[static_cast<int32_t>(row.Integer(0))] = std::bit_cast<uint64_t>(row.Integer(1));
-      });
+  const bool read = database_.Query("select name, value from facts", {}, [this](const SqlRow& row) {
+    const std::string name = row.Text(0);
+    const int64_t value = row.Integer(1);
+    if (name == kTrusted) facts_.trusted = value != 0;
+    if (name == kCleared) facts_.cleared = value != 0;
+    if (name == kFullLoadDay) facts_.fullLoadDay = value;
+  }) && database_.Query("select plu, hash from held", {}, [this](const SqlRow& row) {
+    records_[static_cast<int32_t>(row.Integer(0))] = std::bit_cast<uint64_t>(row.Integer(1));
+  });
   std::string reason = read ? "" : database_.Error();
   database_.Execute("rollback");
   return reason;
@@ -108,10 +101,9 @@ bool ScaleLoadState::Record(const Change& change) {
     error_ = database_.Error();
     return false;
   }
-  const std::pair<std::string_view, int64_t> facts[] = {
-      {kCleared, change.facts.cleared ? 1 : 0},
-      {kFullLoadDay, change.facts.fullLoadDay},
-      {kTrusted, change.facts.trusted ? 1 : 0}};
+  const std::pair<std::string_view, int64_t> facts[] = {{kCleared, change.facts.cleared ? 1 : 0},
+                                                        {kFullLoadDay, change.facts.fullLoadDay},
+                                                        {kTrusted, change.facts.trusted ? 1 : 0}};
   const bool written =
       (!change.replaceAll || database_.Execute("delete from held")) &&
       database_.ExecuteRows("insert or replace into held (plu, hash) values (?, ?)",

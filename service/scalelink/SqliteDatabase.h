@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <system_error>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 

@@ -65,15 +65,15 @@ class ServiceLoadTest : public ::testing::Test {
   void WriteSettings() {
     fs::create_directories(exportDir_);
     if (!fs::exists(home_ / "ZEVRASMD.ini")) {
-      WriteFileBytes(
-          home_ / "ZEVRASMD.ini",
-          "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\n" + commonKeys_ +
-              "ExportDir=" + exportDir_.string() + "\r\nLogoDir=" + home_.string() +
-              "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
-              "\r\nDebugMode=4\r\n"
-              "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
-              "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
-              "[DeviceConstBC]\r\nTotalNumber=2\r\n");
+      WriteFileBytes(home_ / "ZEVRASMD.ini",
+                     "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\n" +
+                         commonKeys_ + "ExportDir=" + exportDir_.string() +
+                         "\r\nLogoDir=" + home_.string() +
+                         "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
+                         "\r\nDebugMode=4\r\n"
+                         "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
+                         "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
+                         "[DeviceConstBC]\r\nTotalNumber=2\r\n");
     }
   }
 

@@ -142,8 +142,8 @@ TEST_F(DeltaLoadTest, OnlyChangedRecordsAreSent) {
   const std::string file = PluFile(kPlus);
   std::vector<Bytes> first = Load(file);
   EXPECT_EQ(Records(first), Range(1, kPlus));
-  EXPECT_TRUE(Logged(FullBecause("состояние весов " + StateFile().string() +
-                                 " не прочитано: файла нет")));
+  EXPECT_TRUE(
+      Logged(FullBecause("состояние весов " + StateFile().string() + " не прочитано: файла нет")));
   EXPECT_TRUE(Logged(Counts(kPlus, 0, 0)));
 
   std::vector<Bytes> second = Load(file);
