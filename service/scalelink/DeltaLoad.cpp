@@ -121,6 +121,9 @@ void DeltaLoad::Record() {
   change.replaceAll = replaceAll_;
   if (replaceAll_) {
     change.records.assign(held_.begin(), held_.end());
+    // Rows in the order of their keys are appended; in any other order each
+    // one is inserted into the middle of the table.
+    std::sort(change.records.begin(), change.records.end());
   } else {
     change.records = changed_;
     change.deleted = deleted_;
