@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -75,13 +76,30 @@ struct DeltaFigures {
   Seconds delta{};
   uint64_t fullExchanges = 0;
   uint64_t deltaExchanges = 0;
-  // Microseconds per record: the state in memory (tmpfs), where only the
-  // work counts, and on the disk, where each load also waits once for the
-  // disk to keep the state's untrusted mark.
+  // Microseconds per record: the processor time with the state in memory
+  // (tmpfs), and the time on the clock with the state on the disk, where each
+  // load also waits once for the disk to keep the state's untrusted mark.
   double fullStatePerRecord = 0;
   double deltaStatePerRecord = 0;
   double fullStatePerRecordOnDisk = 0;
   double deltaStatePerRecordOnDisk = 0;
+};
+
+// The time on the clock, or the processor time of this process.
+class Stopwatch {
+ public:
+  explicit Stopwatch(bool processorTime) : processorTime_(processorTime) {}
+  double Microseconds() const {
+    if (processorTime_) {
+      return static_cast<double>(std::clock() - processorStart_) * 1e6 / CLOCKS_PER_SEC;
+    }
+    return Seconds(Clock::now() - start_).count() * 1e6;
+  }
+
+ private:
+  bool processorTime_;
+  Clock::time_point start_ = Clock::now();
+  std::clock_t processorStart_ = std::clock();
 };
 
 constexpr Case kDeltaCase{50, 2};
@@ -310,7 +328,8 @@ bool Measure(const Case& run, int repeat, std::optional<Seconds> idle, const std
 // process, with the state in folder: a full load into an empty state, then a
 // load in which one record in kDeltaChangedEvery differs. Records of the given
 // length, as the service sent.
-std::pair<double, double> StateCostPerRecord(const fs::path& folder, size_t recordLength) {
+std::pair<double, double> StateCostPerRecord(const fs::path& folder, size_t recordLength,
+                                             bool processorTime) {
   const fs::path home = folder / "zevra-service-bench-state";
   fs::remove_all(home);
   fs::create_directories(home);
@@ -322,7 +341,7 @@ std::pair<double, double> StateCostPerRecord(const fs::path& folder, size_t reco
   }
   const auto perRecord = [&](int changedEvery) {
     scalelink::DeltaLoad load(log, {.home = home, .address = address, .today = 20000});
-    const auto start = Clock::now();
+    const Stopwatch stopwatch(processorTime);
     load.Begin();
     for (int plu = 1; plu <= kDeltaPlus; ++plu) {
       std::vector<uint8_t>& record = records[static_cast<size_t>(plu - 1)];
@@ -330,7 +349,7 @@ std::pair<double, double> StateCostPerRecord(const fs::path& folder, size_t reco
       if (!load.Unchanged(plu, record)) load.Acknowledged();
     }
     load.Record();
-    return Seconds(Clock::now() - start).count() * 1e6 / kDeltaPlus;
+    return stopwatch.Microseconds() / kDeltaPlus;
   };
   const double full = perRecord(0);
   const double delta = perRecord(kDeltaChangedEvery);
@@ -360,9 +379,9 @@ bool MeasureDelta(DeltaFigures& figures, std::string& error) {
     figures.deltaExchanges = shop.Received().packets - middle.packets;
     const size_t recordLength = (middle.bytes - before.bytes) / figures.fullExchanges;
     std::tie(figures.fullStatePerRecord, figures.deltaStatePerRecord) =
-        StateCostPerRecord("/dev/shm", recordLength);
+        StateCostPerRecord("/dev/shm", recordLength, true);
     std::tie(figures.fullStatePerRecordOnDisk, figures.deltaStatePerRecordOnDisk) =
-        StateCostPerRecord(fs::temp_directory_path(), recordLength);
+        StateCostPerRecord(fs::temp_directory_path(), recordLength, false);
   }
   return true;
 }
@@ -432,11 +451,11 @@ void PrintDelta(const DeltaFigures& f) {
               static_cast<unsigned long long>(f.deltaExchanges));
   const double faster = f.full / f.delta;
   PrintTarget("delta load: full load's time / delta load's", faster, " x", faster >= 20, ">= 20");
-  PrintTarget("hashes and state per record, full load", f.fullStatePerRecord, " us",
+  PrintTarget("hashes and state per record, full load (CPU)", f.fullStatePerRecord, " us",
               f.fullStatePerRecord < 1, "< 1 us");
-  PrintTarget("hashes and state per record, delta load", f.deltaStatePerRecord, " us",
+  PrintTarget("hashes and state per record, delta load (CPU)", f.deltaStatePerRecord, " us",
               f.deltaStatePerRecord < 1, "< 1 us");
-  std::printf("  the same with the state on the disk, one synced write a load: %.2f us, %.2f us\n",
+  std::printf("  on the clock, the state on the disk, one synced write a load: %.2f us, %.2f us\n",
               f.fullStatePerRecordOnDisk, f.deltaStatePerRecordOnDisk);
 }
 
