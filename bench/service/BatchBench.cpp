@@ -6,13 +6,19 @@
 // that of a minimal stop-and-wait client against the same scales, and the
 // service's peak memory; then the ratios against their targets.
 //
-//   service_bench [--repeat N] [--idle SECONDS] [SCALES:MS ...]
+// The case "delta" loads 10,000 PLUs into 50 scales at 2 ms with DeltaLoads
+// on, first whole and then with 2 % of the prices changed, and tells both
+// times; then, in this process, what the records' hashes and the scale's
+// state cost per record.
 //
-// Without cases it runs 1, 50 and 255 scales at 10 ms and 1 and 50 at 2 ms
-// (some minutes). Run it on a quiet machine.
+//   service_bench [--repeat N] [--idle SECONDS] [SCALES:MS | delta ...]
+//
+// Without cases it runs 1, 50 and 255 scales at 10 ms, 1 and 50 at 2 ms and
+// the delta case (some minutes). Run it on a quiet machine.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -21,11 +27,13 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "common/Cp1251.h"
 #include "platform/Process.h"
 #include "platform/System.h"
+#include "service/scalelink/DeltaLoad.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -42,6 +50,9 @@ constexpr const char* kAddressPrefix = "127.0.0.";
 constexpr int kMostScales = 255;
 constexpr int kPlus = 5000;
 constexpr const char* kFileName = "plu_all.dat";
+// The delta case: so many PLUs, one in kDeltaChangedEvery with a new price.
+constexpr int kDeltaPlus = 10000;
+constexpr int kDeltaChangedEvery = 50;
 
 struct Case {
   int scales = 1;
@@ -60,11 +71,47 @@ struct Figures {
   std::optional<double> idlePercentOfACore;
 };
 
-std::string PluFile() {
+struct DeltaFigures {
+  Seconds full{};
+  Seconds delta{};
+  uint64_t fullExchanges = 0;
+  uint64_t deltaExchanges = 0;
+  // Microseconds per record: the processor time with the state in memory
+  // (tmpfs), and the time on the clock with the state on the disk, where each
+  // load also waits once for the disk to keep the state's untrusted mark.
+  double fullStatePerRecord = 0;
+  double deltaStatePerRecord = 0;
+  double fullStatePerRecordOnDisk = 0;
+  double deltaStatePerRecordOnDisk = 0;
+};
+
+// The time on the clock, or the processor time of this process.
+class Stopwatch {
+ public:
+  explicit Stopwatch(bool processorTime) : processorTime_(processorTime) {}
+  double Microseconds() const {
+    if (processorTime_) {
+      return static_cast<double>(std::clock() - processorStart_) * 1e6 / CLOCKS_PER_SEC;
+    }
+    return Seconds(Clock::now() - start_).count() * 1e6;
+  }
+
+ private:
+  bool processorTime_;
+  Clock::time_point start_ = Clock::now();
+  std::clock_t processorStart_ = std::clock();
+};
+
+constexpr Case kDeltaCase{50, 2};
+
+// PLUs 1 to plus; every repricedEvery-th costs more, when given.
+std::string PluFile(int plus = kPlus, int repricedEvery = 0) {
   std::string text;
-  for (int plu = 1; plu <= kPlus; ++plu) {
+  for (int plu = 1; plu <= plus; ++plu) {
+    const bool repriced = repricedEvery > 0 && plu % repricedEvery == 0;
     text += "A;" + std::to_string(plu) + ";2" + std::to_string(100000 + plu) +
-            ";12.50;0;0;5;Колбаса докторская " + std::to_string(plu) + "\r\n";
+            (repriced ? ";13.10" : ";12.50") + ";0;0;5;Колбаса докторская " + std::to_string(plu) +
+            "\r\n";
   }
   return common::Utf8ToCp1251(text);
 }
@@ -112,7 +159,7 @@ class Shop {
 // The real service on a home of its own whose device list holds the case's scales.
 class Service {
  public:
-  Service(const Case& run, std::string& error)
+  Service(const Case& run, std::string& error, const std::string& commonKeys = "")
       : home_(fs::temp_directory_path() / ("zevra-service-bench-" + std::to_string(run.scales))),
         scales_(run.scales) {
     fs::remove_all(home_);
@@ -127,8 +174,8 @@ class Service {
     testsupport::WriteFileBytes(
         home_ / "ZEVRASMD.ini",
         std::string("[COMMON]\r\nIPAdress=") + kAddressPrefix +
-            "\r\nVerInterval=1\r\nImportType=1\r\nstartLoadStatus=1\r\nExportDir=" +
-            (home_ / "export").string() + "\r\nLogoDir=" + home_.string() +
+            "\r\nVerInterval=1\r\nImportType=1\r\nstartLoadStatus=1\r\n" + commonKeys +
+            "ExportDir=" + (home_ / "export").string() + "\r\nLogoDir=" + home_.string() +
             "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(kSocketPort) + "\r\n" +
             devices + types + "[DeviceConstBC]\r\nTotalNumber=" + count + "\r\n");
     auto program = platform::ExecutableDirectory() / "ZevraSMD";
@@ -277,6 +324,68 @@ bool Measure(const Case& run, int repeat, std::optional<Seconds> idle, const std
   return MeasureClient(run, batch, figures.clientCpuPerExchange, error);
 }
 
+// What the records' hashes and the scale's state cost per record, in this
+// process, with the state in folder: a full load into an empty state, then a
+// load in which one record in kDeltaChangedEvery differs. Records of the given
+// length, as the service sent.
+std::pair<double, double> StateCostPerRecord(const fs::path& folder, size_t recordLength,
+                                             bool processorTime) {
+  const fs::path home = folder / "zevra-service-bench-state";
+  fs::remove_all(home);
+  fs::create_directories(home);
+  const std::string address = "127.0.0.1";
+  const scalelink::ScaleLog log(address);
+  std::vector<std::vector<uint8_t>> records(kDeltaPlus, std::vector<uint8_t>(recordLength));
+  for (size_t i = 0; i < records.size(); ++i) {
+    for (size_t at = 0; at < recordLength; ++at) records[i][at] = static_cast<uint8_t>(i * 31 + at);
+  }
+  const auto perRecord = [&](int changedEvery) {
+    scalelink::DeltaLoad load(log, {.home = home, .address = address, .today = 20000});
+    const Stopwatch stopwatch(processorTime);
+    load.Begin();
+    for (int plu = 1; plu <= kDeltaPlus; ++plu) {
+      std::vector<uint8_t>& record = records[static_cast<size_t>(plu - 1)];
+      if (changedEvery > 0 && plu % changedEvery == 0) record.back() ^= 1;
+      if (!load.Unchanged(plu, record)) load.Acknowledged();
+    }
+    load.Record();
+    return stopwatch.Microseconds() / kDeltaPlus;
+  };
+  const double full = perRecord(0);
+  const double delta = perRecord(kDeltaChangedEvery);
+  fs::remove_all(home);
+  return {full, delta};
+}
+
+// The real service with DeltaLoads on loads the file whole into fresh scales,
+// then the same file with 2 % of its prices changed.
+bool MeasureDelta(DeltaFigures& figures, std::string& error) {
+  Shop shop;
+  if (!shop.Open(kDeltaCase, error)) return false;
+  {
+    Service service(kDeltaCase, error, "DeltaLoads=1\r\n");
+    if (!service.Running()) {
+      if (error.empty()) error = "the service ended at its start";
+      return false;
+    }
+    Seconds pollWait;
+    const scalesim::Traffic before = shop.Received();
+    if (!service.Load(PluFile(kDeltaPlus), pollWait, figures.full, error)) return false;
+    const scalesim::Traffic middle = shop.Received();
+    if (!service.Load(PluFile(kDeltaPlus, kDeltaChangedEvery), pollWait, figures.delta, error)) {
+      return false;
+    }
+    figures.fullExchanges = middle.packets - before.packets;
+    figures.deltaExchanges = shop.Received().packets - middle.packets;
+    const size_t recordLength = (middle.bytes - before.bytes) / figures.fullExchanges;
+    std::tie(figures.fullStatePerRecord, figures.deltaStatePerRecord) =
+        StateCostPerRecord("/dev/shm", recordLength, true);
+    std::tie(figures.fullStatePerRecordOnDisk, figures.deltaStatePerRecordOnDisk) =
+        StateCostPerRecord(fs::temp_directory_path(), recordLength, false);
+  }
+  return true;
+}
+
 void PrintHeader() {
   std::printf("%6s %5s %7s %9s %9s %9s %9s %12s %12s %8s\n", "scales", "ms", "batches", "exchanges",
               "poll s", "load s", "wall s", "service us", "client us", "peak MB");
@@ -333,6 +442,23 @@ void PrintTargets(const std::vector<Figures>& all) {
   }
 }
 
+void PrintDelta(const DeltaFigures& f) {
+  std::printf("\nDelta loads: %d PLUs, 1 in %d repriced, %d scales at %d ms\n", kDeltaPlus,
+              kDeltaChangedEvery, kDeltaCase.scales, kDeltaCase.latencyMs);
+  std::printf("  %-12s %9.2f s %9llu exchanges\n", "full load", f.full.count(),
+              static_cast<unsigned long long>(f.fullExchanges));
+  std::printf("  %-12s %9.2f s %9llu exchanges\n", "delta load", f.delta.count(),
+              static_cast<unsigned long long>(f.deltaExchanges));
+  const double faster = f.full / f.delta;
+  PrintTarget("delta load: full load's time / delta load's", faster, " x", faster >= 20, ">= 20");
+  PrintTarget("hashes and state per record, full load (CPU)", f.fullStatePerRecord, " us",
+              f.fullStatePerRecord < 1, "< 1 us");
+  PrintTarget("hashes and state per record, delta load (CPU)", f.deltaStatePerRecord, " us",
+              f.deltaStatePerRecord < 1, "< 1 us");
+  std::printf("  on the clock, the state on the disk, one synced write a load: %.2f us, %.2f us\n",
+              f.fullStatePerRecordOnDisk, f.deltaStatePerRecordOnDisk);
+}
+
 bool ParseNumber(std::string_view text, int& value) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() && value >= 0;
@@ -346,9 +472,10 @@ bool ParseCase(std::string_view text, Case& run) {
 }
 
 int Usage() {
-  std::cerr << "usage: service_bench [--repeat N] [--idle SECONDS] [SCALES:MS ...]\n"
+  std::cerr << "usage: service_bench [--repeat N] [--idle SECONDS] [SCALES:MS | delta ...]\n"
                "  SCALES 1 to 255 simulated scales answering each record after MS ms;\n"
-               "  by default 1:10 50:10 255:10 1:2 50:2, each batch once, 10 s idle\n";
+               "  delta: 10,000 PLUs into 50 scales at 2 ms, whole and then 2 % changed;\n"
+               "  by default 1:10 50:10 255:10 1:2 50:2 delta, each batch once, 10 s idle\n";
   return 2;
 }
 
@@ -358,10 +485,13 @@ int main(int argc, char** argv) {
   int repeat = 1;
   int idleSeconds = 10;
   std::vector<Case> cases;
+  bool delta = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     Case run;
-    if ((argument == "--repeat" || argument == "--idle") && i + 1 < argc) {
+    if (argument == "delta") {
+      delta = true;
+    } else if ((argument == "--repeat" || argument == "--idle") && i + 1 < argc) {
       if (!ParseNumber(argv[++i], argument == "--repeat" ? repeat : idleSeconds)) return Usage();
     } else if (ParseCase(argument, run)) {
       cases.push_back(run);
@@ -370,7 +500,10 @@ int main(int argc, char** argv) {
     }
   }
   if (repeat < 1) return Usage();
-  if (cases.empty()) cases = {{1, 10}, {50, 10}, {kMostScales, 10}, {1, 2}, {50, 2}};
+  if (cases.empty() && !delta) {
+    cases = {{1, 10}, {50, 10}, {kMostScales, 10}, {1, 2}, {50, 2}};
+    delta = true;
+  }
   // The service is idle long after its largest load.
   size_t largest = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -396,6 +529,15 @@ int main(int argc, char** argv) {
     all.push_back(figures);
   }
   PrintTargets(all);
+  if (delta) {
+    DeltaFigures figures;
+    std::string error;
+    if (!MeasureDelta(figures, error)) {
+      std::fprintf(stderr, "delta loads: %s\n", error.c_str());
+      return 1;
+    }
+    PrintDelta(figures);
+  }
   std::printf("load average after: %s\n", LoadAverage().c_str());
   return 0;
 }

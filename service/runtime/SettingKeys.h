@@ -70,6 +70,8 @@ enum class Setting : uint8_t {
   kRetryMaxPause,
   kRetryAttempts,
   kFtpTimeout,
+  kDeltaLoads,
+  kFullLoadDays,
   kReserved1,
   kClearLabels,
   kLoadDravoTare,
@@ -507,6 +509,16 @@ inline constexpr SettingKey kRows[] = {
      .readDefault = "100",
      .batch = kPlain,
      .written = {.value = "100", .atSettings = true}},
+    // Each scale gets only the PLU records that differ from what it holds,
+    // and the deletions; off, every load sends the whole file.
+    {.id = kDeltaLoads, .section = kCommon, .key = "DeltaLoads", .type = kBool, .batch = kPlain},
+    // Days after which a scale loaded with DeltaLoads gets the whole file
+    // again, in case it was cleared or replaced by hand; 0: every load.
+    {.id = kFullLoadDays,
+     .section = kCommon,
+     .key = "FullLoadDays",
+     .readDefault = "7",
+     .batch = kPlain},
     {.id = kReserved1,
      .section = kCommon,
      .key = "Reserved1",
@@ -1019,7 +1031,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 127);
+static_assert(std::size(kSettingKeys) == 129);
 
 namespace setting_rows {
 

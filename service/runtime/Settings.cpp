@@ -318,6 +318,8 @@ BatchSettings ServiceSettings::ReadBatchSettings() {
   file.Read(kRetryMaxPause, b.retryMaxPause);
   file.Read(kRetryAttempts, b.retryAttempts);
   file.Read(kFtpTimeout, b.ftpTimeout);
+  file.Read(kDeltaLoads, b.deltaLoads);
+  file.Read(kFullLoadDays, b.fullLoadDays);
   file.Read(kReserved1, b.reserved1);
   file.Read(kClearLabels, b.clearLabels);
   file.Read(kLoadDravoTare, b.loadDravoTare);

@@ -146,6 +146,8 @@ struct BatchSettings {
   int retryMaxPause = DefaultInteger(Setting::kRetryMaxPause);            // seconds
   int retryAttempts = DefaultInteger(Setting::kRetryAttempts);
   int ftpTimeout = DefaultInteger(Setting::kFtpTimeout);
+  bool deltaLoads = DefaultBool(Setting::kDeltaLoads);
+  int fullLoadDays = DefaultInteger(Setting::kFullLoadDays);
   bool reserved1 = DefaultBool(Setting::kReserved1);
   bool clearLabels = DefaultBool(Setting::kClearLabels);
   bool loadDravoTare = DefaultBool(Setting::kLoadDravoTare);

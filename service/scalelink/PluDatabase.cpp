@@ -1,12 +1,11 @@
 #include "service/scalelink/PluDatabase.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/Cp1251.h"
-#include "platform/System.h"
 #include "service/runtime/Log.h"
 
 namespace scalelink {
@@ -17,19 +16,6 @@ namespace fs = std::filesystem;
 bool Exists(const fs::path& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path, ignored));
-}
-
-// A journal left beside a database belongs to it: beside another file SQLite
-// would play it into that one.
-bool RenameWithJournals(const fs::path& from, const fs::path& to, std::error_code& error) {
-  fs::rename(from, to, error);
-  if (error) return false;
-  for (const char* journal : {"-journal", "-wal", "-shm"}) {
-    const fs::path companion = from.string() + journal;
-    std::error_code ignored;
-    if (Exists(companion)) fs::rename(companion, to.string() + journal, ignored);
-  }
-  return true;
 }
 
 }  // namespace
@@ -59,7 +45,7 @@ void PluDatabase::TakeOverOldFiles(const fs::path& folder,
     const fs::path file = FileOf(folder, *owners.begin());
     if (Exists(file)) continue;
     std::error_code error;
-    if (RenameWithJournals(old, file, error)) {
+    if (RenameDatabase(old, file, error)) {
       runtime::Log("База plu " + old.string() + " теперь " + file.string(), runtime::kLogMain);
     } else {
       runtime::Log("Ошибка. База plu " + old.string() + " не переименована в " + file.string() +
@@ -113,21 +99,14 @@ std::string PluDatabase::Failure() {
 }
 
 bool PluDatabase::MoveAside(const fs::path& file) {
-  const platform::LocalDateTime now = platform::ToLocal(std::chrono::system_clock::now());
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
-                now.hour, now.minute, now.second);
-  fs::path aside = file.string() + stamp;
-  for (int copy = 2; Exists(aside); ++copy) {
-    aside = file.string() + stamp + "-" + std::to_string(copy);
-  }
   std::error_code error;
-  if (!RenameWithJournals(file, aside, error)) {
+  std::optional<fs::path> aside = MoveDatabaseAside(file, error);
+  if (!aside) {
     log_(" Ошибка. База plu " + file.string() + " не отложена: " + error.message(),
          runtime::kLogMain);
     return false;
   }
-  log_(" База plu " + file.string() + " сохранена как " + aside.string() + " и создаётся заново",
+  log_(" База plu " + file.string() + " сохранена как " + aside->string() + " и создаётся заново",
        runtime::kLogMain);
   return true;
 }

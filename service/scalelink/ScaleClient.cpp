@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "service/runtime/ResultCode.h"
 #include "service/scalelink/Configurator.h"
 #include "service/scalelink/CsvFiles.h"
+#include "service/scalelink/DeltaLoad.h"
 #include "service/scalelink/DravoBase.h"
 #include "service/scalelink/ImageHelper.h"
 #include "service/scalelink/KeyList.h"
@@ -57,6 +59,9 @@ class TScaleClnt::Load {
   bool UploadOnlyImages();
   bool UploadOnlyLabels();
   bool TransmitLists();
+  // A data load of records over TCP outside the keyboard modes, with DeltaLoads on.
+  bool SendsOnlyChanges() const;
+  DeltaLoadSettings DeltaSettings() const;
   void OpenModeDatabase();
   void LoadAfterLists();
 
@@ -71,6 +76,7 @@ class TScaleClnt::Load {
   CsvFileSet files_;
   std::optional<ConfiguratorRun> configurator_;
   ScaleConnection link_;
+  std::optional<DeltaLoad> delta_;
   std::unique_ptr<ScaleTransport> transport_;
   // The keyboard mode of the load, when it has one, and its database.
   std::unique_ptr<TDravoBase> twoGroup_;
@@ -127,7 +133,27 @@ TScaleClnt::Load::Load(const ScaleLoadArguments& arguments,
            .rangeMode = modes_.rangeMode,
            .exportDir = batch.exportDir,
            .ftp = ftp_};
-  transport_ = MakeScaleTransport(modes_.ftpMode, link_, files_, plu_, ftp_);
+  if (SendsOnlyChanges()) delta_.emplace(log_, DeltaSettings());
+  transport_ =
+      MakeScaleTransport(modes_.ftpMode, link_, files_, plu_, ftp_, delta_ ? &*delta_ : nullptr);
+}
+
+bool TScaleClnt::Load::SendsOnlyChanges() const {
+  return a_.batch.deltaLoads && imageFiles_.empty() && lists_.LabelFiles.empty() &&
+         !modes_.ftpMode && !TraitsOf(a_.device.type).csvRecords && !modes_.twoGroupMode &&
+         !modes_.rangeMode;
+}
+
+DeltaLoadSettings TScaleClnt::Load::DeltaSettings() const {
+  const platform::LocalDateTime now = a_.clock();
+  const std::chrono::sys_days today{std::chrono::year(now.year) /
+                                    std::chrono::month(static_cast<unsigned>(now.month)) /
+                                    std::chrono::day(static_cast<unsigned>(now.day))};
+  return {.home = a_.home,
+          .address = a_.address,
+          .deleteFirst = a_.engine.deleteFirstFlag,
+          .fullLoadDays = a_.batch.fullLoadDays,
+          .today = today.time_since_epoch().count()};
 }
 
 int32_t TScaleClnt::Load::Execute() {
@@ -197,6 +223,8 @@ void TScaleClnt::Load::OpenModeDatabase() {
 void TScaleClnt::Load::RunSteps() {
   OpenModeDatabase();
   if (modes_.ftpMode && !PrepareKeyFiles()) return;
+  // Before the connection: a scale that cannot be reached gets a full load next time.
+  if (delta_) delta_->Begin();
   link_.Log(" start connection", kLogTrace);
   if (StepResult connected = link_.StartConnection(); !connected) {
     Ends(connected);
@@ -277,16 +305,25 @@ bool TScaleClnt::Load::TransmitLists() {
                             &ListTransmitter::TransmitDeletedList, &ListTransmitter::TransmitTime};
   // A database started afresh, for a new PluRange or in place of a file that
   // could not be read, asks for a fresh PLU file too.
-  const bool freshPluFile = (!modes_.rangeMode && a_.engine.deleteFirstFlag) ||
-                            (twoGroup_ && twoGroup_->RangeChanged()) ||
-                            (database && database->Rebuilt());
+  bool freshPluFile = (!modes_.rangeMode && a_.engine.deleteFirstFlag) ||
+                      (twoGroup_ && twoGroup_->RangeChanged()) || (database && database->Rebuilt());
+  // A delta leaves the scale holding exactly the file by deleting what the
+  // file no longer names, once the records have gone.
+  const bool deleteMissing = freshPluFile && delta_ && !delta_->Full();
+  if (deleteMissing) freshPluFile = false;
   if (modes_.rangeMode || freshPluFile) std::swap(order[0], order[1]);
   if (freshPluFile) lists_.DeletedList = {"ALL"};
   StepResult lists;
   for (Step step : order) {
+    if (deleteMissing && step == &ListTransmitter::TransmitDeletedList) {
+      lists_.DeletedList = delta_->Missing();
+    }
     lists = (steps.*step)();
     if (!lists) break;
+    // The time comes last: the PLUs and the deletions have gone.
+    if (delta_ && step == order[1]) delta_->Record();
   }
+  if (delta_) delta_->LogCounts();
   deleteAll_ = steps.DeleteAll();
   wrongCsvFormat_ = steps.WrongCsvFormat();
   if (lists && !steps.Processed()) {

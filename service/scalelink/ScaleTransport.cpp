@@ -1,5 +1,6 @@
 #include "service/scalelink/ScaleTransport.h"
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -48,12 +49,14 @@ bool LogShopNameStart(const ScaleConnection& link) {
 }  // namespace
 
 TcpRecordTransport::TcpRecordTransport(ScaleConnection& link, const CsvFileSet& files,
-                                       const PluSettings& settings, media::FtpUploadSettings upload)
+                                       const PluSettings& settings, media::FtpUploadSettings upload,
+                                       DeltaLoad* delta)
     : link_(link),
       files_(files),
       writer_(link, files, CsvPluWriter::Output::kRecords, settings.showNullSellByDate,
               settings.ingrFontSize, settings.messFontSize),
-      upload_(std::move(upload)) {}
+      upload_(std::move(upload)),
+      delta_(delta) {}
 
 StepResult TcpRecordTransport::StartPlus() {
   return StepResult::Done();
@@ -68,6 +71,10 @@ StepResult TcpRecordTransport::SendPlu(const PluRecordBuilder& builder, size_t i
     return StepResult::Done();
   }
   size_t length = link_.PreparePluPacket(csvLine ? csvRecord : builder.HexRecord());
+  if (delta_ && length != 0 &&
+      delta_->Unchanged(builder.Record().pluNo, link_.PacketBuffer().first(length))) {
+    return StepResult::Done();
+  }
   if (ScaleLog::Passes(kLogTrace)) {
     link_.Log("Sending record " + std::to_string(index) + " TransmittPLUList " + link_.Address() +
                   " " + common::Cp1251ToUtf8(line),
@@ -75,6 +82,7 @@ StepResult TcpRecordTransport::SendPlu(const PluRecordBuilder& builder, size_t i
   }
   if (length != 0) {
     if (StepResult sent = SendPluPacket(link_.PacketBuffer().first(length)); !sent) return sent;
+    if (delta_) delta_->Acknowledged();
   }
   if (csvLine) return writer_.WritePluTexts(builder.Record());
   return StepResult::Done();
@@ -167,7 +175,17 @@ StepResult TcpRecordTransport::DeletePlu(std::string_view pluDigits) {
     return StepResult::Done();
   }
   if (deletionLength_ == 6) HexToBytes(pluDigits, std::span(deletion_).subspan(2));
-  return SendDeletion();
+  StepResult deleted = SendDeletion();
+  if (!deleted || !delta_) return deleted;
+  // After an "ALL" every deletion clears the file again.
+  if (deletionLength_ == 2) {
+    delta_->Cleared();
+  } else {
+    int32_t plu = 0;
+    std::from_chars(pluDigits.data(), pluDigits.data() + pluDigits.size(), plu);
+    delta_->Deleted(plu);
+  }
+  return deleted;
 }
 
 StepResult TcpRecordTransport::DeleteAll() {
@@ -175,7 +193,9 @@ StepResult TcpRecordTransport::DeleteAll() {
   if (link_.Traits().csvRecords) return StepResult::Done();
   deletion_[0] = kCommandClear;
   deletionLength_ = 2;
-  return SendDeletion();
+  StepResult cleared = SendDeletion();
+  if (cleared && delta_) delta_->Cleared();
+  return cleared;
 }
 
 StepResult TcpRecordTransport::SendDeletion() {
@@ -308,9 +328,10 @@ StepResult CsvFileTransport::Finish(bool deleteAll) {
 std::unique_ptr<ScaleTransport> MakeScaleTransport(bool ftpMode, ScaleConnection& link,
                                                    const CsvFileSet& files,
                                                    const PluSettings& settings,
-                                                   media::FtpUploadSettings upload) {
+                                                   media::FtpUploadSettings upload,
+                                                   DeltaLoad* delta) {
   if (ftpMode) return std::make_unique<CsvFileTransport>(link, files, settings, std::move(upload));
-  return std::make_unique<TcpRecordTransport>(link, files, settings, std::move(upload));
+  return std::make_unique<TcpRecordTransport>(link, files, settings, std::move(upload), delta);
 }
 
 }  // namespace scalelink

@@ -10,6 +10,7 @@
 #include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/CsvPluWriter.h"
+#include "service/scalelink/DeltaLoad.h"
 #include "service/scalelink/ListRecords.h"
 #include "service/scalelink/PluRecordBuilder.h"
 #include "service/scalelink/PluSettings.h"
@@ -44,11 +45,12 @@ class ScaleTransport {
 
 // Records over the connection. Models that take CSV text send their PLU lines
 // as records with their texts after them, and keep deletions in the load's PLU
-// file; the RM-5800 takes its time as a file by FTP.
+// file; the RM-5800 takes its time as a file by FTP. With a delta load, a PLU
+// record the scale holds already is left out, and what the scale took is told to it.
 class TcpRecordTransport : public ScaleTransport {
  public:
   TcpRecordTransport(ScaleConnection& link, const CsvFileSet& files, const PluSettings& settings,
-                     media::FtpUploadSettings upload);
+                     media::FtpUploadSettings upload, DeltaLoad* delta = nullptr);
 
   StepResult StartPlus() override;
   StepResult SendPlu(const PluRecordBuilder& builder, size_t index, std::string_view line) override;
@@ -72,6 +74,7 @@ class TcpRecordTransport : public ScaleTransport {
   const CsvFileSet& files_;
   CsvPluWriter writer_;
   media::FtpUploadSettings upload_;
+  DeltaLoad* delta_;
   // Deletions go one by one (F3) until an "ALL" clears the file (F2), for
   // itself and every deletion after it.
   uint8_t deletion_[6] = {kCommandDelete, kFilePlu};
@@ -103,10 +106,12 @@ class CsvFileTransport : public ScaleTransport {
   TcpRecordTransport records_;
 };
 
-// The transport of a load: CSV files when the device is loaded by FTP, else records.
+// The transport of a load: CSV files when the device is loaded by FTP, else
+// records, left out where the delta load finds them unchanged.
 std::unique_ptr<ScaleTransport> MakeScaleTransport(bool ftpMode, ScaleConnection& link,
                                                    const CsvFileSet& files,
                                                    const PluSettings& settings,
-                                                   media::FtpUploadSettings upload);
+                                                   media::FtpUploadSettings upload,
+                                                   DeltaLoad* delta = nullptr);
 
 }  // namespace scalelink

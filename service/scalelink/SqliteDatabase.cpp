@@ -2,10 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <memory>
+
+#include "platform/System.h"
 
 namespace scalelink {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct StatementCloser {
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -65,15 +70,17 @@ bool SqliteDatabase::Execute(std::string_view sql, const std::vector<SqlValue>& 
   return Query(sql, values, [](const SqlRow&) {});
 }
 
-bool SqliteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& values,
-                           const std::function<void(const SqlRow&)>& onRow) {
+bool SqliteDatabase::Prepare(std::string_view sql, sqlite3_stmt*& prepared) {
+  prepared = nullptr;
   if (database_ == nullptr) return Fail();
-  sqlite3_stmt* prepared = nullptr;
   if (sqlite3_prepare_v2(database_, sql.data(), static_cast<int>(sql.size()), &prepared, nullptr) !=
       SQLITE_OK) {
     return Fail();
   }
-  Statement statement(prepared);
+  return true;
+}
+
+bool SqliteDatabase::Bind(sqlite3_stmt* prepared, const std::vector<SqlValue>& values) {
   int index = 1;
   for (const SqlValue& value : values) {
     int bound = std::holds_alternative<int64_t>(value)
@@ -84,6 +91,15 @@ bool SqliteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& va
     if (bound != SQLITE_OK) return Fail();
     ++index;
   }
+  return true;
+}
+
+bool SqliteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& values,
+                           const std::function<void(const SqlRow&)>& onRow) {
+  sqlite3_stmt* prepared = nullptr;
+  if (!Prepare(sql, prepared)) return false;
+  Statement statement(prepared);
+  if (!Bind(prepared, values)) return false;
   for (;;) {
     int step = sqlite3_step(prepared);
     if (step == SQLITE_DONE) break;
@@ -93,6 +109,52 @@ bool SqliteDatabase::Query(std::string_view sql, const std::vector<SqlValue>& va
   error_.clear();
   locked_ = false;
   return true;
+}
+
+bool SqliteDatabase::ExecuteRows(
+    std::string_view sql, size_t count,
+    const std::function<void(size_t row, std::vector<SqlValue>& values)>& fill) {
+  sqlite3_stmt* prepared = nullptr;
+  if (!Prepare(sql, prepared)) return false;
+  Statement statement(prepared);
+  std::vector<SqlValue> values;
+  for (size_t row = 0; row < count; ++row) {
+    values.clear();
+    fill(row, values);
+    if (!Bind(prepared, values)) return false;
+    if (sqlite3_step(prepared) != SQLITE_DONE) return Fail();
+    sqlite3_reset(prepared);
+  }
+  error_.clear();
+  locked_ = false;
+  return true;
+}
+
+bool RenameDatabase(const fs::path& from, const fs::path& to, std::error_code& error) {
+  fs::rename(from, to, error);
+  if (error) return false;
+  for (const char* journal : {"-journal", "-wal", "-shm"}) {
+    const fs::path companion = from.string() + journal;
+    std::error_code ignored;
+    if (fs::exists(fs::symlink_status(companion, ignored))) {
+      fs::rename(companion, to.string() + journal, ignored);
+    }
+  }
+  return true;
+}
+
+std::optional<fs::path> MoveDatabaseAside(const fs::path& file, std::error_code& error) {
+  const platform::LocalDateTime now = platform::ToLocal(std::chrono::system_clock::now());
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, ".%04d%02d%02d-%02d%02d%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  fs::path aside = file.string() + stamp;
+  std::error_code ignored;
+  for (int copy = 2; fs::exists(fs::symlink_status(aside, ignored)); ++copy) {
+    aside = file.string() + stamp + "-" + std::to_string(copy);
+  }
+  if (!RenameDatabase(file, aside, error)) return std::nullopt;
+  return aside;
 }
 
 }  // namespace scalelink

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -47,6 +49,10 @@ class SqliteDatabase {
   bool ReadOnly() const;
 
   bool Execute(std::string_view sql, const std::vector<SqlValue>& values = {});
+  // The statement once for each of count rows, prepared once; fill sets the
+  // values of row i. Many rows cost a fraction of as many Execute calls.
+  bool ExecuteRows(std::string_view sql, size_t count,
+                   const std::function<void(size_t row, std::vector<SqlValue>& values)>& fill);
   // Hands each row to onRow in turn; false on an error.
   bool Query(std::string_view sql, const std::vector<SqlValue>& values,
              const std::function<void(const SqlRow&)>& onRow);
@@ -57,10 +63,22 @@ class SqliteDatabase {
 
  private:
   bool Fail();
+  // Prepares sql; false with the failure kept.
+  bool Prepare(std::string_view sql, sqlite3_stmt*& prepared);
+  bool Bind(sqlite3_stmt* prepared, const std::vector<SqlValue>& values);
 
   sqlite3* database_ = nullptr;
   std::string error_;
   bool locked_ = false;
 };
+
+// Renames a database file with the journals beside it: beside another file
+// SQLite would play them into that one.
+bool RenameDatabase(const std::filesystem::path& from, const std::filesystem::path& to,
+                    std::error_code& error);
+// Moves a file that cannot be used, and its journals, to a free name with the
+// time; the new name, or nothing with the error when it stays.
+std::optional<std::filesystem::path> MoveDatabaseAside(const std::filesystem::path& file,
+                                                       std::error_code& error);
 
 }  // namespace scalelink

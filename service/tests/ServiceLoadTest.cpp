@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -64,15 +65,15 @@ class ServiceLoadTest : public ::testing::Test {
   void WriteSettings() {
     fs::create_directories(exportDir_);
     if (!fs::exists(home_ / "ZEVRASMD.ini")) {
-      WriteFileBytes(
-          home_ / "ZEVRASMD.ini",
-          "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
-              exportDir_.string() + "\r\nLogoDir=" + home_.string() +
-              "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
-              "\r\nDebugMode=4\r\n"
-              "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
-              "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
-              "[DeviceConstBC]\r\nTotalNumber=2\r\n");
+      WriteFileBytes(home_ / "ZEVRASMD.ini",
+                     "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\n" +
+                         commonKeys_ + "ExportDir=" + exportDir_.string() +
+                         "\r\nLogoDir=" + home_.string() +
+                         "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" + std::to_string(socketPort_) +
+                         "\r\nDebugMode=4\r\n"
+                         "[Devices]\r\nTotalNumber=2\r\nScale1=91\r\nScale2=92\r\n"
+                         "[DeviceTypes]\r\nTotalNumber=2\r\nScale1=0\r\nScale2=0\r\n"
+                         "[DeviceConstBC]\r\nTotalNumber=2\r\n");
     }
   }
 
@@ -196,6 +197,7 @@ class ServiceLoadTest : public ::testing::Test {
   }
 
   testsupport::TempDir temp_;
+  std::string commonKeys_;  // more keys of [COMMON], each with its line end
   fs::path home_ = temp_ / "home";
   fs::path exportDir_ = home_ / "export";
   // A scale's port is SocketPort plus its number: 127.0.0.91 listens on a port
@@ -219,6 +221,35 @@ size_t PlusReceived(const scalesim::ScaleSimulator& scale) {
     plus.insert(number);
   }
   return plus.size();
+}
+
+// PLU records a scale took, one for each time a PLU was sent.
+size_t PluRecordsReceived(const scalesim::ScaleSimulator& scale) {
+  const auto packets = scale.Packets();
+  return static_cast<size_t>(std::count_if(packets.begin(), packets.end(), [](const auto& p) {
+    return p.bytes.size() > 6 && p.bytes[0] == 0xF1 && p.bytes[1] == 0x25;
+  }));
+}
+
+// With DeltaLoads the service sends an unchanged file's PLU records once, and
+// again when the scale's request file asks for a full load.
+TEST_F(ServiceLoadTest, WithDeltaLoadsAnUnchangedFileGoesOnlyOnceUnlessAFullLoadIsAsked) {
+  commonKeys_ = "DeltaLoads=1\r\n";
+  auto scale = Scale("127.0.0.91");
+  StartService();
+  std::vector<size_t> sent;
+  for (size_t batch = 1; batch <= 3; ++batch) {
+    if (batch == 3) WriteFileBytes(home_ / "127.0.0.91.fullload", "");
+    const size_t before = PluRecordsReceived(*scale);
+    WriteFileBytes(exportDir_ / "plu091.dat", PluFile(200));
+    ASSERT_TRUE(WaitForResultLines(batch));
+    ASSERT_TRUE(WaitForBatches(batch));
+    sent.push_back(PluRecordsReceived(*scale) - before);
+  }
+  EXPECT_EQ(sent, (std::vector<size_t>{200, 0, 200}));
+  EXPECT_EQ(ResultLines().back(), "127.0.0.91,0,plu091.dat,Успешная загрузка");
+  EXPECT_TRUE(fs::exists(home_ / "127.0.0.91.loaded.db"));
+  EXPECT_FALSE(fs::exists(home_ / "127.0.0.91.fullload"));
 }
 
 TEST_F(ServiceLoadTest, ADroppedFileIsLoadedIntoItsScaleAndDeleted) {

@@ -200,6 +200,9 @@ TEST_F(SettingsTest, AnOldShopFileIsReadAsWrittenAndItsMovingKeysMove) {
   EXPECT_TRUE(batch.twoLineNameEnable);
   EXPECT_EQ(batch.twoLineNameFont, "m3");
   EXPECT_EQ(batch.twoLineNameLength, 30);
+  // A shop that upgrades loads its scales as before until it chooses.
+  EXPECT_FALSE(batch.deltaLoads);
+  EXPECT_EQ(batch.fullLoadDays, 7);
 
   auto devices =
       ReadDeviceList(ini, batch.usePrefix, batch.barcodeFormat, batch.barcodeFormatPiece);
@@ -421,6 +424,7 @@ TEST_F(SettingsTest, TheHousekeepingAgesAreReadAtStart) {
 TEST_F(SettingsTest, BatchReadsTakeTheCurrentValueWhereAKeyIsAbsent) {
   WriteFileBytes(ini_,
                  "[COMMON]\r\nImageNumberEnabled=1\r\nIPAdress=127.0.0.\r\n"
+                 "DeltaLoads=1\r\nFullLoadDays=3\r\n"
                  "[PLUNAME_TWO_LINES]\r\nEnable=1\r\nLength=20\r\n");
   ServiceSettings settings(ini_, home_.Path());
   auto first = settings.ReadBatchSettings();
@@ -429,6 +433,8 @@ TEST_F(SettingsTest, BatchReadsTakeTheCurrentValueWhereAKeyIsAbsent) {
   EXPECT_EQ(first.twoLineNameLength, 20);
   EXPECT_EQ(first.twoLineNameFont, "m2");
   EXPECT_EQ(first.ipPrefix, "127.0.0.");
+  EXPECT_TRUE(first.deltaLoads);
+  EXPECT_EQ(first.fullLoadDays, 3);
   WriteFileBytes(ini_, "[COMMON]\r\nDaysForLog=3\r\n");
   auto second = settings.ReadBatchSettings();
   EXPECT_TRUE(second.imageNumberEnabled);
