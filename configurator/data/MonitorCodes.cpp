@@ -39,12 +39,16 @@ std::optional<BarChange> BarChangeOf(int code) {
   return BarChange{row->bar, row->light};
 }
 
+std::optional<int> CodeOf(MonitorBar bar, BarLight light) {
+  const auto* row = std::ranges::find_if(
+      kCodes, [&](const CodeRow& row) { return row.bar == bar && row.light == light; });
+  if (row == kCodes.end()) return std::nullopt;
+  return row->code;
+}
+
 std::optional<int> CodeOfLoadResult(MonitorBar bar, uint8_t result) {
   if (bar == kStatus || result >= kResultLights.size()) return std::nullopt;
-  const BarLight light = kResultLights[result];
-  const auto* row = std::ranges::find_if(
-      kCodes, [&](const CodeRow& candidate) { return candidate.bar == bar && candidate.light == light; });
-  return row->code;
+  return CodeOf(bar, kResultLights[result]);
 }
 
 }  // namespace configurator

@@ -20,6 +20,8 @@ struct BarChange {
 
 // Nothing for a code that changes no bar.
 std::optional<BarChange> BarChangeOf(int code);
+// Nothing for a light the bar never shows.
+std::optional<int> CodeOf(MonitorBar bar, BarLight light);
 // The goods or menu code of a result the service reports (1 loaded, 0 failed,
 // 2 loading, 3 unknown); nothing for any other result, which leaves the bar.
 std::optional<int> CodeOfLoadResult(MonitorBar bar, uint8_t result);

@@ -26,6 +26,7 @@
 #include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
@@ -134,6 +135,22 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUpload
   });
   emit window_->Devices().PopupRequested(QPoint(10, 10));
   EXPECT_EQ(popupCommands, QStringList({"Копировать весы"}));
+}
+
+TEST_F(MainWindowTest, TheMonitorMenuItemOpensOneMonitorWithARowPerDevice) {
+  QAction* monitor = nullptr;
+  for (QAction* action : window_->menuBar()->actions()) {
+    if (action->text() == QStringLiteral("Мониторинг")) monitor = action;
+  }
+  ASSERT_NE(monitor, nullptr);
+  monitor->trigger();
+  monitor->trigger();
+  const auto monitors = window_->findChildren<MonitorWindow*>();
+  ASSERT_EQ(monitors.size(), 1);
+  EXPECT_TRUE(monitors.front()->isVisible());
+  EXPECT_EQ(monitors.front()->windowTitle(), QStringLiteral("Мониторинг устройств"));
+  EXPECT_EQ(monitors.front()->Panels().size(), static_cast<size_t>(devices_->Count()));
+  monitors.front()->close();
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
