@@ -12,8 +12,8 @@ std::optional<std::vector<DeviceLoadState>> DecodeStatusReply(std::span<const ui
   std::vector<DeviceLoadState> states(count);
   for (size_t i = 0; i < count; ++i) {
     const auto octets = addresses.subspan(4 * i, 4);
-    states[i].packedAddress = octets[0] | octets[1] << 8 | octets[2] << 16 |
-                              static_cast<uint32_t>(octets[3]) << 24;
+    states[i].packedAddress =
+        octets[0] | octets[1] << 8 | octets[2] << 16 | static_cast<uint32_t>(octets[3]) << 24;
     states[i].goods = goods[i];
     states[i].menu = menu[i];
   }

@@ -1,8 +1,8 @@
 #include "configurator/data/TcpMonitor.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 
 #include "configurator/data/AddressForms.h"
@@ -67,7 +67,8 @@ void TTCPMonitor::Sweep() {
     for (size_t first = 0; first < devices.size(); first += kBatchSize) {
       // Joined as the batch ends, also when a thread could not be started.
       std::vector<std::jthread> checks;
-      for (const auto& device : devices.subspan(first, std::min(kBatchSize, devices.size() - first)))
+      for (const auto& device :
+           devices.subspan(first, std::min(kBatchSize, devices.size() - first)))
         checks.emplace_back([this, &device] { Check(device); });
     }
   } catch (const std::exception& error) {

@@ -142,8 +142,8 @@ BarLight DevicePanel::Light(MonitorBar bar) const {
 
 MonitorWindow::MonitorWindow(const TDevices& devices, MessageBoxes& boxes, QWidget* parent,
                              MonitorSources sources)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QWidget(parent,
+              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       devices_(devices),
       boxes_(boxes),
       sources_(std::move(sources)),
@@ -253,8 +253,8 @@ void MonitorWindow::BuildPanels(Order order) {
   // As high as the rows, up to the main window's height.
   const int rowsHeight = panels_.empty() ? empty_->sizeHint().height()
                                          : static_cast<int>(panels_.size()) * kRowHeight + 5;
-  const int mostHeight = parentWidget() != nullptr ? parentWidget()->height()
-                                                   : screen()->availableGeometry().height();
+  const int mostHeight =
+      parentWidget() != nullptr ? parentWidget()->height() : screen()->availableGeometry().height();
   area_->setFixedHeight(std::max(kRowHeight, std::min(rowsHeight, mostHeight - 64)));
   adjustSize();
 }
@@ -304,8 +304,8 @@ void MonitorWindow::ShowStatus(const std::vector<DeviceLoadState>& states) {
     const auto panel =
         std::ranges::find_if(panels_, [&](const DevicePanel* row) { return row->IpText() == ip; });
     if (panel == panels_.end()) continue;
-    for (auto [bar, result] : {std::pair{MonitorBar::kGoods, state.goods},
-                               std::pair{MonitorBar::kMenu, state.menu}}) {
+    for (auto [bar, result] :
+         {std::pair{MonitorBar::kGoods, state.goods}, std::pair{MonitorBar::kMenu, state.menu}}) {
       if (const auto code = CodeOfLoadResult(bar, result)) (*panel)->Apply(*code);
     }
   }

@@ -1,8 +1,8 @@
 // Any bytes as a status reply: a reply is taken exactly when its announced
 // entries all came, and the entries give back the bytes they were read from.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
 #include <vector>

@@ -18,9 +18,11 @@ class StatusListenerTest : public ::testing::Test {
  protected:
   std::unique_ptr<TListener> Listener(StatusPollTimes times = {100ms, 300ms, 300ms}) {
     auto listener = std::make_unique<TListener>("127.0.0.31", server_.Port(), times);
-    QObject::connect(listener.get(), &TListener::Replied, &receiver_,
-                     [this](const std::vector<DeviceLoadState>& states) { replies_.push_back(states); });
-    QObject::connect(listener.get(), &TListener::ExchangeFailed, &receiver_, [this] { ++failures_; });
+    QObject::connect(
+        listener.get(), &TListener::Replied, &receiver_,
+        [this](const std::vector<DeviceLoadState>& states) { replies_.push_back(states); });
+    QObject::connect(listener.get(), &TListener::ExchangeFailed, &receiver_,
+                     [this] { ++failures_; });
     return listener;
   }
   // Lets the queued signals of what the poller has done so far arrive.

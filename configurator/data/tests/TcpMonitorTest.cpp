@@ -86,8 +86,9 @@ class TcpMonitorTest : public ::testing::Test {
  protected:
   // The codes each address was reported with, in order, on this thread.
   void Listen(TTCPMonitor& monitor) {
-    QObject::connect(&monitor, &TTCPMonitor::Checked, &receiver_,
-                     [this](quint32 packed, int code) { codes_[InAddrToText(packed)].push_back(code); });
+    QObject::connect(&monitor, &TTCPMonitor::Checked, &receiver_, [this](quint32 packed, int code) {
+      codes_[InAddrToText(packed)].push_back(code);
+    });
     QObject::connect(&monitor, &TTCPMonitor::SweepFailed, &receiver_,
                      [this](const QString& errorClass, const QString& message) {
                        failures_.push_back(errorClass + ": " + message);

@@ -23,7 +23,8 @@ inline std::vector<uint8_t> StatusReplyBytes(
   std::vector<uint8_t> bytes{static_cast<uint8_t>(devices.size())};
   for (const auto& [address, goods, menu] : devices) {
     const uint32_t packed = NumberToInAddr(*IpToNumber(address));
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(packed >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(packed >> shift));
   }
   for (const auto& device : devices) bytes.push_back(std::get<1>(device));
   for (const auto& device : devices) bytes.push_back(std::get<2>(device));

@@ -152,8 +152,8 @@ TEST_F(MonitorWindowTest, AStoppedServiceGreysTheGoodsWhileThePingGoesOn) {
   ASSERT_TRUE(AnswersShown(1));
   ASSERT_EQ(LightsOf("127.0.0.5"), (Lights{kGreen, kGreen, kGreen}));
   server_.Stop();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Row("127.0.0.5").Light(MonitorBar::kGoods) == kGrey; },
-                              3000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return Row("127.0.0.5").Light(MonitorBar::kGoods) == kGrey; }, 3000));
   const int checks = checks_;
   ASSERT_TRUE(QTest::qWaitFor([&] { return checks_ >= checks + 2; }, 3000));
   QTest::qWait(50);
@@ -164,18 +164,18 @@ TEST_F(MonitorWindowTest, AStoppedServiceGreysTheGoodsWhileThePingGoesOn) {
 TEST_F(MonitorWindowTest, ClosingDuringASweepReturnsAfterItAndTheSilentServiceHoldsItNoLonger) {
   std::atomic<int> started = 0;
   std::atomic<int> ended = 0;
-  Make({{"127.0.0.5", "Весы 5"}, {"127.0.0.6", "Весы 6"}},
-       [&](const std::string&) {
-         ++started;
-         std::this_thread::sleep_for(700ms);
-         ++ended;
-         return true;
-       },
-       StatusPollTimes{});
+  Make(
+      {{"127.0.0.5", "Весы 5"}, {"127.0.0.6", "Весы 6"}},
+      [&](const std::string&) {
+        ++started;
+        std::this_thread::sleep_for(700ms);
+        ++ended;
+        return true;
+      },
+      StatusPollTimes{});
   server_.Answer({});  // takes the requests and never answers
   window_->Open();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return started == 2 && server_.Requests() > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return started == 2 && server_.Requests() > 0; }, 3000));
   const auto asked = std::chrono::steady_clock::now();
   window_->close();
   const auto waited = std::chrono::steady_clock::now() - asked;
@@ -214,9 +214,8 @@ TEST_F(MonitorWindowTest, TheSortButtonsOrderTheRows) {
 }
 
 TEST_F(MonitorWindowTest, AFailedSweepIsToldOnTheWindowsThread) {
-  Make({{"127.0.0.5", "Весы 5"}}, [](const std::string&) -> bool {
-    throw std::runtime_error("no ICMP socket");
-  });
+  Make({{"127.0.0.5", "Весы 5"}},
+       [](const std::string&) -> bool { throw std::runtime_error("no ICMP socket"); });
   window_->Open();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.shown.empty(); }, 3000));
   window_->close();
