@@ -33,23 +33,15 @@ void TListener::Start() {
 }
 
 void TListener::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stop_.Set();
   if (thread_.joinable()) thread_.join();
 }
 
 void TListener::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    lock.unlock();
+  while (!stop_.IsSet()) {
     Poll();
-    lock.lock();
-    wake_.wait_for(lock, times_.interval, [this] { return stopping_; });
+    stop_.Wait(times_.interval);
   }
-  connection_.reset();
 }
 
 void TListener::Poll() {

@@ -2,16 +2,15 @@
 
 #include <QObject>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "configurator/data/StatusReply.h"
+#include "platform/Event.h"
 #include "platform/Socket.h"
 
 // The monitor's status poller: asks the service's status port for the load
@@ -57,9 +56,7 @@ class TListener : public QObject {
   const uint16_t port_;
   const StatusPollTimes times_;
   std::unique_ptr<platform::TcpConnection> connection_;  // the poller's thread's
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  platform::Event stop_;
   std::thread thread_;
 };
 

@@ -43,21 +43,14 @@ void TTCPMonitor::Start() {
 }
 
 void TTCPMonitor::Stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
+  stop_.Set();
   if (thread_.joinable()) thread_.join();
 }
 
 void TTCPMonitor::Run() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    lock.unlock();
+  while (!stop_.IsSet()) {
     Sweep();
-    lock.lock();
-    wake_.wait_for(lock, kSweepGap, [this] { return stopping_; });
+    stop_.Wait(kSweepGap);
   }
 }
 

@@ -3,13 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Event.h"
 #include "scaleproto/ScaleConnection.h"
 
 // The monitor's ping scheduler: sweeps over a snapshot of the devices on a
@@ -61,9 +60,7 @@ class TTCPMonitor : public QObject {
 
   const std::vector<MonitoredDevice> devices_;
   const scalelink::ReachabilityCheck check_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  platform::Event stop_;
   std::thread thread_;
 };
 

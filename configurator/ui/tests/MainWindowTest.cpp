@@ -137,22 +137,6 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndNoUpload
   EXPECT_EQ(popupCommands, QStringList({"Копировать весы"}));
 }
 
-TEST_F(MainWindowTest, TheMonitorMenuItemOpensOneMonitorWithARowPerDevice) {
-  QAction* monitor = nullptr;
-  for (QAction* action : window_->menuBar()->actions()) {
-    if (action->text() == QStringLiteral("Мониторинг")) monitor = action;
-  }
-  ASSERT_NE(monitor, nullptr);
-  monitor->trigger();
-  monitor->trigger();
-  const auto monitors = window_->findChildren<MonitorWindow*>();
-  ASSERT_EQ(monitors.size(), 1);
-  EXPECT_TRUE(monitors.front()->isVisible());
-  EXPECT_EQ(monitors.front()->windowTitle(), QStringLiteral("Мониторинг устройств"));
-  EXPECT_EQ(monitors.front()->Panels().size(), static_cast<size_t>(devices_->Count()));
-  monitors.front()->close();
-}
-
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
   window_.reset();
   Open(kIniHead + "NoServer=1\r\n", link_);
@@ -726,11 +710,24 @@ TEST_F(MainWindowTest, PopupCommandsTargetTheSelectedDevice) {
   EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
 }
 
-QAction* CommandNamed(QMenu& menu, const QString& text) {
+QAction* CommandNamed(QWidget& menu, const QString& text) {
   for (QAction* action : menu.actions()) {
     if (action->text() == text) return action;
   }
   return nullptr;
+}
+
+TEST_F(MainWindowTest, TheMonitorMenuItemOpensOneMonitorWithARowPerDevice) {
+  QAction* monitor = CommandNamed(*window_->menuBar(), QStringLiteral("Мониторинг"));
+  ASSERT_NE(monitor, nullptr);
+  monitor->trigger();
+  monitor->trigger();
+  const auto monitors = window_->findChildren<MonitorWindow*>();
+  ASSERT_EQ(monitors.size(), 1);
+  EXPECT_TRUE(monitors.front()->isVisible());
+  EXPECT_EQ(monitors.front()->windowTitle(), QStringLiteral("Мониторинг устройств"));
+  EXPECT_EQ(monitors.front()->Panels().size(), static_cast<size_t>(devices_->Count()));
+  monitors.front()->close();
 }
 
 TEST_F(MainWindowTest, TheResultLogOpensInOneWindowOfItsOwnFromTheLogFolder) {
