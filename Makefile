@@ -102,6 +102,8 @@ screenshots: build
 	rm -rf $(SHOTS_DIR) && mkdir -p $(SHOTS_DIR)/home
 	printf '[Main]\r\nExportFileDir=$(SHOTS_DIR)/home/SCALEUPLOAD/ExportDir\r\nLogFileDir=$(SHOTS_DIR)/home/SCALEUPLOAD\r\nScrollMessageRow1=\321\342\345\346\350\351 \365\353\345\341 \352\340\346\344\373\351 \344\345\355\374\r\nShopName1=\316\316\316 "\320\356\354\340\370\352\340"\r\nShopName2=\363\353. \313\345\355\350\355\340, 1\r\n[Device127.0.0.10]\r\nIP=127.0.0.10\r\nName=\302\345\361\373 10\r\nUseByType=1\r\n[Device127.0.0.9]\r\nIP=127.0.0.9\r\nName=\302\345\361\373 9\r\nDeviceType=1\r\n' \
 	  > $(SHOTS_DIR)/home/CZevraSimple.ini
+	printf '[Device127.0.0.100]\r\nIP=127.0.0.100\r\nName=\302\345\361\373 100\r\n' \
+	  >> $(SHOTS_DIR)/home/CZevraSimple.ini
 	mkdir -p $(SHOTS_DIR)/home/SCALEUPLOAD/ExportDir
 	cp configurator/data/tests/data/sclogo.csv $(SHOTS_DIR)/home/SCALEUPLOAD/
 	xvfb-run -a -s '-screen 0 1280x1024x24' $(BUILD)/bin/CZevraSimple --home $(SHOTS_DIR)/home \

@@ -131,6 +131,7 @@ struct CommonSettings {
   bool noServer = false;
   int servicePort = 3057;
   int markersPort = 3059;
+  int statusPort = 3058;  // the service's status port, that the monitor asks
   std::string uploadDate;
   bool todayUploading = false;
 

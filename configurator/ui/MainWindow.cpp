@@ -27,6 +27,7 @@
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
@@ -176,6 +177,7 @@ void MainWindow::BuildMenus() {
   commandsMenu_->addAction(QStringLiteral("Журнал событий"), this, &MainWindow::OpenResultLog);
   commandsMenu_->addAction(QStringLiteral("Параметры журнала событий"), this,
                            &MainWindow::ShowLogSettings);
+  menuBar()->addAction(QStringLiteral("Мониторинг"), this, &MainWindow::OpenMonitor);
   menuBar()->addAction(QStringLiteral("О программе"), this, &MainWindow::ShowAbout);
   menuBar()->addAction(QStringLiteral("Выход"), this, &MainWindow::close);
 }
@@ -510,6 +512,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
   }
   QMainWindow::closeEvent(event);
+}
+
+void MainWindow::OpenMonitor() {
+  if (monitor_ == nullptr) monitor_ = new MonitorWindow(devices_, boxes_, this);
+  monitor_->Open();
 }
 
 void MainWindow::OpenResultLog() {

@@ -25,6 +25,7 @@ class QTabWidget;
 namespace configurator::ui {
 
 class DevicesPage;
+class MonitorWindow;
 class MessageBoxes;
 class OperationProgress;
 class PrefixPage;
@@ -126,6 +127,7 @@ class MainWindow : public QMainWindow {
   void ShowPageQuietly(QWidget& page);
   void ShowServiceAddress();
   void OpenResultLog();
+  void OpenMonitor();
   void ShowLogSettings();
   void ShowAbout();
 
@@ -155,6 +157,8 @@ class MainWindow : public QMainWindow {
   QAction* markersCommand_ = nullptr;
   // Made when first opened, then kept with its filters.
   ResultLogWindow* resultLog_ = nullptr;
+  // Made when first opened; hidden when closed.
+  MonitorWindow* monitor_ = nullptr;
   // What the send under way gives the service, recorded once it is taken.
   std::optional<ServiceIntake> sending_;
 };

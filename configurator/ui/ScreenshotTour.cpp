@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <array>
 #include <cstdio>
 #include <fstream>
 
@@ -23,6 +24,7 @@
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
@@ -108,6 +110,29 @@ bool SaveUploadEnds(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   return SaveUploadEnd(window, page.Search(), QStringLiteral("search-done"), boxes) && saved;
 }
 
+// The monitor as a load leaves it: every bar in each of its colours. The
+// states are set after the first sweep and status reply, so that they stand.
+bool SaveMonitor(MainWindow& window, ScreenshotBoxes& boxes) {
+  constexpr std::array<std::array<int, 3>, 3> kRowCodes{{
+      {15, 1329, 1333},  // answers, loaded
+      {16, 1330, 1336},  // silent, goods failed, menu never loaded
+      {15, 1331, 1335},  // answers, loading
+  }};
+  for (QAction* action : window.menuBar()->actions()) {
+    if (action->text() == QStringLiteral("Мониторинг")) action->trigger();
+  }
+  auto* monitor = window.findChild<MonitorWindow*>();
+  if (monitor == nullptr) return false;
+  Settle();
+  const auto& panels = monitor->Panels();
+  for (size_t row = 0; row < panels.size(); ++row) {
+    for (int code : kRowCodes[row % kRowCodes.size()]) panels[row]->Apply(code);
+  }
+  const bool saved = boxes.Save(*monitor, QStringLiteral("monitor"));
+  monitor->close();
+  return saved;
+}
+
 }  // namespace
 
 void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/) {
@@ -182,6 +207,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   Settle();
   saved = resultLog != nullptr && boxes.Save(*resultLog, QStringLiteral("result-log")) && saved;
   if (resultLog != nullptr) resultLog->close();
+  saved = SaveMonitor(window, boxes) && saved;
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
   saved = SaveUploadEnds(window, devices, boxes, uploads) && saved;

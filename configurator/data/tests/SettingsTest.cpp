@@ -53,7 +53,9 @@ TEST_F(SettingsTest, FirstUseWritesTheDefaultSectionWithItsOwnValues) {
   EXPECT_EQ(ini.ReadString("Main", "ReportStartDate", ""), TodayText());
   // Ports are only ever set by hand.
   EXPECT_FALSE(ini.ValueExists("Main", "ServerPort"));
+  EXPECT_FALSE(ini.ValueExists("Main", "StatusPort"));
   EXPECT_EQ(registry.Settings().servicePort, 3057);
+  EXPECT_EQ(registry.Settings().statusPort, 3058);
   EXPECT_EQ(registry.Settings().markersPort, 3059);
 }
 
@@ -161,6 +163,7 @@ TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
       {"BarFormatMrkr=11", &CommonSettings::barFormatMrkr, 0},
       {"TicketFormat=117", &CommonSettings::ticketFormat, 0},
       {"ServerPort=4000", &CommonSettings::servicePort, 4000},
+      {"StatusPort=4001", &CommonSettings::statusPort, 4001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

@@ -27,6 +27,7 @@
 #include "configurator/data/tests/FakeOperationLink.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
@@ -715,11 +716,24 @@ TEST_F(MainWindowTest, PopupCommandsTargetTheSelectedDevice) {
   EXPECT_TRUE(Find<QPushButton>("SyncTime").isEnabled());
 }
 
-QAction* CommandNamed(QMenu& menu, const QString& text) {
+QAction* CommandNamed(QWidget& menu, const QString& text) {
   for (QAction* action : menu.actions()) {
     if (action->text() == text) return action;
   }
   return nullptr;
+}
+
+TEST_F(MainWindowTest, TheMonitorMenuItemOpensOneMonitorWithARowPerDevice) {
+  QAction* monitor = CommandNamed(*window_->menuBar(), QStringLiteral("Мониторинг"));
+  ASSERT_NE(monitor, nullptr);
+  monitor->trigger();
+  monitor->trigger();
+  const auto monitors = window_->findChildren<MonitorWindow*>();
+  ASSERT_EQ(monitors.size(), 1);
+  EXPECT_TRUE(monitors.front()->isVisible());
+  EXPECT_EQ(monitors.front()->windowTitle(), QStringLiteral("Мониторинг устройств"));
+  EXPECT_EQ(monitors.front()->Panels().size(), static_cast<size_t>(devices_->Count()));
+  monitors.front()->close();
 }
 
 TEST_F(MainWindowTest, TheResultLogOpensInOneWindowOfItsOwnFromTheLogFolder) {
