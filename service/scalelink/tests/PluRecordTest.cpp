@@ -27,7 +27,7 @@ class PluRecordTest : public ::testing::Test {
       return std::nullopt;
     }
     record_ = builder.Record();
-    size_t length = link.PreparePluPacket(builder.HexRecord());
+    size_t length = link.PreparePluPacket(builder.RecordBytes());
     return Bytes(link.PacketBuffer().begin(), link.PacketBuffer().begin() + length);
   }
   // Hex bytes followed by zero bytes up to the packet length that the record
