@@ -6,20 +6,34 @@
 
 namespace scalelink {
 
-void RecordWriter::Byte(uint8_t value) {
-  if (!halfByte_) {
-    bytes_.push_back(value);
-    return;
+uint8_t* RecordWriter::Room(size_t count) {
+  constexpr size_t kFirstSize = 1024;  // a PLU record with a few texts
+  if (size_ + count > buffer_.size()) {
+    buffer_.resize(std::max({2 * buffer_.size(), size_ + count, kFirstSize}));
   }
-  bytes_.back() = static_cast<uint8_t>(bytes_.back() | value >> 4);
-  bytes_.push_back(static_cast<uint8_t>(value << 4));
+  return buffer_.data() + size_;
+}
+
+void RecordWriter::Append(const uint8_t* bytes, size_t count) {
+  uint8_t* at = Room(count);
+  if (!halfByte_) {
+    std::copy_n(bytes, count, at);
+  } else {
+    uint8_t* half = at - 1;
+    for (size_t i = 0; i < count; ++i) {
+      half[i] = static_cast<uint8_t>(half[i] | bytes[i] >> 4);
+      half[i + 1] = static_cast<uint8_t>(bytes[i] << 4);
+    }
+  }
+  size_ += count;
 }
 
 void RecordWriter::Nibble(uint8_t value) {
   if (halfByte_) {
-    bytes_.back() = static_cast<uint8_t>(bytes_.back() | value);
+    buffer_[size_ - 1] = static_cast<uint8_t>(buffer_[size_ - 1] | value);
   } else {
-    bytes_.push_back(static_cast<uint8_t>(value << 4));
+    *Room(1) = static_cast<uint8_t>(value << 4);
+    ++size_;
   }
   halfByte_ = !halfByte_;
 }
@@ -29,13 +43,13 @@ void RecordWriter::Bcd(int64_t value, int digits) {
     fits_ = false;
     value = 0;
   }
-  const size_t count = static_cast<size_t>(digits / 2);
   uint8_t packed[16] = {};
+  const size_t count = std::min(sizeof packed, static_cast<size_t>(digits / 2));
   for (size_t i = count; i-- > 0; value /= 100) {
     packed[i] = static_cast<uint8_t>(value % 10 | value / 10 % 10 << 4);
   }
   if (value != 0) fits_ = false;
-  for (size_t i = 0; i < count; ++i) Byte(packed[i]);
+  Append(packed, count);
 }
 
 void RecordWriter::Binary(int64_t value, int bytes) {
@@ -43,37 +57,40 @@ void RecordWriter::Binary(int64_t value, int bytes) {
     fits_ = false;
     value = 0;
   }
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-    Byte(static_cast<uint8_t>(value >> shift & 0xFF));
-  }
-  if (bytes < 8 && value >> 8 * bytes != 0) fits_ = false;
+  uint8_t binary[8] = {};
+  const size_t count = std::min(sizeof binary, static_cast<size_t>(bytes));
+  for (size_t i = count; i-- > 0; value >>= 8) binary[i] = static_cast<uint8_t>(value & 0xFF);
+  if (value != 0) fits_ = false;
+  Append(binary, count);
 }
 
 void RecordWriter::Text(std::string_view bytes) {
-  if (!halfByte_) {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return;
-  }
-  for (char c : bytes) Byte(static_cast<uint8_t>(c));
+  Append(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void RecordWriter::Digits(std::string_view digits) {
   size_t at = 0;
-  for (; !halfByte_ && at + 1 < digits.size(); at += 2) {
-    bytes_.push_back(static_cast<uint8_t>(common::HexDigitValue(digits[at]) << 4 |
-                                          common::HexDigitValue(digits[at + 1])));
+  if (!halfByte_) {
+    const size_t pairs = digits.size() / 2;
+    uint8_t* out = Room(pairs);
+    for (size_t i = 0; i < pairs; ++i, at += 2) {
+      out[i] = static_cast<uint8_t>(common::HexDigitValue(digits[at]) << 4 |
+                                    common::HexDigitValue(digits[at + 1]));
+    }
+    size_ += pairs;
   }
   for (; at < digits.size(); ++at) Nibble(common::HexDigitValue(digits[at]));
 }
 
 void RecordWriter::FitTo(size_t length) {
-  if (halfByte_) bytes_.pop_back();
+  if (halfByte_) --size_;
   halfByte_ = false;
-  bytes_.resize(length, 0);
+  if (length > size_) std::fill_n(Room(length - size_), length - size_, 0);
+  size_ = length;
 }
 
 void RecordWriter::Clear() {
-  bytes_.clear();
+  size_ = 0;
   halfByte_ = false;
   fits_ = true;
 }

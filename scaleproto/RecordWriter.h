@@ -19,6 +19,13 @@ class RecordWriter {
   // An even number of decimal digits, two to a byte.
   void Bcd(int64_t value, int digits);
   void Binary(int64_t value, int bytes);
+  void Byte(uint8_t value) {
+    if (!halfByte_ && size_ < buffer_.size()) {
+      buffer_[size_++] = value;
+    } else {
+      Append(&value, 1);
+    }
+  }
   void Text(std::string_view bytes);
   // Hex digits as they stand (constant blocks, digits taken from a line), two
   // to a byte; a character that is no hex digit counts as 0. An odd count
@@ -30,15 +37,18 @@ class RecordWriter {
 
   bool Fits() const { return fits_; }
   std::span<const uint8_t> Bytes() const {
-    return std::span(bytes_).first(bytes_.size() - (halfByte_ ? 1 : 0));
+    return std::span(buffer_).first(size_ - (halfByte_ ? 1 : 0));
   }
   void Clear();
 
  private:
-  void Byte(uint8_t value);
+  // Where the next count bytes go; the buffer only grows.
+  uint8_t* Room(size_t count);
+  void Append(const uint8_t* bytes, size_t count);
   void Nibble(uint8_t value);
 
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t> buffer_;
+  size_t size_ = 0;        // bytes written, a half-written last one included
   bool halfByte_ = false;  // the last byte holds its high digit only
   bool fits_ = true;
 };

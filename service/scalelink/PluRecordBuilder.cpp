@@ -519,31 +519,27 @@ uint16_t PluRecordBuilder::ComputeRecordLength() const {
 
 namespace {
 
-// The lines of one section as the record carries them, viewed in the work
-// record without copying their texts.
+// The lines of one section as the record carries them, read from the work
+// record where they stand.
 class SectionLines {
  public:
   // Name lines, each in its own font.
-  explicit SectionLines(const std::vector<PluTextLine>& lines) {
-    for (const auto& line : lines) Add(line.text, line.font);
-  }
+  explicit SectionLines(const std::vector<PluTextLine>& lines)
+      : names_(&lines), size_(lines.size()) {}
   // At most count lines in one font; an empty first line of ingredients and
   // messages is sent as one space.
-  SectionLines(const std::vector<std::string>& texts, size_t count, int font) {
-    for (size_t i = 0; i < std::min(count, texts.size()); ++i) Add(texts[i], font);
-    if (count > 0 && (size_ == 0 || lines_[0].text.empty())) {
-      if (size_ == 0) Add({}, font);
-      lines_[0].text = " ";
-    }
-  }
+  SectionLines(const std::vector<std::string>& texts, size_t count, int font)
+      : texts_(&texts),
+        size_(count == 0 ? 0 : std::max<size_t>(1, std::min(count, texts.size()))),
+        font_(static_cast<uint8_t>(font)) {}
 
   // The bytes the record counts for them: the first line with its own
   // overhead, every further non-empty line with font, length and terminator.
   int Length(int firstLineOverhead) const {
     if (size_ == 0) return 0;
-    int length = static_cast<int>(lines_[0].text.size()) + firstLineOverhead;
+    int length = static_cast<int>(Text(0).size()) + firstLineOverhead;
     for (size_t i = 1; i < size_; ++i) {
-      if (!lines_[i].text.empty()) length += static_cast<int>(lines_[i].text.size()) + 3;
+      if (!Text(i).empty()) length += static_cast<int>(Text(i).size()) + 3;
     }
     return length;
   }
@@ -553,21 +549,21 @@ class SectionLines {
   void Write(RecordWriter& out, bool formFeedOnLine4 = true) const {
     size_t last = size_;
     for (size_t i = size_; i-- > 0;) {
-      if (!lines_[i].text.empty()) {
+      if (!Text(i).empty()) {
         last = i;
         break;
       }
     }
     for (size_t i = 0; i < size_; ++i) {
-      const std::string_view text = lines_[i].text;
+      const std::string_view text = Text(i);
       if (text.empty()) continue;
-      out.Binary(lines_[i].font, 1);
+      out.Byte(Font(i));
       out.Binary(static_cast<int64_t>(text.size()), 1);
       out.Text(text);
       if (i < last) {
-        out.Binary(kCarriageReturn, 1);
+        out.Byte(kCarriageReturn);
       } else if (i != 3 || formFeedOnLine4) {
-        out.Binary(kFormFeed, 1);
+        out.Byte(kFormFeed);
       }
     }
   }
@@ -575,17 +571,18 @@ class SectionLines {
  private:
   static constexpr uint8_t kCarriageReturn = 0x0D;
   static constexpr uint8_t kFormFeed = 0x0C;
-  struct Line {
-    std::string_view text;
-    uint8_t font = 0;
-  };
 
-  void Add(std::string_view text, int font) {
-    if (size_ < lines_.size()) lines_[size_++] = {text, static_cast<uint8_t>(font)};
+  std::string_view Text(size_t i) const {
+    if (names_) return (*names_)[i].text;
+    if (i == 0 && (texts_->empty() || texts_->front().empty())) return " ";
+    return (*texts_)[i];
   }
+  uint8_t Font(size_t i) const { return names_ ? (*names_)[i].font : font_; }
 
-  std::array<Line, PluWorkRecord::kMaxIngredientLines> lines_{};
+  const std::vector<PluTextLine>* names_ = nullptr;
+  const std::vector<std::string>* texts_ = nullptr;
   size_t size_ = 0;
+  uint8_t font_ = 0;
 };
 
 }  // namespace
@@ -613,10 +610,10 @@ bool PluRecordBuilder::WritePluRecord() {
   RecordWriter& out = bytes_;
   out.Bcd(r.pluNo, 8);
   out.Binary(r.recordLength, 2);
-  for (uint8_t status : r.status) out.Binary(status, 1);
+  for (uint8_t status : r.status) out.Byte(status);
   out.Bcd(priceCents_, 8);
-  if (r.labelNo != PluWorkRecord::kNoLabelFormat) out.Binary(r.labelNo, 1);
-  out.Binary(r.barcodeFormat, 1);
+  if (r.labelNo != PluWorkRecord::kNoLabelFormat) out.Byte(r.labelNo);
+  out.Byte(r.barcodeFormat);
   out.Digits(r.barcodeData);
   if (r.Status(3, 4)) out.Bcd(r.groupCode, 4);
   if (r.Status(5, 0)) out.Bcd(r.shelfLife, 4);
@@ -635,7 +632,7 @@ bool PluRecordBuilder::WritePluRecord() {
   }
   if (r.hasPrice2 || r.packDateMode) WritePrice2Block();
   if (r.Status(5, 7) && !r.hasPrice2) {
-    for (uint8_t byte : r.extra) out.Binary(byte, 1);
+    for (uint8_t byte : r.extra) out.Byte(byte);
     if (r.GlazeInExtra()) out.Bcd(r.glazePercent, 4);
   }
   if (r.Status(4, 5)) names.Write(out, traits_.nameLine4FormFeed);
@@ -675,7 +672,7 @@ void PluRecordBuilder::WritePrice2Block() {
     out.Digits(!r.packDateMode      ? "2010000000000000"
                : r.packTime.empty() ? "2010000000000004"
                                     : "2010000000000014");
-    out.Binary(traits_.price2Marker, 1);
+    out.Byte(traits_.price2Marker);
     if (r.GlazeInExtra()) {
       out.Bcd(r.glazePercent, 4);
       out.Digits(kZeroDigits);
