@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,36 +17,29 @@ using Bytes = std::vector<uint8_t>;
 
 // One field of a record, as the hex text writes it and as the writer writes it.
 struct Field {
-  enum Kind { kDecimal, kHex, kText, kDigits } kind;
-  int64_t value = 0;
-  int digits = 0;
-  std::string text;
+  std::function<void(HexRecordText&)> asText;
+  std::function<void(RecordWriter&)> asBytes;
 };
 
 Field Decimal(int64_t value, int digits) {
-  return {Field::kDecimal, value, digits, {}};
+  return {[=](HexRecordText& t) { t.Decimal(value, digits); },
+          [=](RecordWriter& w) { w.Bcd(value, digits); }};
 }
 Field HexNumber(int64_t value, int digits) {
-  return {Field::kHex, value, digits, {}};
+  return {[=](HexRecordText& t) { t.Hex(value, digits); },
+          [=](RecordWriter& w) { w.Binary(value, digits / 2); }};
 }
-Field Text(std::string bytes) {
-  return {Field::kText, 0, 0, std::move(bytes)};
+Field Text(const std::string& bytes) {
+  return {[=](HexRecordText& t) { t.Text(bytes); }, [=](RecordWriter& w) { w.Text(bytes); }};
 }
-Field Digits(std::string digits) {
-  return {Field::kDigits, 0, 0, std::move(digits)};
+Field Digits(const std::string& digits) {
+  return {[=](HexRecordText& t) { t.Digits(digits); }, [=](RecordWriter& w) { w.Digits(digits); }};
 }
 
 // The bytes a hex text record gave once turned into a packet, and whether it fitted.
 std::pair<Bytes, bool> ThroughHexText(const std::vector<Field>& fields) {
   HexRecordText text;
-  for (const auto& f : fields) {
-    switch (f.kind) {
-      case Field::kDecimal: text.Decimal(f.value, f.digits); break;
-      case Field::kHex: text.Hex(f.value, f.digits); break;
-      case Field::kText: text.Text(f.text); break;
-      case Field::kDigits: text.Digits(f.text); break;
-    }
-  }
+  for (const auto& field : fields) field.asText(text);
   Bytes bytes(text.Str().size() / 2);
   HexToBytes(text.Str(), bytes);
   return {bytes, text.Fits()};
@@ -53,14 +47,7 @@ std::pair<Bytes, bool> ThroughHexText(const std::vector<Field>& fields) {
 
 std::pair<Bytes, bool> Written(RecordWriter& out, const std::vector<Field>& fields) {
   out.Clear();
-  for (const auto& f : fields) {
-    switch (f.kind) {
-      case Field::kDecimal: out.Bcd(f.value, f.digits); break;
-      case Field::kHex: out.Binary(f.value, f.digits / 2); break;
-      case Field::kText: out.Text(f.text); break;
-      case Field::kDigits: out.Digits(f.text); break;
-    }
-  }
+  for (const auto& field : fields) field.asBytes(out);
   return {Bytes(out.Bytes().begin(), out.Bytes().end()), out.Fits()};
 }
 

@@ -592,8 +592,7 @@ bool PluRecordBuilder::WritePluRecord() {
   PluWorkRecord& r = record_;
   const bool zeroBlock = traits_.price2Layout == Price2Layout::kZeroBlock;
   const SectionLines names(r.nameLines);
-  const SectionLines ingredients(r.ingredientLines, r.ingredientLineCount,
-                                 settings_.ingrFontSize);
+  const SectionLines ingredients(r.ingredientLines, r.ingredientLineCount, settings_.ingrFontSize);
   const SectionLines messages(r.messageLines, static_cast<size_t>(settings_.smessRowCount),
                               settings_.messFontSize);
 

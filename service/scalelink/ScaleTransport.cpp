@@ -66,8 +66,7 @@ StepResult TcpRecordTransport::SendPlu(const PluRecordBuilder& builder, size_t i
   if (csvLine && !writer_.WriteCsvPluLine(builder.Record(), csvRecord_)) {
     return StepResult::Done();
   }
-  size_t length =
-      link_.PreparePluPacket(csvLine ? csvRecord_.Bytes() : builder.RecordBytes());
+  size_t length = link_.PreparePluPacket(csvLine ? csvRecord_.Bytes() : builder.RecordBytes());
   if (ScaleLog::Passes(kLogTrace)) {
     link_.Log("Sending record " + std::to_string(index) + " TransmittPLUList " + link_.Address() +
                   " " + common::Cp1251ToUtf8(line),

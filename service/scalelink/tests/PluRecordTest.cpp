@@ -585,11 +585,12 @@ TEST_F(AwkwardRecordTest, OneBuilderForAWholeListLeavesNothingOfARecordInTheNext
   settings_.line.loadPrice2 = true;
   ScaleConnection link("127.0.0.91", 2091, settings_.Traits(), false, {});
   PluRecordBuilder builder(settings_, link.Logger());
-  const char* const lines[] = {
-      ";126;2012345;12.50;1;0;P150120241030;Рыба;10.00", ";124;2012345;100;1;0;P1501202;Хлеб",
-      ";125;2012345;0;1;0;3;Соль",  // price 0: not sent
-      ";124;2012345;100;1;0;P150120241a3;Хлеб", ";127;2012345;12.50;0;0;3;Рыба;10.00",
-      ";128;2012345;1;0;0;3;x"};
+  const char* const lines[] = {";126;2012345;12.50;1;0;P150120241030;Рыба;10.00",
+                               ";124;2012345;100;1;0;P1501202;Хлеб",
+                               ";125;2012345;0;1;0;3;Соль",  // price 0: not sent
+                               ";124;2012345;100;1;0;P150120241a3;Хлеб",
+                               ";127;2012345;12.50;0;0;3;Рыба;10.00",
+                               ";128;2012345;1;0;0;3;x"};
   for (const char* line : lines) {
     const bool built = builder.BuildPluRecord(W(line), state_, lists_);
     const std::optional<Bytes> alone = Packet(W(line));
