@@ -176,19 +176,13 @@ StepResult ScaleConnection::DeleteScaleFile(uint8_t file) {
   return StepResult::Done();
 }
 
-size_t ScaleConnection::PreparePluPacket(std::string_view hexRecord) {
-  std::span<uint8_t> packet = packetBuffer_;
-  constexpr size_t kHeaderDigits = 12;
-  if (hexRecord.size() < kHeaderDigits) return 0;
-  size_t recordLength =
-      size_t{HexPairToByte(hexRecord.substr(8, 2))} << 8 | HexPairToByte(hexRecord.substr(10, 2));
-  size_t length = recordLength + 2;
-  if (recordLength < 6 || length > packet.size()) return 0;
-  std::fill_n(packet.begin(), length, 0);
-  packet[0] = kCommandWrite;
-  packet[1] = kFilePlu;
-  HexToBytes(hexRecord.substr(0, kHeaderDigits), packet.subspan(2, 6));
-  HexToBytes(hexRecord.substr(kHeaderDigits), packet.subspan(8, recordLength - 6));
+size_t ScaleConnection::PreparePluPacket(std::span<const uint8_t> record) {
+  constexpr size_t kHeaderBytes = 6;
+  const size_t length = record.size() + 2;
+  if (record.size() < kHeaderBytes || length > packetBuffer_.size()) return 0;
+  packetBuffer_[0] = kCommandWrite;
+  packetBuffer_[1] = kFilePlu;
+  std::copy(record.begin(), record.end(), packetBuffer_.begin() + 2);
   return length;
 }
 

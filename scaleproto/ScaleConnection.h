@@ -84,9 +84,9 @@ class ScaleConnection {
   StepResult SendRecordSm120(uint8_t command, uint8_t file, std::string_view text);
   // Clears a whole file of the scale.
   StepResult DeleteScaleFile(uint8_t file);
-  // Builds the PLU packet (F1 25) from the hex record; its length, 0 when the
-  // record cannot be read.
-  size_t PreparePluPacket(std::string_view hexRecord);
+  // Puts the PLU write (F1 25) of the record (number, length, data) into the
+  // packet buffer; its length, 0 when the record has no header or does not fit.
+  size_t PreparePluPacket(std::span<const uint8_t> record);
 
   std::span<uint8_t> PacketBuffer() { return packetBuffer_; }
   // One send of the whole packet, after discarding what the scale sent unasked;

@@ -52,7 +52,7 @@ void BM_BuildPluPacket(benchmark::State& state) {
   for (auto _ : state) {
     bool built = builder.BuildPluRecord(lists.PluLines[0], lineState, lists);
     benchmark::DoNotOptimize(built);
-    benchmark::DoNotOptimize(link.PreparePluPacket(builder.HexRecord()));
+    benchmark::DoNotOptimize(link.PreparePluPacket(builder.RecordBytes()));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel(std::string(settings.Traits().model));
@@ -114,7 +114,7 @@ void BM_Transmit10000Plus(benchmark::State& state) {
     importfile::PluLineState lineState;
     for (const auto& line : lists.PluLines) {
       builder.BuildPluRecord(line, lineState, lists);
-      size_t length = link.PreparePluPacket(builder.HexRecord());
+      size_t length = link.PreparePluPacket(builder.RecordBytes());
       packets.emplace_back(link.PacketBuffer().begin(), link.PacketBuffer().begin() + length);
     }
   }

@@ -86,37 +86,17 @@ TEST_F(ScaleConnectionTest, FtpModeOnlyPings) {
   EXPECT_EQ(scale.Connections(), 0);
 }
 
-TEST_F(ScaleConnectionTest, PluPacketIsRecordLengthPlusTwoBytes) {
+TEST_F(ScaleConnectionTest, PluPacketIsTheWriteCommandBeforeTheRecord) {
   SimulatedScale scale;
   auto link = ConnectionTo(scale);
-  struct Case {
-    const char* hex;
-    const char* packet;
-  };
-  const Case cases[] = {
-      // Record 123, length 8: the number arrives as BCD 00 00 01 23.
-      {"00000123"
-       "0008"
-       "54AB",
-       "F1 25 00 00 01 23 00 08 54 AB"},
-      // Hex data beyond the record length is not sent.
-      {"00000123"
-       "0007"
-       "54AB",
-       "F1 25 00 00 01 23 00 07 54"},
-      // A record shorter than its length is completed with zero bytes.
-      {"00000001"
-       "000A"
-       "54",
-       "F1 25 00 00 00 01 00 0A 54 00 00 00"},
-  };
-  for (const auto& c : cases) {
-    size_t length = link->PreparePluPacket(c.hex);
-    EXPECT_EQ(Bytes(link->PacketBuffer().begin(), link->PacketBuffer().begin() + length),
-              Hex(c.packet))
-        << c.hex;
-  }
-  EXPECT_EQ(link->PreparePluPacket("0000012"), 0u) << "a record without its header";
+  // Record 123, length 8: number, length and data go as they stand.
+  const Bytes record = Hex("00 00 01 23 00 08 54 AB");
+  size_t length = link->PreparePluPacket(record);
+  EXPECT_EQ(Bytes(link->PacketBuffer().begin(), link->PacketBuffer().begin() + length),
+            Hex("F1 25 00 00 01 23 00 08 54 AB"));
+  EXPECT_EQ(link->PreparePluPacket(Hex("00 00 01 23 00")), 0u) << "a record without its header";
+  const Bytes tooLong(ScaleConnection::kPacketBufferSize - 1);
+  EXPECT_EQ(link->PreparePluPacket(tooLong), 0u) << "a record beyond the packet buffer";
 }
 
 TEST_F(ScaleConnectionTest, SendScaleRecordAcceptsOnlyAck) {

@@ -139,10 +139,6 @@ std::string CsvPluLine(const PluWorkRecord& record, const ModelTraits& traits,
   return f.Line() + "00\r\n";
 }
 
-std::string CsvPluHeader(int32_t pluNumber, size_t lineLength) {
-  return Format("%8.8lld", pluNumber) + Format("%4.4llx", static_cast<int64_t>(lineLength) + 6);
-}
-
 std::string CsvPluDeletionLine(int64_t pluNumber) {
   return Padded(pluNumber, 8) + ",1\r\n";
 }

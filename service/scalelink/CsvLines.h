@@ -14,8 +14,6 @@ namespace scalelink {
 // One PLU as a line of the PLU CSV file, ending in CR LF.
 std::string CsvPluLine(const PluWorkRecord& record, const ModelTraits& traits,
                        bool showNullSellByDate);
-// The hex header of a CSV line in the record stream: PLU and line length + 6.
-std::string CsvPluHeader(int32_t pluNumber, size_t lineLength);
 
 // A deletion in the PLU CSV file: the PLU with eight digits, ",1".
 std::string CsvPluDeletionLine(int64_t pluNumber);

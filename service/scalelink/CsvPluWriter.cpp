@@ -1,7 +1,6 @@
 #include "service/scalelink/CsvPluWriter.h"
 
 #include "common/Cp1251.h"
-#include "scaleproto/HexRecord.h"
 #include "service/runtime/Log.h"
 #include "service/scalelink/CsvLines.h"
 
@@ -32,12 +31,15 @@ bool CsvPluWriter::CreateFiles() {
          CsvFileSet::Create(files_.MessageFile());
 }
 
-bool CsvPluWriter::WriteCsvPluLine(const PluWorkRecord& record, std::string& hexRecord) {
+bool CsvPluWriter::WriteCsvPluLine(const PluWorkRecord& record, RecordWriter& out) {
+  constexpr size_t kHeaderBytes = 6;
   std::string line = CsvPluLine(record, connection_.Traits(), showNullSellByDate_);
-  hexRecord.clear();
+  out.Clear();
   if (output_ == Output::kFiles) return CsvFileSet::Append(files_.PluFile(), line);
-  hexRecord = CsvPluHeader(record.pluNo, line.size()) + StrToHex(line);
-  return true;
+  out.Bcd(record.pluNo, 8);
+  out.Binary(static_cast<int64_t>(line.size() + kHeaderBytes), 2);
+  out.Text(line);
+  return out.Fits();
 }
 
 bool CsvPluWriter::WriteDeletion(int64_t pluNumber) {

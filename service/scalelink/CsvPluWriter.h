@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "scaleproto/RecordWriter.h"
 #include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/PluWorkRecord.h"
@@ -26,10 +27,11 @@ class CsvPluWriter {
   // one of them cannot be created.
   bool CreateFiles();
 
-  // The PLU's line: appended to the PLU file in FTP mode, else left as the hex
-  // record (header, then the line) for PreparePluPacket. False when the file
-  // cannot be written.
-  bool WriteCsvPluLine(const PluWorkRecord& record, std::string& hexRecord);
+  // The PLU's line: appended to the PLU file in FTP mode, else written to
+  // out as a file 25 record (PLU, line length + 6, the line), which stays
+  // empty in FTP mode. False when the file cannot be written or the line does
+  // not fit a record.
+  bool WriteCsvPluLine(const PluWorkRecord& record, RecordWriter& out);
   // A PLU deletion line in the PLU file.
   bool WriteDeletion(int64_t pluNumber);
 

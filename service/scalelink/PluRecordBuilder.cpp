@@ -78,17 +78,6 @@ constexpr StatusBytes kStatusBytes[] = {
     {5, 5, 1},  {5, 4, 2}, {5, 3, 2}, {5, 2, 2}, {5, 1, 2}, {5, 0, 2},
 };
 
-// Lines as the record counts them: the first line with its own overhead, every
-// further non-empty line with font, length and terminator.
-int SectionLength(const std::vector<PluTextLine>& lines, int firstLineOverhead) {
-  if (lines.empty()) return 0;
-  int length = static_cast<int>(lines[0].text.size()) + firstLineOverhead;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    if (!lines[i].text.empty()) length += static_cast<int>(lines[i].text.size()) + 3;
-  }
-  return length;
-}
-
 }  // namespace
 
 PluRecordBuilder::PluRecordBuilder(const PluSettings& settings, const ScaleLog& log)
@@ -101,6 +90,7 @@ PluRecordBuilder::PluRecordBuilder(const PluSettings& settings, const ScaleLog& 
 bool PluRecordBuilder::BuildPluRecord(std::string_view line, importfile::PluLineState& state,
                                       importfile::UploadRecords& lists) {
   failureCode_ = 0;
+  bytes_.Clear();
   if (!importfile::ParsePluLine(line, settings_.line, state, lists)) return false;
   const ImportRecord& in = state.Record;
   record_ = PluWorkRecord{};
@@ -529,45 +519,71 @@ uint16_t PluRecordBuilder::ComputeRecordLength() const {
 
 namespace {
 
-// The lines of one section as the record carries them, at most count of them;
-// an empty first line of ingredients and messages is sent as one space.
-std::vector<PluTextLine> SectionLines(const std::vector<std::string>& texts, size_t count,
-                                      int font) {
-  std::vector<PluTextLine> lines;
-  for (size_t i = 0; i < std::min(count, texts.size()); ++i) {
-    lines.push_back({texts[i], static_cast<uint8_t>(font)});
-  }
-  if (count > 0 && (lines.empty() || lines[0].text.empty())) {
-    if (lines.empty()) lines.push_back({"", static_cast<uint8_t>(font)});
-    lines[0].text = " ";
-  }
-  return lines;
-}
+// The lines of one section as the record carries them, read from the work
+// record where they stand.
+class SectionLines {
+ public:
+  // Name lines, each in its own font.
+  explicit SectionLines(const std::vector<PluTextLine>& lines)
+      : names_(&lines), size_(lines.size()) {}
+  // At most count lines in one font; an empty first line of ingredients and
+  // messages is sent as one space.
+  SectionLines(const std::vector<std::string>& texts, size_t count, int font)
+      : texts_(&texts),
+        size_(count == 0 ? 0 : std::max<size_t>(1, std::min(count, texts.size()))),
+        font_(static_cast<uint8_t>(font)) {}
 
-// Font, length and text of each non-empty line; a carriage return between
-// lines, a form feed after the last.
-void WriteSection(HexRecordText& hex, const std::vector<PluTextLine>& lines,
-                  bool formFeedOnLine4 = true) {
-  size_t last = lines.size();
-  for (size_t i = lines.size(); i-- > 0;) {
-    if (!lines[i].text.empty()) {
-      last = i;
-      break;
+  // The bytes the record counts for them: the first line with its own
+  // overhead, every further non-empty line with font, length and terminator.
+  int Length(int firstLineOverhead) const {
+    if (size_ == 0) return 0;
+    int length = static_cast<int>(Text(0).size()) + firstLineOverhead;
+    for (size_t i = 1; i < size_; ++i) {
+      if (!Text(i).empty()) length += static_cast<int>(Text(i).size()) + 3;
+    }
+    return length;
+  }
+
+  // Font, length and text of each non-empty line; a carriage return between
+  // lines, a form feed after the last.
+  void Write(RecordWriter& out, bool formFeedOnLine4 = true) const {
+    size_t last = size_;
+    for (size_t i = size_; i-- > 0;) {
+      if (!Text(i).empty()) {
+        last = i;
+        break;
+      }
+    }
+    for (size_t i = 0; i < size_; ++i) {
+      const std::string_view text = Text(i);
+      if (text.empty()) continue;
+      out.Byte(Font(i));
+      out.Binary(static_cast<int64_t>(text.size()), 1);
+      out.Text(text);
+      if (i < last) {
+        out.Byte(kCarriageReturn);
+      } else if (i != 3 || formFeedOnLine4) {
+        out.Byte(kFormFeed);
+      }
     }
   }
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& text = lines[i].text;
-    if (text.empty()) continue;
-    hex.Hex(lines[i].font, 2);
-    hex.Hex(static_cast<int64_t>(text.size()), 2);
-    hex.Text(text);
-    if (i < last) {
-      hex.Digits("0D");
-    } else if (i != 3 || formFeedOnLine4) {
-      hex.Digits("0C");
-    }
+
+ private:
+  static constexpr uint8_t kCarriageReturn = 0x0D;
+  static constexpr uint8_t kFormFeed = 0x0C;
+
+  std::string_view Text(size_t i) const {
+    if (names_) return (*names_)[i].text;
+    if (i == 0 && (texts_->empty() || texts_->front().empty())) return " ";
+    return (*texts_)[i];
   }
-}
+  uint8_t Font(size_t i) const { return names_ ? (*names_)[i].font : font_; }
+
+  const std::vector<PluTextLine>* names_ = nullptr;
+  const std::vector<std::string>* texts_ = nullptr;
+  size_t size_ = 0;
+  uint8_t font_ = 0;
+};
 
 }  // namespace
 
@@ -575,91 +591,96 @@ bool PluRecordBuilder::WritePluRecord() {
   if (traits_.csvRecords) return true;  // the CSV line is written from the work record
   PluWorkRecord& r = record_;
   const bool zeroBlock = traits_.price2Layout == Price2Layout::kZeroBlock;
-  auto ingredients = SectionLines(r.ingredientLines, r.ingredientLineCount, settings_.ingrFontSize);
-  auto messages = SectionLines(r.messageLines, static_cast<size_t>(settings_.smessRowCount),
-                               settings_.messFontSize);
+  const SectionLines names(r.nameLines);
+  const SectionLines ingredients(r.ingredientLines, r.ingredientLineCount, settings_.ingrFontSize);
+  const SectionLines messages(r.messageLines, static_cast<size_t>(settings_.smessRowCount),
+                              settings_.messFontSize);
 
   int length = r.recordLength;
   if (r.hasPrice2 && zeroBlock) length += 30;
-  if (r.Status(4, 5)) length += SectionLength(r.nameLines, r.Status(5, 6) ? 9 : 3);
-  if (r.Status(4, 7)) length += SectionLength(ingredients, 3);
-  if (r.Status(4, 6)) length += SectionLength(messages, 4);
+  if (r.Status(4, 5)) length += names.Length(r.Status(5, 6) ? 9 : 3);
+  if (r.Status(4, 7)) length += ingredients.Length(3);
+  if (r.Status(4, 6)) length += messages.Length(4);
   if (r.hasPrice2 && !zeroBlock) length += 86;
   if (r.Status(5, 7) && !r.hasPrice2) length += 12;
   r.recordLength = static_cast<uint16_t>(length);
   r.byte98 = r.Status(4, 1) && !r.Status(4, 6) ? 1 : 0;
 
-  HexRecordText& hex = hex_;
-  hex.Clear();
-  hex.Decimal(r.pluNo, 8);
-  hex.Hex(r.recordLength, 4);
-  for (uint8_t status : r.status) hex.Hex(status, 2);
-  hex.Decimal(priceCents_, 8);
-  if (r.labelNo != PluWorkRecord::kNoLabelFormat) hex.Hex(r.labelNo, 2);
-  hex.Hex(r.barcodeFormat, 2);
-  hex.Digits(r.barcodeData);
-  if (r.Status(3, 4)) hex.Decimal(r.groupCode, 4);
-  if (r.Status(5, 0)) hex.Decimal(r.shelfLife, 4);
-  if (r.Status(5, 1)) hex.Decimal(r.shelfLife2, 4);
-  if (r.Status(5, 2)) hex.Decimal(r.useBy, 4);
-  if (r.Status(5, 3)) hex.Decimal(0, 4);  // Date4
-  if (r.Status(5, 4)) hex.Decimal(0, 4);  // Date5
-  if (r.Status(3, 6)) hex.Decimal(r.tareValue, 4);
-  if (r.Status(3, 7)) hex.Decimal(r.netValue, 4);
-  if (r.Status(4, 0)) hex.Decimal(0, 2);  // Byte96
-  if (r.Status(4, 1)) hex.Decimal(r.byte98, 2);
-  if (r.Status(4, 2)) hex.Decimal(1, 2);  // Byte100
-  if (r.Status(5, 5)) hex.Decimal(0, 2);
+  RecordWriter& out = bytes_;
+  out.Bcd(r.pluNo, 8);
+  out.Binary(r.recordLength, 2);
+  for (uint8_t status : r.status) out.Byte(status);
+  out.Bcd(priceCents_, 8);
+  if (r.labelNo != PluWorkRecord::kNoLabelFormat) out.Byte(r.labelNo);
+  out.Byte(r.barcodeFormat);
+  out.Digits(r.barcodeData);
+  if (r.Status(3, 4)) out.Bcd(r.groupCode, 4);
+  if (r.Status(5, 0)) out.Bcd(r.shelfLife, 4);
+  if (r.Status(5, 1)) out.Bcd(r.shelfLife2, 4);
+  if (r.Status(5, 2)) out.Bcd(r.useBy, 4);
+  if (r.Status(5, 3)) out.Bcd(0, 4);  // Date4
+  if (r.Status(5, 4)) out.Bcd(0, 4);  // Date5
+  if (r.Status(3, 6)) out.Bcd(r.tareValue, 4);
+  if (r.Status(3, 7)) out.Bcd(r.netValue, 4);
+  if (r.Status(4, 0)) out.Bcd(0, 2);  // Byte96
+  if (r.Status(4, 1)) out.Bcd(r.byte98, 2);
+  if (r.Status(4, 2)) out.Bcd(1, 2);  // Byte100
+  if (r.Status(5, 5)) out.Bcd(0, 2);
   if (r.Status(5, 6)) {
-    for (int slot : r.pictureSlots) hex.Decimal(slot, 2);
+    for (int slot : r.pictureSlots) out.Bcd(slot, 2);
   }
   if (r.hasPrice2 || r.packDateMode) WritePrice2Block();
   if (r.Status(5, 7) && !r.hasPrice2) {
-    for (uint8_t byte : r.extra) hex.Hex(byte, 2);
-    if (r.GlazeInExtra()) hex.Decimal(r.glazePercent, 4);
+    for (uint8_t byte : r.extra) out.Byte(byte);
+    if (r.GlazeInExtra()) out.Bcd(r.glazePercent, 4);
   }
-  if (r.Status(4, 5)) WriteSection(hex, r.nameLines, traits_.nameLine4FormFeed);
-  if (r.Status(4, 7)) WriteSection(hex, ingredients);
-  if (r.Status(4, 6)) WriteSection(hex, messages);
-  hex.Decimal(0, 2);
+  if (r.Status(4, 5)) names.Write(out, traits_.nameLine4FormFeed);
+  if (r.Status(4, 7)) ingredients.Write(out);
+  if (r.Status(4, 6)) messages.Write(out);
+  out.Bcd(0, 2);
   if (r.packDateMode) {
-    hex.Digits("00");
-    hex.Digits(r.packDate);
-    hex.Digits(r.packTime);
+    out.Digits("00");
+    out.Digits(r.packDate);
+    out.Digits(r.packTime);
   }
-  if (!hex.Fits()) {
+  if (!out.Fits()) {
     LogRefusal("Ошибка. Поле записи PLU " + std::to_string(r.pluNo) +
                " не помещается в запись весов");
+    return false;
   }
-  return hex.Fits();
+  // The record length decides what is sent: fields beyond it are cut, and a
+  // shorter record is completed with zero bytes.
+  out.FitTo(r.recordLength);
+  return true;
 }
 
 void PluRecordBuilder::WritePrice2Block() {
   const PluWorkRecord& r = record_;
-  HexRecordText& hex = hex_;
+  RecordWriter& out = bytes_;
+  constexpr std::string_view kZeroDigits = "00000000000000000000000000000000";
   std::string_view packDigits = r.packTime.empty() ? "0000000000000004" : "0000000000000014";
   if (!r.hasPrice2) {
-    hex.Digits("00010000");
-    hex.Digits(packDigits);
+    out.Digits("00010000");
+    out.Digits(packDigits);
     return;
   }
   if (traits_.price2Layout == Price2Layout::kZeroBlock) {
-    hex.Digits(std::string(32, '0'));
+    out.Digits(kZeroDigits);
   } else {
-    hex.Digits("00010000");
-    hex.Digits(!r.packDateMode      ? "2010000000000000"
+    out.Digits("00010000");
+    out.Digits(!r.packDateMode      ? "2010000000000000"
                : r.packTime.empty() ? "2010000000000004"
                                     : "2010000000000014");
-    hex.Hex(traits_.price2Marker, 2);
+    out.Byte(traits_.price2Marker);
     if (r.GlazeInExtra()) {
-      hex.Decimal(r.glazePercent, 4);
-      hex.Digits(std::string(32, '0'));
+      out.Bcd(r.glazePercent, 4);
+      out.Digits(kZeroDigits);
     } else {
-      hex.Digits("000100000000000000000000000000000000");
+      out.Digits("000100000000000000000000000000000000");
     }
   }
-  hex.Decimal(traits_.price2AsDifference ? priceCents_ - price2Cents_ : price2Cents_, 8);
-  hex.Digits("00099999000000000200");
+  out.Bcd(traits_.price2AsDifference ? priceCents_ - price2Cents_ : price2Cents_, 8);
+  out.Digits("00099999000000000200");
 }
 
 }  // namespace scalelink

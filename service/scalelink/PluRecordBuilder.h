@@ -3,10 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "scaleproto/HexRecord.h"
+#include "scaleproto/RecordWriter.h"
 #include "scaleproto/ScaleLog.h"
 #include "service/import/ImportRecord.h"
 #include "service/import/UploadRecords.h"
@@ -21,14 +22,17 @@ class PluRecordBuilder {
   PluRecordBuilder(const PluSettings& settings, const ScaleLog& log);
 
   // Parses and checks one PLU line and fills the work record; for the TCP
-  // models it also writes the hex record. False: the line is not sent, and
+  // models it also writes the record. False: the line is not sent, and
   // FailureCode() tells the exit code the line raised, if any.
   bool BuildPluRecord(std::string_view line, importfile::PluLineState& state,
                       importfile::UploadRecords& lists);
 
   const PluWorkRecord& Record() const { return record_; }
-  // Record number, length and data as hex digits; PreparePluPacket reads it.
-  const std::string& HexRecord() const { return hex_.Str(); }
+  // The PLU's record as the scale stores it (number, length, data), exactly
+  // as many bytes as its length says: what the load sends after the command
+  // and file bytes. Empty for the models that take CSV text, and after a
+  // line that is not sent.
+  std::span<const uint8_t> RecordBytes() const { return bytes_.Bytes(); }
   int32_t FailureCode() const { return failureCode_; }
   // Why a line is refused goes unlogged, once enough lines of a file have said why.
   void QuietRefusals(bool quiet) { quietRefusals_ = quiet; }
@@ -66,7 +70,7 @@ class PluRecordBuilder {
   std::string pluText_;  // the PLU number as written on the line, for log lines
   int64_t priceCents_ = 0;
   int64_t price2Cents_ = 0;
-  HexRecordText hex_;
+  RecordWriter bytes_;
   int32_t failureCode_ = 0;
   bool quietRefusals_ = false;
 };

@@ -66,11 +66,10 @@ StepResult TcpRecordTransport::SendPlu(const PluRecordBuilder& builder, size_t i
                                        std::string_view line) {
   // A CSV model takes its CSV line as the record, its texts after it.
   const bool csvLine = link_.Traits().csvRecords;
-  std::string csvRecord;
-  if (csvLine && !writer_.WriteCsvPluLine(builder.Record(), csvRecord)) {
+  if (csvLine && !writer_.WriteCsvPluLine(builder.Record(), csvRecord_)) {
     return StepResult::Done();
   }
-  size_t length = link_.PreparePluPacket(csvLine ? csvRecord : builder.HexRecord());
+  size_t length = link_.PreparePluPacket(csvLine ? csvRecord_.Bytes() : builder.RecordBytes());
   if (delta_ && length != 0 &&
       delta_->Unchanged(builder.Record().pluNo, link_.PacketBuffer().first(length))) {
     return StepResult::Done();
@@ -282,8 +281,8 @@ StepResult CsvFileTransport::StartPlus() {
 
 StepResult CsvFileTransport::SendPlu(const PluRecordBuilder& builder, size_t, std::string_view) {
   // A PLU that cannot be written is left out; the upload sends the others.
-  std::string hexRecord;
-  if (writer_.WriteCsvPluLine(builder.Record(), hexRecord)) writer_.WritePluTexts(builder.Record());
+  RecordWriter noRecord;  // the line goes into the file
+  if (writer_.WriteCsvPluLine(builder.Record(), noRecord)) writer_.WritePluTexts(builder.Record());
   return StepResult::Done();
 }
 

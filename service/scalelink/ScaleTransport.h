@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "scaleproto/FtpUploader.h"
+#include "scaleproto/RecordWriter.h"
 #include "scaleproto/ScaleConnection.h"
 #include "service/scalelink/CsvFiles.h"
 #include "service/scalelink/CsvPluWriter.h"
@@ -73,6 +74,7 @@ class TcpRecordTransport : public ScaleTransport {
   ScaleConnection& link_;
   const CsvFileSet& files_;
   CsvPluWriter writer_;
+  RecordWriter csvRecord_;  // the PLU record of a CSV model, one buffer for the load
   media::FtpUploadSettings upload_;
   DeltaLoad* delta_;
   // Deletions go one by one (F3) until an "ALL" clears the file (F2), for

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(parts[0]);
   // The same line once as it stands and once with PLU 123, which finds the texts.
   for (const std::string& candidate : {line, ";123;" + line}) {
-    if (builder.BuildPluRecord(candidate, state, lists)) link.PreparePluPacket(builder.HexRecord());
+    if (builder.BuildPluRecord(candidate, state, lists))
+      link.PreparePluPacket(builder.RecordBytes());
   }
   return 0;
 }

@@ -46,13 +46,6 @@ TEST(CsvLinesTest, Sm120PluLineFieldByField) {
       "000000,000000,0,000000,000000,00,"                 // 110-115
       "00\r\n";                                           // 116
   EXPECT_EQ(CsvPluLine(Bread(), TraitsOf(10), false), expected);
-  // The record stream gets the PLU and the line length + 6 in hex.
-  EXPECT_EQ(
-      CsvPluHeader(42, expected.size()), "00000042" + [&] {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%4.4zx", expected.size() + 6);
-        return std::string(hex);
-      }());
 }
 
 TEST(CsvLinesTest, Rm5800PluLineWithPiecesGlazeSecondPriceAndFourNameLines) {

@@ -50,10 +50,10 @@ TEST_F(CsvPluWriterTest, Rm5800LoadFromImportLinesToTheFtpServersDisk) {
   files.DeleteOldFiles();
   CsvPluWriter writer(link, files, CsvPluWriter::Output::kFiles, false, 1, 2);
   ASSERT_TRUE(writer.CreateFiles());
-  std::string hex;
+  RecordWriter pluRecord;
   for (const PluWorkRecord& record : {bread, salt}) {
-    ASSERT_TRUE(writer.WriteCsvPluLine(record, hex));
-    EXPECT_TRUE(hex.empty());
+    ASSERT_TRUE(writer.WriteCsvPluLine(record, pluRecord));
+    EXPECT_TRUE(pluRecord.Bytes().empty());
     ASSERT_TRUE(writer.WritePluTexts(record));
   }
   ASSERT_TRUE(writer.WriteDeletion(77));
@@ -144,10 +144,10 @@ TEST_F(CsvPluWriterTest, Sm120OverTcpSendsTheLineAsFile25AndTextsAs3AAnd3B) {
   record.hasIngredients = true;
   record.ingredientLines = {"x"};
   record.ingredientLineCount = 1;
-  std::string hex;
-  ASSERT_TRUE(writer.WriteCsvPluLine(record, hex));
+  RecordWriter pluRecord;
+  ASSERT_TRUE(writer.WriteCsvPluLine(record, pluRecord));
   std::string line = CsvPluLine(record, TraitsOf(10), false);
-  size_t length = link.PreparePluPacket(hex);
+  size_t length = link.PreparePluPacket(pluRecord.Bytes());
   ASSERT_EQ(length, line.size() + 8);
   // F1 25, PLU 42 in BCD, line length + 6, the line.
   std::vector<uint8_t> expected = Hex("F1 25 00 00 00 42");

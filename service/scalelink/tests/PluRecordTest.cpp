@@ -27,7 +27,7 @@ class PluRecordTest : public ::testing::Test {
       return std::nullopt;
     }
     record_ = builder.Record();
-    size_t length = link.PreparePluPacket(builder.HexRecord());
+    size_t length = link.PreparePluPacket(builder.RecordBytes());
     return Bytes(link.PacketBuffer().begin(), link.PacketBuffer().begin() + length);
   }
   // Hex bytes followed by zero bytes up to the packet length that the record
@@ -497,6 +497,112 @@ TEST_F(PluRecordTest, TwoGroupRanges) {
   EXPECT_TRUE(
       log_.Contains("                        Ошибка. Режим двух групп. Plu 1751. Для весов "
                     "с выпечкой номера plu должны быть от 1501 до 1750"));
+}
+
+// Records whose digits do not fall on whole bytes, or that combine the blocks
+// of the second price, the packing date and the glaze: the bytes the scales
+// have always received from such lines.
+struct AwkwardRecord {
+  const char* what;
+  int deviceType;
+  bool loadPrice2;
+  bool img10;
+  const char* line;
+  const char* bytes;  // then zero bytes up to the packet length
+  size_t packetLength;
+};
+
+const AwkwardRecord kAwkwardRecords[] = {
+    {"packing date of five digits: the last one goes unsent", 8, false, false,
+     ";124;2012345;100;1;0;P1501202;Хлеб",
+     "F1 25 00 00 01 24 00 4C 75 00 8D 60 91 00 01 00 00 15 05 20 12 34 50 00 00 02"
+     "00 00 00 00 00 01 00 01 00 00 00 00 00 00 00 00 00 04 00 01 00 00 00 00 00 00"
+     "00 00 00 00 09 04 95 AB A5 A1 0C 01 01 20 0C 00 00 15 01",
+     78},
+    {"packing time of three characters, one a letter", 8, false, false,
+     ";124;2012345;100;1;0;P150120241a3;Хлеб",
+     "F1 25 00 00 01 24 00 4C 75 00 8D 60 91 00 01 00 00 15 05 20 12 34 50 00 00 02"
+     "00 00 00 00 00 01 00 01 00 00 00 00 00 00 00 00 00 14 00 01 00 00 00 00 00 00"
+     "00 00 00 00 09 04 95 AB A5 A1 0C 01 01 20 0C 00 00 15 01 24 1A",
+     78},
+    {"packing date without a time", 8, false, false, ";124;2012345;100;1;0;P15012024;Хлеб",
+     "F1 25 00 00 01 24 00 4C 75 00 8D 60 91 00 01 00 00 15 05 20 12 34 50 00 00 02"
+     "00 00 00 00 00 01 00 01 00 00 00 00 00 00 00 00 00 04 00 01 00 00 00 00 00 00"
+     "00 00 00 00 09 04 95 AB A5 A1 0C 01 01 20 0C 00 00 15 01 24",
+     78},
+    {"item code with letters: hex digits stand, others are 0", 0, false, false,
+     ";1;20AB3cZ;1;0;0;3;x",
+     "F1 25 00 00 00 01 00 26 74 00 0D 60 11 00 00 01 00 11 05 20 AB 3C 00 00 00 01"
+     "00 72 00 00 09 01 78 0C 01 01 20 0C",
+     40},
+    {"pictures and no name", 0, false, true, ";1;2012345;1;0;0;3;;;7",
+     "F1 25 00 00 00 01 00 2B 74 00 0D 60 51 00 00 01 00 11 05 20 12 34 50 00 00 01"
+     "00 72 00 00 03 00 00 00 00 00 00 00 00 10 01 01 20 0C",
+     45},
+    {"second price with the glaze percentage", 9, true, false,
+     ";126;2012345;12.50;0;0;3;Рыба;10.00",
+     "F1 25 00 00 01 26 00 B5 74 00 0D E8 91 00 00 12 50 11 05 20 12 34 50 00 00 01"
+     "00 72 00 00 00 01 00 00 20 10 00 00 00 00 00 00 7F 20 00 00 00 00 00 00 00 00"
+     "00 00 00 00 00 00 00 00 00 00 00 10 00 00 09 99 99 00 00 00 00 02 00 09 04 90"
+     "EB A1 A0 0C 01 04 AC E3 AA A0 0D 01 05 E1 A0 E5 A0 E0 0C 01 01 20 0C",
+     183},
+    {"second price, glaze and packing date on the bench", 8, true, false,
+     ";126;2012345;12.50;1;0;P150120241030;Рыба;10.00",
+     "F1 25 00 00 01 26 00 B0 75 00 8D E8 91 00 00 12 50 15 05 20 12 34 50 00 00 02"
+     "00 00 00 00 80 00 00 01 00 00 20 10 00 00 00 00 00 14 00 00 01 00 00 00 00 00"
+     "00 00 00 00 00 00 00 00 00 00 00 00 00 02 50 00 09 99 99 00 00 00 00 02 00 09"
+     "04 90 EB A1 A0 0C 01 04 AC E3 AA A0 0D 01 05 E1 A0 E5 A0 E0 0C 01 01 20 0C 00"
+     "00 15 01 24 10 30",
+     178},
+};
+
+class AwkwardRecordTest : public PluRecordTest {
+ protected:
+  AwkwardRecordTest() {
+    settings_.textToOem = true;
+    settings_.deviceImages = {-1, 4, 7, -1, -1, -1, -1, -1, -1, -1, -1};
+    lists_.Glaze.Set("126", "20");
+    lists_.Ingredients.Set("126", W("мука;сахар"));
+  }
+  void Use(const AwkwardRecord& record) {
+    settings_.deviceType = record.deviceType;
+    settings_.line.loadPrice2 = record.loadPrice2;
+    settings_.img10 = record.img10;
+  }
+};
+
+TEST_F(AwkwardRecordTest, KeepTheirBytes) {
+  for (const auto& record : kAwkwardRecords) {
+    Use(record);
+    EXPECT_EQ(Packet(W(record.line)), Expected(record.bytes, record.packetLength)) << record.what;
+  }
+}
+
+TEST_F(AwkwardRecordTest, OneBuilderForAWholeListLeavesNothingOfARecordInTheNext) {
+  // The bench's records, long and short, with a refused line between them, by
+  // the one builder of a load: each the same as when built alone.
+  Use(kAwkwardRecords[0]);
+  settings_.line.loadPrice2 = true;
+  ScaleConnection link("127.0.0.91", 2091, settings_.Traits(), false, {});
+  PluRecordBuilder builder(settings_, link.Logger());
+  const char* const lines[] = {";126;2012345;12.50;1;0;P150120241030;Рыба;10.00",
+                               ";124;2012345;100;1;0;P1501202;Хлеб",
+                               ";125;2012345;0;1;0;3;Соль",  // price 0: not sent
+                               ";124;2012345;100;1;0;P150120241a3;Хлеб",
+                               ";127;2012345;12.50;0;0;3;Рыба;10.00",
+                               ";128;2012345;1;0;0;3;x"};
+  for (const char* line : lines) {
+    const bool built = builder.BuildPluRecord(W(line), state_, lists_);
+    const std::optional<Bytes> alone = Packet(W(line));
+    ASSERT_EQ(built, alone.has_value()) << line;
+    if (!built) {
+      EXPECT_TRUE(builder.RecordBytes().empty()) << line;
+      continue;
+    }
+    size_t length = link.PreparePluPacket(builder.RecordBytes());
+    EXPECT_EQ(Bytes(link.PacketBuffer().begin(), link.PacketBuffer().begin() + length), *alone)
+        << line;
+  }
 }
 
 TEST_F(PluRecordTest, FileScalesGetTheWorkRecordOnly) {
