@@ -318,6 +318,75 @@ TEST_F(UploaderTest, InFtpModeTheTimeFileGoesToTheFtpSide) {
             (std::vector<Reported>{{UploadCode::kFtpError, Ip(62)}, {UploadCode::kFinished, ""}}));
 }
 
+// The frame's device loop: every device in registry order, but in hidden mode
+// none after the first failure, and none after a cancel.
+TEST_F(UploaderTest, TheDeviceLoopStopsAtTheFirstFailureInHiddenModeAndAfterACancel) {
+  for (int octet : {1, 2, 3}) AddDevice(octet, 0);
+  struct Case {
+    bool hidden;
+    bool cancelAfterFirst;
+    std::vector<std::string> served;
+  };
+  const Case cases[] = {
+      {false, false, {Ip(1), Ip(2), Ip(3)}},
+      {true, false, {Ip(1)}},
+      {false, true, {Ip(1)}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    std::atomic<bool> cancelled = false;
+    TUploader uploader({UploadCommand::kSyncTimeAll, "", registry_, c.hidden}, tools_, recorder,
+                       cancelled);
+    std::vector<std::string> served;
+    uploader.ForEachDevice([](const DeviceFields&) { return true; },
+                           [&](const DeviceFields& device) {
+                             served.push_back(device.ip);
+                             uploader.SetReturnValue(2);
+                             if (c.cancelAfterFirst) cancelled = true;
+                           });
+    EXPECT_EQ(served, c.served) << c.hidden << c.cancelAfterFirst;
+  }
+}
+
+// The old records of each marked picture slot are deleted one by one until the
+// scale refuses one; the step itself never fails.
+TEST_F(UploaderTest, OldPictureRecordsAreDeletedSlotBySlot) {
+  AddDevice(91, 0);
+  auto deletes = [](uint8_t bcdSlot, uint8_t count) {
+    std::vector<Bytes> packets;
+    for (uint8_t record = 0; record < count; ++record) {
+      packets.push_back({0xF3, 0x37, 0x00, bcdSlot, 0x00, record});
+    }
+    return packets;
+  };
+  struct Case {
+    scalesim::ReplyMode reply;
+    std::vector<Bytes> packets;
+  };
+  std::vector<Bytes> all = deletes(0x01, 7);
+  for (auto& packet : deletes(0x10, 7)) all.push_back(packet);
+  const Case cases[] = {
+      {scalesim::ReplyMode::kE2, all},
+      {scalesim::ReplyMode::kNak, {Hex("F3 37 00 01 00 00"), Hex("F3 37 00 10 00 00")}},
+  };
+  for (const auto& c : cases) {
+    scalesim::SimulatorOptions options;
+    options.reply = c.reply;
+    Scale(91, options);
+    Recorder recorder;
+    TUploader uploader({UploadCommand::kSyncTimeAll, "", registry_, false}, tools_, recorder,
+                       cancelled_);
+    uploader.SelectDevice(registry_.devices.front());
+    ASSERT_TRUE(uploader.Connect(true));
+    uploader.PictureSlotsToDelete()[1] = true;
+    uploader.PictureSlotsToDelete()[10] = true;
+    uploader.DeletePictureRecords();
+    uploader.Disconnect();
+    EXPECT_EQ(PacketsOf(91), c.packets);
+    EXPECT_TRUE(recorder.reported.empty());
+  }
+}
+
 TEST(UploaderAddressTest, TheAddressAndPortOfADevice) {
   struct Case {
     bool usePrefix;
