@@ -222,6 +222,17 @@ std::string Program() {
   return std::string(bin ? bin : ".") + "/zevra-scalesim";
 }
 
+// A connection to the program once it listens; none after 50 tries.
+std::unique_ptr<platform::TcpConnection> ConnectWhenListening(const std::string& address,
+                                                              uint16_t port, std::string& error) {
+  std::unique_ptr<platform::TcpConnection> connection;
+  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
+    connection = platform::TcpConnection::Connect(address, port, 1s, error);
+    if (!connection) std::this_thread::sleep_for(50ms);
+  }
+  return connection;
+}
+
 // The program as a technician runs it: it answers a deletion and writes the transcript.
 TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
   testsupport::TempDir temp;
@@ -239,12 +250,8 @@ TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
               temp / "output.txt"),
       error);
   ASSERT_TRUE(simulator) << error;
-  std::unique_ptr<platform::TcpConnection> connection;
-  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    // Each scale on the port the service uses for its number: 2000 + 95.
-    connection = platform::TcpConnection::Connect("127.0.0.95", 2095, 1s, error);
-    if (!connection) std::this_thread::sleep_for(50ms);
-  }
+  // Each scale on the port the service uses for its number: 2000 + 95.
+  auto connection = ConnectWhenListening("127.0.0.95", 2095, error);
   ASSERT_TRUE(connection) << error;
   ASSERT_TRUE(connection->SendAll(Hex("F3 25 00 00 01 23"), 1s));
   uint8_t reply = 0;
@@ -268,11 +275,7 @@ TEST(ScaleSimProgramTest, AnswersAfterTheLatencyGiven) {
                                             temp / "output.txt"),
                                     error);
   ASSERT_TRUE(simulator) << error;
-  std::unique_ptr<platform::TcpConnection> connection;
-  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    connection = platform::TcpConnection::Connect("127.0.0.96", port, 1s, error);
-    if (!connection) std::this_thread::sleep_for(50ms);
-  }
+  auto connection = ConnectWhenListening("127.0.0.96", port, error);
   ASSERT_TRUE(connection) << error;
   auto sent = Clock::now();
   ASSERT_TRUE(connection->SendAll(Hex("F2 25"), 1s));
@@ -290,11 +293,7 @@ TEST(ScaleSimProgramTest, AnswersTheSearchQueryAsAskedOnTheCommandLine) {
                                             temp / "output.txt"),
                                     error);
   ASSERT_TRUE(simulator) << error;
-  std::unique_ptr<platform::TcpConnection> connection;
-  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    connection = platform::TcpConnection::Connect("127.0.0.96", port, 1s, error);
-    if (!connection) std::this_thread::sleep_for(50ms);
-  }
+  auto connection = ConnectWhenListening("127.0.0.96", port, error);
   ASSERT_TRUE(connection) << error;
   ASSERT_TRUE(connection->SendAll(Hex("F7 4F 00 00 00 00"), 1s));
   const Bytes reply = SearchReplyFrom(*connection);
