@@ -550,6 +550,9 @@ TEST_F(UploaderTest, TheSearchListsTheScalesThatAnsweredInOrder) {
 // over as signals; a cancel ends it after the device being served.
 class ServiceUploadTest : public UploaderTest {
  protected:
+  // The scales here are slow on purpose: their replies must still count.
+  ServiceUploadTest() { tools_.timeouts.receive = 3s; }
+
   int argc_ = 1;
   char name_[16] = "tests";
   char* argv_[2] = {name_, nullptr};
