@@ -132,6 +132,7 @@ struct CommonSettings {
   int servicePort = 3057;
   int markersPort = 3059;
   int statusPort = 3058;  // the service's status port, that the monitor asks
+  int socketPort = 2000;  // a scale listens on this plus its number
   std::string uploadDate;
   bool todayUploading = false;
 

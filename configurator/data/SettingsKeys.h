@@ -140,6 +140,7 @@ void VisitMainKeys(Visitor&& visit, CommonSettings& s) {
   visit(kNotWritten, "ServerPort", s.servicePort);
   visit(kNotWritten, "ServerPortMrkr", s.markersPort);
   visit(kNotWritten, "StatusPort", s.statusPort);
+  visit(kNotWritten, "SocketPort", s.socketPort);
   visit(kNotWritten, "UploadDate", s.uploadDate);
   visit(kNotWritten, "TodayUploading", s.todayUploading);
 }

@@ -135,7 +135,8 @@ bool SaveMonitor(MainWindow& window, ScreenshotBoxes& boxes) {
 
 }  // namespace
 
-void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/) {
+void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/,
+                                  RegistrySnapshot /*registry*/) {
   lastCommand_ = command;
   for (const auto& [code, address] : next) emit UploadResult(code, address);
   emit UploadResult(UploadCode::kFinished, 0);

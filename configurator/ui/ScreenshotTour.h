@@ -34,7 +34,8 @@ class ScreenshotBoxes : public MessageBoxes {
 class ScriptedUploads : public OperationLink {
  public:
   bool Busy() const override { return false; }
-  void StartUpload(UploadCommand command, const std::string& target) override;
+  void StartUpload(UploadCommand command, const std::string& target,
+                   RegistrySnapshot registry) override;
   void SendParameters(RegistrySnapshot snapshot) override;
   UploadCommand LastCommand() const override { return lastCommand_; }
   void Cancel() override {}
