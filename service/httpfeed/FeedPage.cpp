@@ -18,6 +18,7 @@ table { border-collapse: collapse; }
 th, td { border: 1px solid #bbb; padding: .3em .6em; text-align: left; white-space: nowrap; }
 th { background: #eee; }
 td.n { text-align: right; }
+td.result { white-space: normal; min-width: 14em; max-width: 24em; }
 tr.failed td { background: #f6c6c6; }
 tr.never td { background: #e4e4e4; color: #666; }
 #error { color: #b00; margin-top: 1em; }
@@ -36,10 +37,10 @@ tr.never td { background: #e4e4e4; color: #666; }
 "use strict";
 const states = {idle: "ожидание", batch: "идёт загрузка", locked: "загрузки остановлены конфигуратором"};
 function when(text) { return text ? new Date(text).toLocaleString("ru-RU") : "—"; }
-function cell(row, text, numeric) {
+function cell(row, text, kind) {
   const td = row.insertCell();
   td.textContent = text;
-  if (numeric) td.className = "n";
+  if (kind) td.className = kind;
 }
 function item(parent, text) {
   const span = document.createElement("span");
@@ -62,15 +63,15 @@ function show(status) {
     const row = body.insertRow();
     if (d.lastCode === null) row.className = "never";
     else if (d.lastCode !== 0) row.className = "failed";
-    cell(row, d.number, true);
+    cell(row, d.number, "n");
     cell(row, d.address);
     cell(row, d.model);
     cell(row, d.transport.toUpperCase());
-    cell(row, d.lastCode === null ? "не загружались" : d.lastCode + " " + d.lastText);
+    cell(row, d.lastCode === null ? "ещё не загружались" : d.lastCode + " " + d.lastText, "result");
     cell(row, when(d.lastLoad));
     cell(row, when(d.lastSuccess));
-    cell(row, d.consecutiveFailures, true);
-    cell(row, d.recordsLastLoad, true);
+    cell(row, d.consecutiveFailures, "n");
+    cell(row, d.recordsLastLoad, "n");
   }
 }
 async function refresh() {
