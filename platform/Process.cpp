@@ -119,7 +119,8 @@ uint64_t ChildProcess::PeakResidentBytes() const {
 
 size_t ChildProcess::ThreadCount() const {
   std::error_code error;
-  auto tasks = std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error);
+  auto tasks =
+      std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error);
   return static_cast<size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
 }
 

@@ -100,11 +100,12 @@ std::string StatusJson(const FeedSnapshot& snapshot) {
                {{"export", snapshot.waiting.exportDir},
                 {"badfiles", snapshot.waiting.badfiles},
                 {"unsent", snapshot.waiting.unsent}}}};
-  if (activity.batchRunning) status["batch"] = {{"files", activity.files}, {"scales", activity.scales}};
+  if (activity.batchRunning)
+    status["batch"] = {{"files", activity.files}, {"scales", activity.scales}};
   if (activity.lockedUntil) {
-    status["lockedUntil"] = UtcText(std::chrono::duration_cast<std::chrono::seconds>(
-                                        activity.lockedUntil->time_since_epoch())
-                                        .count());
+    status["lockedUntil"] = UtcText(
+        std::chrono::duration_cast<std::chrono::seconds>(activity.lockedUntil->time_since_epoch())
+            .count());
   }
   status["devices"] = json::array();
   for (const auto& device : snapshot.devices) status["devices"].push_back(DeviceJson(device));

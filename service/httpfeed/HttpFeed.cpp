@@ -25,8 +25,8 @@ size_t FilesIn(const fs::path& folder) {
 // each batch reads for the same position.
 std::vector<FeedDevice> ListedDevices(const platform::IniFile& ini) {
   bool usePrefix = false;
-  runtime::SettingsFile(ini, runtime::Occasion::kReport).Read(runtime::Setting::kUsePrefix,
-                                                              usePrefix);
+  runtime::SettingsFile(ini, runtime::Occasion::kReport)
+      .Read(runtime::Setting::kUsePrefix, usePrefix);
   auto reported = runtime::ReadReportedDevices(ini, 0).devices;
   auto entries = runtime::ReadDeviceList(ini, usePrefix, 0, 0);
   std::vector<FeedDevice> devices;
@@ -45,8 +45,7 @@ std::vector<FeedDevice> ListedDevices(const platform::IniFile& ini) {
 
 }  // namespace
 
-THttpFeed::THttpFeed(runtime::TEngine& engine, uint16_t port,
-                     runtime::SessionServerOptions options)
+THttpFeed::THttpFeed(runtime::TEngine& engine, uint16_t port, runtime::SessionServerOptions options)
     : engine_(engine),
       ini_(engine.Paths().IniFile()),
       server_(port, std::move(options), [this](std::string_view path) { return Answer(path); }) {}

@@ -65,7 +65,8 @@ HttpRequest ParseRequestHead(std::string_view head) {
   if (target.empty() || target.front() != '/' || target.find(' ') != std::string_view::npos) {
     return Refused(400);
   }
-  if (version.substr(0, 7) != "HTTP/1.") return Refused(version.substr(0, 5) == "HTTP/" ? 505 : 400);
+  if (version.substr(0, 7) != "HTTP/1.")
+    return Refused(version.substr(0, 5) == "HTTP/" ? 505 : 400);
   request.path = std::string(target.substr(0, target.find('?')));
   // HTTP/1.1 keeps the connection unless told otherwise; 1.0 is closed after its answer.
   request.keepAlive = version == "HTTP/1.1";

@@ -96,16 +96,15 @@ bool HttpServer::Send(runtime::ServerSession& session, const HttpResponse& respo
 }
 
 void HttpServer::Refuse(runtime::ServerSession& session, int status) {
-  HttpResponse response{.status = status,
-                        .body = std::to_string(status) + " " + std::string(ReasonOf(status)) +
-                                "\n"};
+  HttpResponse response{
+      .status = status,
+      .body = std::to_string(status) + " " + std::string(ReasonOf(status)) + "\n"};
   if (!Send(session, response, false, false)) return;
   auto& connection = session.Connection();
   std::array<uint8_t, 4096> sink{};
   size_t drained = 0;
   auto until = std::chrono::steady_clock::now() + kDrainTime;
-  while (drained < kDrainBytes && std::chrono::steady_clock::now() < until &&
-         !server_.Stopping()) {
+  while (drained < kDrainBytes && std::chrono::steady_clock::now() < until && !server_.Stopping()) {
     long count = connection.Receive(sink, 100ms);
     if (count == 0 || (count < 0 && !connection.TimedOut())) return;
     if (count > 0) drained += static_cast<size_t>(count);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <stdexcept>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/RegularFile.h"
 #include "service/runtime/Log.h"
@@ -94,7 +94,8 @@ uint64_t LoadDurations::Count() const {
 LoadFigures::LoadFigures(std::filesystem::path file) : file_(std::move(file)) {
   std::error_code missing;
   if (!std::filesystem::exists(file_, missing)) return;
-  auto content = platform::ReadRegularFile(file_, {.maxBytes = 16 << 20, .refuseWhileWritten = false});
+  auto content =
+      platform::ReadRegularFile(file_, {.maxBytes = 16 << 20, .refuseWhileWritten = false});
   try {
     if (content.status != platform::ReadStatus::kRead) throw std::runtime_error(content.error);
     figures_ = FromJson(json::parse(content.bytes.begin(), content.bytes.end()));

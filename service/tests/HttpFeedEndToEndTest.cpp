@@ -106,8 +106,7 @@ class HttpFeedEndToEndTest : public ::testing::Test {
     json status;
     for (int i = 0; i < 300; ++i) {
       status = Status();
-      bool done = status.is_object() && status["files"]["export"] == 0 &&
-                  status["state"] == "idle";
+      bool done = status.is_object() && status["files"]["export"] == 0 && status["state"] == "idle";
       for (int device = 0; done && device < 3; ++device) {
         done = !status["devices"][device]["lastCode"].is_null();
       }
@@ -125,10 +124,10 @@ class HttpFeedEndToEndTest : public ::testing::Test {
     if (!reply) return {};
     EXPECT_NE(reply->head.find("Content-Type: text/plain; version=0.0.4"), std::string::npos);
     WriteFileBytes(temp_ / "metrics.txt", reply->body);
-    int status =
-        RunProgram({"/usr/bin/python3", testsupport::SourceFile("service/tests/data/parse_metrics.py"),
-                    (temp_ / "metrics.txt").string()},
-                   temp_ / "parsed.txt");
+    int status = RunProgram(
+        {"/usr/bin/python3", testsupport::SourceFile("service/tests/data/parse_metrics.py"),
+         (temp_ / "metrics.txt").string()},
+        temp_ / "parsed.txt");
     EXPECT_EQ(status, 0) << ReadFileBytes(temp_ / "parsed.txt") << reply->body;
     std::map<std::string, double> samples;
     std::istringstream lines(ReadFileBytes(temp_ / "parsed.txt"));
@@ -148,12 +147,12 @@ class HttpFeedEndToEndTest : public ::testing::Test {
       return "";
     }
     auto output = temp_ / "browser.txt";
-    int status = RunProgram({browser.string(), "--headless", "--no-sandbox", "--disable-gpu",
-                             "--disable-dev-shm-usage", "--no-first-run", "--hide-scrollbars",
-                             "--user-data-dir=" + (temp_ / "browser").string(),
-                             "--window-size=1400,340", "--virtual-time-budget=5000", what,
-                             "http://127.0.0.1:" + std::to_string(feedPort_) + "/"},
-                            output, {{"HOME", temp_.Path().string()}});
+    int status = RunProgram(
+        {browser.string(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+         "--no-first-run", "--hide-scrollbars", "--user-data-dir=" + (temp_ / "browser").string(),
+         "--window-size=1400,340", "--virtual-time-budget=5000", what,
+         "http://127.0.0.1:" + std::to_string(feedPort_) + "/"},
+        output, {{"HOME", temp_.Path().string()}});
     EXPECT_EQ(status, 0) << ReadFileBytes(output);
     return ReadFileBytes(output);
   }

@@ -4,9 +4,8 @@
 
 namespace testsupport {
 
-std::optional<HttpReply> HttpExchange(platform::TcpConnection& connection,
-                                      std::string_view request, bool headRequest,
-                                      std::chrono::milliseconds timeout) {
+std::optional<HttpReply> HttpExchange(platform::TcpConnection& connection, std::string_view request,
+                                      bool headRequest, std::chrono::milliseconds timeout) {
   if (!request.empty() &&
       !connection.SendAll({reinterpret_cast<const uint8_t*>(request.data()), request.size()},
                           timeout)) {

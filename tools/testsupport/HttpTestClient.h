@@ -20,8 +20,8 @@ struct HttpReply {
 // Sends request on the connection and reads one answer, its body by its
 // Content-Length (none for an answer to HEAD); nothing when the connection
 // closed or the time ran out first.
-std::optional<HttpReply> HttpExchange(platform::TcpConnection& connection,
-                                      std::string_view request, bool headRequest = false,
+std::optional<HttpReply> HttpExchange(platform::TcpConnection& connection, std::string_view request,
+                                      bool headRequest = false,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 // GET path from 127.0.0.1:port on a connection of its own.

@@ -36,7 +36,8 @@ FeedSnapshot ShopSnapshot() {
   figures.filesTaken = 9;
   figures.filesToBadfiles = 1;
   figures.lastBatchEnd = 1'800'000'061;
-  for (auto [number, address] : {std::pair{91, "127.0.0.91"}, {92, "127.0.0.92"}, {93, "127.0.0.93"}}) {
+  for (auto [number, address] :
+       {std::pair{91, "127.0.0.91"}, {92, "127.0.0.92"}, {93, "127.0.0.93"}}) {
     FeedDevice device;
     device.number = number;
     device.address = address;
@@ -76,7 +77,8 @@ TEST(FeedDocumentsTest, StatusTellsTheBatchAndTheLock) {
   auto status = json::parse(StatusJson(snapshot));
   EXPECT_EQ(status["state"], "batch");
   EXPECT_EQ(status["batch"], (json{{"files", {"91.txt"}}, {"scales", {"127.0.0.91"}}}));
-  snapshot.activity = {.lockedUntil = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'600))};
+  snapshot.activity = {
+      .lockedUntil = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'600))};
   status = json::parse(StatusJson(snapshot));
   EXPECT_EQ(status["state"], "locked");
   EXPECT_EQ(status["lockedUntil"], "2027-01-15T08:10:00Z");

@@ -107,7 +107,9 @@ TEST_F(HttpServerTest, ATenMegabyteRequestIsCutShort) {
   auto client = Connect();
   ASSERT_TRUE(client);
   std::string huge = "GET / HTTP/1.1\r\nX-Filler: " + std::string(10 << 20, 'x');
-  std::thread sender([&] { client->SendAll({reinterpret_cast<const uint8_t*>(huge.data()), huge.size()}, 5s); });
+  std::thread sender([&] {
+    client->SendAll({reinterpret_cast<const uint8_t*>(huge.data()), huge.size()}, 5s);
+  });
   auto reply = HttpExchange(*client, "");
   sender.join();
   ASSERT_TRUE(reply);

@@ -27,7 +27,8 @@ TEST(LoadFiguresTest, FailuresCountUntilASuccessAndOnlySuccessesSendRecords) {
   EXPECT_EQ(device.recordsLastLoad, 0u);
   EXPECT_EQ(device.recordsSent, 10u);
   EXPECT_EQ(device.loadsByCode,
-            (std::map<int32_t, uint64_t>{{0, 1}, {kResultConnectionError, 1}, {kResultScaleMemoryFull, 1}}));
+            (std::map<int32_t, uint64_t>{
+                {0, 1}, {kResultConnectionError, 1}, {kResultScaleMemoryFull, 1}}));
 
   figures.LoadEnded("127.0.0.91", kResultOk, 4, 1s, kNight + 180s);
   device = figures.Copy().devices.at("127.0.0.91");
@@ -70,8 +71,8 @@ TEST(LoadFiguresTest, AnUnreadableFileStartsAfresh) {
 TEST(LoadFiguresTest, DurationsFallIntoTheFirstBucketThatHoldsThem) {
   LoadDurations durations;
   for (double seconds : {0.0, 0.5, 0.51, 300.0, 301.0}) durations.Add(seconds);
-  EXPECT_EQ(durations.buckets[0], 2u);  // up to 0.5
-  EXPECT_EQ(durations.buckets[1], 1u);  // up to 1
+  EXPECT_EQ(durations.buckets[0], 2u);                                  // up to 0.5
+  EXPECT_EQ(durations.buckets[1], 1u);                                  // up to 1
   EXPECT_EQ(durations.buckets[LoadDurations::kBounds.size() - 1], 1u);  // up to 300
   EXPECT_EQ(durations.buckets[LoadDurations::kBounds.size()], 1u);      // above
   EXPECT_DOUBLE_EQ(durations.sumSeconds, 602.01);
