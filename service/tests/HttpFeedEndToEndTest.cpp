@@ -7,7 +7,6 @@
 #include <sstream>
 #include <thread>
 
-#include "common/Cp1251.h"
 #include "platform/Process.h"
 #include "platform/Socket.h"
 #include "scaleproto/FtpFacts.h"
@@ -24,17 +23,9 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using service::testing::FreeTcpPort;
 using testsupport::HttpGet;
+using testsupport::PluFile;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-std::string PluFile(int count) {
-  std::string text;
-  for (int plu = 1; plu <= count; ++plu) {
-    text += "A;" + std::to_string(plu) + ";200" + std::to_string(1000 + plu) +
-            ";12.50;0;0;5;Хлеб " + std::to_string(plu) + "\r\n";
-  }
-  return common::Utf8ToCp1251(text);
-}
 
 // Runs a program to its end within a minute; its exit status, what it printed in output.
 int RunProgram(std::vector<std::string> argv, const fs::path& output,
@@ -202,7 +193,8 @@ TEST_F(HttpFeedEndToEndTest, ALoadARefusalAndAnUnreachableScaleAsStatusMetricsAn
   EXPECT_FALSE(status["lastBatchEnd"].is_null());
   // Nothing secret, and no folder of the server.
   auto text = status.dump();
-  for (std::string secret : {std::string(media::kFactoryPassword5800), exportDir_.string()}) {
+  for (const std::string& secret :
+       {std::string(media::kFactoryPassword5800), exportDir_.string()}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   }
 
