@@ -117,6 +117,13 @@ uint64_t ChildProcess::PeakResidentBytes() const {
   return 0;
 }
 
+size_t ChildProcess::ThreadCount() const {
+  std::error_code error;
+  auto tasks =
+      std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error);
+  return static_cast<size_t>(std::distance(tasks, std::filesystem::directory_iterator()));
+}
+
 std::chrono::microseconds ChildProcess::CpuTime() const {
   std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());

@@ -37,6 +37,8 @@ class ChildProcess {
   std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
   // The most memory the running program has held, in bytes; 0 when unknown.
   uint64_t PeakResidentBytes() const;
+  // The threads of the running program; 0 when unknown.
+  size_t ThreadCount() const;
   // The processor time, user and system, of all its threads so far; still
   // known once it has ended, until the destructor reaps it. Zero when unknown.
   std::chrono::microseconds CpuTime() const;

@@ -11,6 +11,7 @@ PACKAGES="
   python3 python3-pyftpdlib iproute2 libc-bin
   libsystemd-dev systemd dpkg-dev file lintian fakeroot desktop-file-utils xvfb xauth
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n
+  nlohmann-json3-dev python3-prometheus-client chromium
 "
 
 missing=""

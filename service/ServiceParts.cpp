@@ -11,6 +11,7 @@
 #include "service/ThrEngine.h"
 #include "service/configlink/ParamServer.h"
 #include "service/converter/EngineConverter.h"
+#include "service/httpfeed/HttpFeed.h"
 #include "service/keyboard/XmlKeyboardFile.h"
 #include "service/runtime/EventTimer.h"
 #include "service/runtime/FtpSettings.h"
@@ -85,6 +86,20 @@ scalelink::ScaleLoadArguments LoadArguments(const TEngine& engine, DeviceTarget 
   return arguments;
 }
 
+// The peers are written as the link's are; none written: every peer.
+runtime::SessionServerOptions SessionOptions(const std::string& address, const std::string& peers,
+                                             int sessions, int idleSeconds) {
+  runtime::SessionServerOptions options{.address = address,
+                                        .sessions = static_cast<size_t>(sessions),
+                                        .idle = std::chrono::seconds(idleSeconds)};
+  if (peers.find_first_not_of(" \t") != std::string::npos) {
+    options.peerAllowed = [peers](const std::string& peer) {
+      return configlink::PeerAllowed(peer, peers);
+    };
+  }
+  return options;
+}
+
 }  // namespace
 
 runtime::HostParts MakeHostParts() {
@@ -108,17 +123,17 @@ runtime::HostParts MakeHostParts() {
   parts.engine.statusServer = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();
     const auto& query = settings.statusQuery;
-    runtime::StatusServerOptions options{.address = query.address,
-                                         .sessions = static_cast<size_t>(query.sessions),
-                                         .idle = std::chrono::seconds(query.idleSeconds)};
-    // The peers are written as the link's are; none written: every peer.
-    if (query.peers.find_first_not_of(" \t") != std::string::npos) {
-      options.peerAllowed = [peers = query.peers](const std::string& peer) {
-        return configlink::PeerAllowed(peer, peers);
-      };
-    }
-    return std::make_unique<runtime::TStatusServer>(engine, settings.ports.statusQuery,
-                                                    std::move(options));
+    return std::make_unique<runtime::TStatusServer>(
+        engine, settings.ports.statusQuery,
+        SessionOptions(query.address, query.peers, query.sessions, query.idleSeconds));
+  };
+  parts.engine.httpFeed = [](TEngine& engine) -> std::unique_ptr<runtime::EnginePart> {
+    auto settings = engine.Settings().Engine();
+    const auto& feed = settings.httpFeed;
+    if (!feed.on) return nullptr;  // no port is opened
+    return std::make_unique<httpfeed::THttpFeed>(
+        engine, settings.ports.httpFeed,
+        SessionOptions(feed.address, feed.peers, feed.sessions, feed.idleSeconds));
   };
   parts.engine.udpReporter = [](TEngine& engine) {
     auto settings = engine.Settings().Engine();

@@ -28,6 +28,8 @@ struct TThrEngine::DeviceRun {
   const DeviceEntry* device = nullptr;
   DeviceTarget target;
   std::unique_ptr<ScaleLoad> load;
+  std::chrono::steady_clock::time_point started;
+  uint64_t records = 0;  // PLU records the load has to send
 };
 
 struct TThrEngine::DataFile {
@@ -216,6 +218,7 @@ void TThrEngine::ListExportFiles() {
   if (settings_.monitorPictures) consider(exportDir_ / "Pictures", true);
   std::stable_sort(dataFiles_.begin(), dataFiles_.end(),
                    [](const DataFile& a, const DataFile& b) { return a.time < b.time; });
+  engine_.Figures().FilesTaken(dataFiles_.size() + xmlFiles_.size() + pictures_.size());
   Log("            files: ", kLogTrace);
   Log("            ExportFileList:" + std::to_string(dataFiles_.size()), kLogTrace);
   Log("            ExportXmlFileList:" + std::to_string(xmlFiles_.size()), kLogTrace);
@@ -477,7 +480,8 @@ void TThrEngine::StartFile(DataFile& file) {
       if (file.forAll) file.leftOut.push_back(device);
       continue;
     }
-    DeviceRun run{device, TargetOf(*device), nullptr};
+    DeviceRun run{device, TargetOf(*device), nullptr, std::chrono::steady_clock::now(),
+                  lists_.PluLines.size()};
     DataLoadOrder order{run.target, engineSettings_, settings_, lists_};
     // Label files belong to the load of their own group only.
     order.lists.LabelFiles = labelFiles;
@@ -520,6 +524,7 @@ void TThrEngine::WaitSingleDevice(DataFile& file) {
   if (file.labelFormat) {
     Log("            wait for (label data):" + address, kLogTrace);
     int32_t code = run.load->WaitForResult();
+    CountLoad(run, code);
     std::string twin = file.name;
     if (twin.rfind("f34", 0) == 0) {
       twin.replace(0, 3, "f38");
@@ -532,6 +537,7 @@ void TThrEngine::WaitSingleDevice(DataFile& file) {
   } else {
     Log("            wait for " + address, kLogTrace);
     int32_t code = run.load->WaitForResult();
+    CountLoad(run, code);
     RecordResult(code, file, address, run.device->key);
     Log("            wait for " + address + " finished", kLogTrace);
   }
@@ -544,6 +550,7 @@ void TThrEngine::WaitAllDevices(DataFile& file) {
     const auto& address = run.target.address;
     Log("            wait for :" + address, kLogTrace);
     codes.push_back(run.load->WaitForResult());
+    CountLoad(run, codes.back());
     Log("            wait for :" + address + " finished", kLogTrace);
   }
   // Every copy is made before a result may move the file aside.
@@ -599,6 +606,14 @@ std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
   return std::nullopt;
 }
 
+// The loads of a batch run at once and are waited for in turn: a load's time
+// runs until the batch takes its result.
+void TThrEngine::CountLoad(const DeviceRun& run, int32_t code) {
+  engine_.Figures().LoadEnded(run.target.address, code, run.records,
+                              std::chrono::steady_clock::now() - run.started,
+                              runtime::LoadFigures::Clock::now());
+}
+
 void TThrEngine::RecordResult(int32_t code, DataFile& file, const std::string& address,
                               const std::string& deviceKey) {
   file.fate = runtime::FileFateOf(code, FateRules());
@@ -648,7 +663,10 @@ void TThrEngine::MoveAside(const fs::path& file, std::string_view folderName) {
   fs::create_directories(folder, error);
   auto target = folder / runtime::WithGuidPrefix(runtime::NewGuidText(), file.filename().string());
   fs::rename(file, target, error);
-  if (!error) return;
+  if (!error) {
+    engine_.Figures().FileMovedAside(folderName == "Badfiles");
+    return;
+  }
   Log("Не удалось перенести " + file.string() + ": " + error.message(), kLogError);
   RememberStuck(file);
 }

@@ -117,6 +117,8 @@ class TThrEngine : public runtime::Batch {
   const runtime::DeviceEntry* FindDevice(const std::string& key, const std::string& address) const;
   DeviceTarget TargetOf(const runtime::DeviceEntry& device) const;
   std::string AddressOfKey(const std::string& key, const std::string& address) const;
+  // Counts a data load's end for the status feed.
+  void CountLoad(const DeviceRun& run, int32_t code);
   void RecordResult(int32_t code, DataFile& file, const std::string& address,
                     const std::string& deviceKey);
   runtime::FateSettings FateRules() const;

@@ -16,7 +16,8 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
       version_(std::move(version)),
       settings_(paths_.IniFile(), paths_.home),
       status_(parts_.notify ? parts_.notify : [](const std::string&) {}),
-      retries_(paths_.RetryStateFile()) {
+      retries_(paths_.RetryStateFile()),
+      figures_(paths_.LoadFiguresFile()) {
   if (!settings_.ApplyStartSteps(failure_) || !settings_.ReadSettings(failure_)) {
     Log("Сервис не запущен: " + failure_, kLogError);
     return;
@@ -33,6 +34,7 @@ TEngine::TEngine(ServicePaths paths, EngineParts parts, std::string version)
   thread_ = std::thread([this] { Run(); });
   if (parts_.statusServer) statusServer_ = parts_.statusServer(*this);
   if (parts_.udpReporter) udpReporter_ = parts_.udpReporter(*this);
+  if (parts_.httpFeed) httpFeed_ = parts_.httpFeed(*this);
   try {
     SeedCommonPictures(engine.exportDir, paths_.CommonPictures());
   } catch (const std::exception& e) {
@@ -44,6 +46,7 @@ TEngine::~TEngine() {
   if (!terminate_) return;  // never started: nothing to end
   RequestTerminate();
   WaitUntilEnded();
+  if (httpFeed_) httpFeed_->Stop();
   if (udpReporter_) udpReporter_->Stop();
   if (statusServer_) statusServer_->Stop();
   if (configurationLink_) configurationLink_->Stop();
@@ -113,6 +116,9 @@ void TEngine::Run() {
     }
     ReleaseBatch();
     status_.BatchEnded();
+    if (std::string error; !figures_.BatchEnded(LoadFigures::Clock::now(), error)) {
+      Log("Не удалось сохранить счётчики загрузок: " + error, kLogError);
+    }
     // Requests made while the batch ran were served by it.
     start_->Reset();
     if (watcher_) watcher_->SetPolling(true);

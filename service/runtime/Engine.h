@@ -13,6 +13,7 @@
 #include "platform/Event.h"
 #include "service/runtime/BatchLock.h"
 #include "service/runtime/ExportFolder.h"
+#include "service/runtime/LoadFigures.h"
 #include "service/runtime/ResultLog.h"
 #include "service/runtime/RetrySchedule.h"
 #include "service/runtime/ServiceStatus.h"
@@ -57,6 +58,7 @@ struct EngineParts {
   std::function<std::unique_ptr<ConfigurationLink>(TEngine&)> configurationLink;
   std::function<std::unique_ptr<EnginePart>(TEngine&)> statusServer;
   std::function<std::unique_ptr<EnginePart>(TEngine&)> udpReporter;
+  std::function<std::unique_ptr<EnginePart>(TEngine&)> httpFeed;
   std::function<std::unique_ptr<Batch>(TEngine&)> batch;
   // Where the engine's messages to the service manager go; empty: nowhere.
   ServiceStatus::Sink notify;
@@ -74,6 +76,8 @@ struct ServicePaths {
   std::filesystem::path CommonPictures() const { return home / "Common"; }
   // How often each file kept for another attempt failed, and how long it rests.
   std::filesystem::path RetryStateFile() const { return home / "zevrasmd.retries"; }
+  // What the status feed counts of each device's loads, across restarts.
+  std::filesystem::path LoadFiguresFile() const { return home / "zevrasmd.figures"; }
 };
 
 // The top of the service: owns the settings and every long-lived thread, and
@@ -115,6 +119,7 @@ class TEngine {
   StuckFiles& Stuck() { return stuck_; }
   // Files kept for another attempt, across batches and restarts.
   RetrySchedule& Retries() { return retries_; }
+  LoadFigures& Figures() { return figures_; }
 
  private:
   void Run();
@@ -136,10 +141,12 @@ class TEngine {
   std::unique_ptr<ResultLog> results_;
   StuckFiles stuck_;
   RetrySchedule retries_;
+  LoadFigures figures_;
   std::unique_ptr<Watcher> watcher_;
   std::unique_ptr<ConfigurationLink> configurationLink_;
   std::unique_ptr<EnginePart> statusServer_;
   std::unique_ptr<EnginePart> udpReporter_;
+  std::unique_ptr<EnginePart> httpFeed_;
   std::unique_ptr<Batch> batch_;
   std::atomic<bool> exportRunning_ = false;
   std::thread thread_;

@@ -188,98 +188,30 @@ void TUDPReporter::Report() {
 }
 
 TStatusServer::TStatusServer(TEngine& engine, uint16_t port, StatusServerOptions options)
-    : engine_(engine), ini_(engine.Paths().IniFile()), options_(std::move(options)) {
-  std::string error;
-  listener_ = platform::TcpListener::Listen(options_.address, port, error);
-  if (!listener_) {
-    Log("Сервер состояния не запущен на " + options_.address + ":" + std::to_string(port) + ": " +
-            error,
-        kLogError);
-    return;
-  }
-  acceptor_ = std::thread([this] { Accept(); });
-}
+    : engine_(engine),
+      ini_(engine.Paths().IniFile()),
+      server_("Сервер состояния", port, std::move(options),
+              [this](ServerSession& session) { Serve(session); }) {}
 
-TStatusServer::~TStatusServer() {
-  Stop();
-}
-
-void TStatusServer::Stop() {
-  stopping_ = true;
-  if (acceptor_.joinable()) acceptor_.join();
-  for (auto& session : sessions_) session.thread.join();
-  sessions_.clear();
-}
-
-void TStatusServer::ReapFinishedSessions() {
-  std::erase_if(sessions_, [](Session& session) {
-    if (!session.done) return false;
-    session.thread.join();
-    return true;
-  });
-}
-
-void TStatusServer::Accept() {
-  while (!stopping_) {
-    ReapFinishedSessions();
-    refusedPeers_.Tick();
-    closedForNewcomers_.Tick();
-    auto connection = listener_->Accept(200ms);
-    if (!connection) continue;
-    std::string peer = connection->PeerAddress();
-    if (options_.peerAllowed && !options_.peerAllowed(peer)) {
-      refusedPeers_.Occurred("Сервер состояния: подключение с адреса " + peer + " отклонено");
-      continue;  // the connection closes as it goes
-    }
-    if (sessions_.size() >= options_.sessions) CloseLongestIdleFor(peer);
-    Open(std::move(connection), std::move(peer));
-  }
-}
-
-void TStatusServer::Open(std::unique_ptr<platform::TcpConnection> connection, std::string peer) {
-  auto& session = sessions_.emplace_back();
-  session.connection = std::move(connection);
-  session.peer = std::move(peer);
-  session.lastRequest = std::chrono::steady_clock::now();
-  session.thread = std::thread([this, &session] {
-    Serve(session);
-    session.done = true;
-  });
-}
-
-void TStatusServer::CloseLongestIdleFor(const std::string& newcomer) {
-  auto longestIdle =
-      std::min_element(sessions_.begin(), sessions_.end(), [](const Session& a, const Session& b) {
-        return a.lastRequest.load() < b.lastRequest.load();
-      });
-  closedForNewcomers_.Occurred("Сервер состояния: все сеансы заняты (" +
-                               std::to_string(sessions_.size()) + "), сеанс с " +
-                               longestIdle->peer + " закрыт ради " + newcomer);
-  // Wakes its handler at once, so that the thread is gone before the next one starts.
-  longestIdle->connection->Shutdown();
-  longestIdle->thread.join();
-  sessions_.erase(longestIdle);
-}
-
-void TStatusServer::Serve(Session& session) {
-  auto& connection = *session.connection;
+void TStatusServer::Serve(ServerSession& session) {
+  auto& connection = session.Connection();
+  const auto idle = server_.Options().idle;
   uint8_t request = 0;
-  while (!stopping_) {
-    if (std::chrono::steady_clock::now() - session.lastRequest.load() >= options_.idle) return;
+  while (!server_.Stopping()) {
+    if (session.IdleFor(idle)) return;
     long received = connection.Receive({&request, 1}, 200ms);
     if (received == 0) return;  // the client left
     if (received < 0) {
       if (!connection.TimedOut()) return;
       continue;
     }
-    // Only a request counts: other bytes do not hold a session.
     if (request == kStateRequest) {
-      session.lastRequest = std::chrono::steady_clock::now();
+      session.Requested();
       if (!connection.SendAll(StateWordOf(engine_, true), 15s)) return;
       continue;
     }
     if (request != kStatusRequest) continue;
-    session.lastRequest = std::chrono::steady_clock::now();
+    session.Requested();
     auto reply = BuildStatusReply(ini_, engine_.ExportRunning());
     if (reply && !connection.SendAll(*reply, std::chrono::seconds(15))) return;
   }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "platform/Socket.h"
 #include "service/runtime/Engine.h"
 #include "service/runtime/LogBurst.h"
+#include "service/runtime/SessionServer.h"
 
 namespace runtime {
 
@@ -73,55 +73,26 @@ class TUDPReporter : public EnginePart {
   std::thread thread_;
 };
 
-// Where the status server listens, whom it serves, and how many sessions it keeps.
-struct StatusServerOptions {
-  std::string address = "0.0.0.0";
-  // Whether a peer of that dotted address may ask; none: every peer.
-  std::function<bool(const std::string& peer)> peerAllowed = nullptr;
-  size_t sessions = 32;
-  // A session that sent no request this long is closed.
-  std::chrono::milliseconds idle = std::chrono::seconds(300);
-};
+// The status server's options are those of every session server.
+using StatusServerOptions = SessionServerOptions;
 
 // Answers the byte 1 with the status reply and the byte 2 with the state word,
-// one handler per connection. A monitor may keep its connection and ask every
-// few seconds. The sessions are bounded, so that connections from anywhere
-// cannot pile up threads; only a request keeps a session, so other bytes cannot
-// hold one; and when all are held, the session idle the longest makes room for
-// the newcomer, so held sessions cannot shut a monitor out.
+// one session per connection. A monitor may keep its connection and ask every
+// few seconds; only a request keeps a session, so other bytes cannot hold one.
 class TStatusServer : public EnginePart {
  public:
   // Listens at once; an address or port that cannot be listened on is logged
   // and the server stays idle.
   TStatusServer(TEngine& engine, uint16_t port, StatusServerOptions options = {});
-  ~TStatusServer() override;
-  void Stop() override;
-  uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
+  void Stop() override { server_.Stop(); }
+  uint16_t Port() const { return server_.Port(); }
 
  private:
-  struct Session {
-    std::unique_ptr<platform::TcpConnection> connection;
-    std::string peer;
-    std::atomic<std::chrono::steady_clock::time_point> lastRequest;
-    std::atomic<bool> done = false;
-    std::thread thread;
-  };
-
-  void Accept();
-  void Open(std::unique_ptr<platform::TcpConnection> connection, std::string peer);
-  void CloseLongestIdleFor(const std::string& newcomer);
-  void Serve(Session& session);
-  void ReapFinishedSessions();
+  void Serve(ServerSession& session);
 
   TEngine& engine_;
   platform::IniFile ini_;
-  StatusServerOptions options_;
-  std::unique_ptr<platform::TcpListener> listener_;
-  std::atomic<bool> stopping_ = false;
-  LogBurst refusedPeers_{"Сервер состояния: подключения отклонены", kLogError};
-  LogBurst closedForNewcomers_{"Сервер состояния: сеансы закрыты ради новых", kLogWarning};
-  std::list<Session> sessions_;  // touched by the acceptor only, then by Stop
-  std::thread acceptor_;
+  SessionServer server_;
 };
 
 }  // namespace runtime

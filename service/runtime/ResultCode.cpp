@@ -10,7 +10,10 @@ using enum FileFate;
 constexpr ResultCodeRow kRows[] = {
     {.code = kResultOk, .name = "Ok", .text = "Успешная загрузка", .fate = kDeleted},
     {.code = kResultSocketError, .name = "SocketError", .text = "Ошибка сокета"},
-    {.code = kResultConnectionError, .name = "ConnectionError", .text = "Ошибка соединения"},
+    {.code = kResultConnectionError,
+     .name = "ConnectionError",
+     .text = "Ошибка соединения",
+     .unreachable = true},
     {.code = kResultProtocolError, .name = "ProtocolError", .text = "Ошибка протокола"},
     {.code = kResultInternalError, .name = "InternalError", .text = "Внутренняя ошибка"},
     {.code = kResultTerminated, .name = "Terminated", .text = "TERMINATE"},
@@ -33,7 +36,8 @@ constexpr ResultCodeRow kRows[] = {
      .text = "Ошибка очистки клавиатуры на весах"},
     {.code = kResultKeyboardConnect,
      .name = "KeyboardConnect",
-     .text = "Ошибка соединения с весами при загрузке клавиатуры"},
+     .text = "Ошибка соединения с весами при загрузке клавиатуры",
+     .unreachable = true},
     {.code = kResultKeyboardKey,
      .name = "KeyboardKey",
      .text = "Ошибка передачи кнопки клавиатуры"},
@@ -73,7 +77,10 @@ constexpr ResultCodeRow kRows[] = {
     {.code = kResultModeKeyboard,
      .name = "ModeKeyboard",
      .text = "Ошибка загрузки групп и кнопок режима клавиатуры"},
-    {.code = kResultFtpConnect, .name = "FtpConnect", .text = "Ошибка ftp.Открытие соединения"},
+    {.code = kResultFtpConnect,
+     .name = "FtpConnect",
+     .text = "Ошибка ftp.Открытие соединения",
+     .unreachable = true},
     {.code = kResultFtpSession, .name = "FtpSession", .text = "Ошибка ftp.Открытие сессии"},
     {.code = kResultFtpCloseSession,
      .name = "FtpCloseSession",
@@ -138,6 +145,11 @@ const ResultCodeRow* ResultRowOf(int32_t code) {
     if (code == row.code || (code > row.code && code <= row.lastCode)) return &row;
   }
   return nullptr;
+}
+
+bool IsUnreachable(int32_t code) {
+  const ResultCodeRow* row = ResultRowOf(code);
+  return row && row->unreachable;
 }
 
 std::string ResultText(int32_t code) {

@@ -31,6 +31,8 @@ struct ResultCodeRow {
   std::string_view name = "";
   std::string_view text = "";  // UTF-8
   FileFate fate = FileFate::kKeptForRetry;
+  // The device could not be reached at all, as opposed to a load that failed.
+  bool unreachable = false;
 };
 
 // Every row, in code order.
@@ -38,6 +40,9 @@ std::span<const ResultCodeRow> ResultCodes();
 
 // The row of a code; none for a code outside the table.
 const ResultCodeRow* ResultRowOf(int32_t code);
+
+// Whether the code says the device could not be reached.
+bool IsUnreachable(int32_t code);
 
 // The fixed Russian text of a code (UTF-8); empty for a code without a row.
 std::string ResultText(int32_t code);

@@ -107,6 +107,11 @@ std::string ServiceStatus::Text() const {
   return TextLocked();
 }
 
+ServiceStatus::Activity ServiceStatus::Now() const {
+  std::lock_guard guard(lock_);
+  return {batchRunning_, files_, scales_, lockedUntil_};
+}
+
 std::string ServiceStatus::TextLocked() const {
   std::string text;
   if (stopping_) {

@@ -41,6 +41,15 @@ class ServiceStatus {
   // The STATUS text as it stands.
   std::string Text() const;
 
+  // What the service is doing, for the status feed.
+  struct Activity {
+    bool batchRunning = false;
+    std::vector<std::string> files = {};   // of the running batch
+    std::vector<std::string> scales = {};  // of the running batch
+    std::optional<std::chrono::system_clock::time_point> lockedUntil = std::nullopt;
+  };
+  Activity Now() const;
+
  private:
   std::string TextLocked() const;
   void TellStatusLocked();

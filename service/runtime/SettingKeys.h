@@ -115,6 +115,12 @@ enum class Setting : uint8_t {
   kStatusIdleTimeout,
   kStatusAddress,
   kStatusPeers,
+  kHttpFeed,
+  kHttpPort,
+  kHttpAddress,
+  kHttpPeers,
+  kHttpSessions,
+  kHttpIdleTimeout,
   kUdpReportPort,
   kFtpPort,
   kFtpUser5800,
@@ -787,6 +793,45 @@ inline constexpr SettingKey kRows[] = {
      .type = kString,
      .readDefault = "",
      .start = kPlain},
+    // The HTTP status feed (JSON, metrics, a page) for the shop's monitoring: off
+    // unless switched on. Never written.
+    {.id = kHttpFeed,
+     .section = kServerParameters,
+     .key = "HttpFeed",
+     .type = kBool,
+     .start = kPlain},
+    {.id = kHttpPort,
+     .section = kServerParameters,
+     .key = "HttpPort",
+     .readDefault = "3060",
+     .start = kPlain},
+    // Loopback unless the shop's monitoring lives on another machine.
+    {.id = kHttpAddress,
+     .section = kServerParameters,
+     .key = "HttpAddress",
+     .type = kString,
+     .readDefault = "127.0.0.1",
+     .start = kPlain},
+    // Who may read the feed, written as ConfigLinkPeers.
+    {.id = kHttpPeers,
+     .section = kServerParameters,
+     .key = "HttpPeers",
+     .type = kString,
+     .readDefault = "127.",
+     .start = kPlain},
+    // Feed connections at once; when all are held, the one idle the longest
+    // makes room for the next. Never written.
+    {.id = kHttpSessions,
+     .section = kServerParameters,
+     .key = "HttpSessions",
+     .readDefault = "16",
+     .start = kPlain},
+    // Seconds a feed connection may stay without a whole request. Never written.
+    {.id = kHttpIdleTimeout,
+     .section = kServerParameters,
+     .key = "HttpIdleTimeout",
+     .readDefault = "10",
+     .start = kPlain},
     {.id = kUdpReportPort,
      .section = kServerParameters,
      .key = "UdpReportPort",
@@ -1031,7 +1076,7 @@ inline constexpr SettingKey kRows[] = {
 inline constexpr const auto& kSettingKeys = setting_rows::kRows;
 
 // A new key needs an id, its row in the order of the ids, and this count.
-static_assert(std::size(kSettingKeys) == 129);
+static_assert(std::size(kSettingKeys) == 135);
 
 namespace setting_rows {
 

@@ -158,6 +158,7 @@ bool ServiceSettings::ReadPorts(std::string& failure) {
   };
   engine_.ports.configurationLink = port(kConfigLinkPort);
   engine_.ports.statusQuery = port(kStatusPort);
+  engine_.ports.httpFeed = port(kHttpPort);
   engine_.ports.udpReport = port(kUdpReportPort);
   engine_.ports.scaleFtp = port(kFtpPort);
   // A bound below one would shut every monitor or configurator out: taken as the default.
@@ -170,6 +171,11 @@ bool ServiceSettings::ReadPorts(std::string& failure) {
   engine_.statusQuery.idleSeconds = atLeastOne(kStatusIdleTimeout);
   file.Read(kStatusAddress, engine_.statusQuery.address);
   file.Read(kStatusPeers, engine_.statusQuery.peers);
+  file.Read(kHttpFeed, engine_.httpFeed.on);
+  file.Read(kHttpAddress, engine_.httpFeed.address);
+  file.Read(kHttpPeers, engine_.httpFeed.peers);
+  engine_.httpFeed.sessions = atLeastOne(kHttpSessions);
+  engine_.httpFeed.idleSeconds = atLeastOne(kHttpIdleTimeout);
   engine_.configLink.lockSeconds = atLeastOne(kConfigLinkLockTimeout);
   engine_.configLink.sessionSeconds = atLeastOne(kConfigLinkSessionTimeout);
   file.Read(kConfigLinkAddress, engine_.configLink.address);

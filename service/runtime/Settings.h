@@ -40,6 +40,7 @@ struct ModeRanges {
 struct ServicePorts {
   uint16_t configurationLink = DefaultInteger(Setting::kConfigLinkPort);
   uint16_t statusQuery = DefaultInteger(Setting::kStatusPort);
+  uint16_t httpFeed = DefaultInteger(Setting::kHttpPort);
   uint16_t udpReport = DefaultInteger(Setting::kUdpReportPort);
   uint16_t scaleFtp = DefaultInteger(Setting::kFtpPort);
 };
@@ -51,6 +52,16 @@ struct StatusQuerySettings {
   int idleSeconds = DefaultInteger(Setting::kStatusIdleTimeout);
   std::string address{DefaultText(Setting::kStatusAddress)};
   std::string peers{DefaultText(Setting::kStatusPeers)};
+};
+
+// Whether the HTTP feed runs, where it listens, whom it serves and how many
+// connections it keeps; read at start.
+struct HttpFeedSettings {
+  bool on = DefaultBool(Setting::kHttpFeed);
+  std::string address{DefaultText(Setting::kHttpAddress)};
+  std::string peers{DefaultText(Setting::kHttpPeers)};
+  int sessions = DefaultInteger(Setting::kHttpSessions);
+  int idleSeconds = DefaultInteger(Setting::kHttpIdleTimeout);
 };
 
 // Where the configuration link listens, whom it serves and for how long; read at start.
@@ -103,6 +114,7 @@ struct EngineSettings {
   ModeRanges modeRanges;
   ServicePorts ports;
   StatusQuerySettings statusQuery;
+  HttpFeedSettings httpFeed;
   ConfigLinkAccess configLink;
 };
 

@@ -25,17 +25,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::Not;
 using ::testing::StartsWith;
+using testsupport::PluFile;
 using testsupport::ReadFileBytes;
 using testsupport::WriteFileBytes;
-
-std::string PluFile(int count) {
-  std::string text;
-  for (int plu = 1; plu <= count; ++plu) {
-    text += "A;" + std::to_string(plu) + ";200" + std::to_string(1000 + plu) +
-            ";12.50;0;0;5;Колбаса " + std::to_string(plu) + "\r\n";
-  }
-  return common::Utf8ToCp1251(text);
-}
 
 class ServiceLoadTest : public ::testing::Test {
  protected:

@@ -79,6 +79,15 @@ std::string W(std::string_view utf8) {
   return common::Utf8ToCp1251(utf8);
 }
 
+std::string PluFile(int count) {
+  std::string text;
+  for (int plu = 1; plu <= count; ++plu) {
+    text += "A;" + std::to_string(plu) + ";200" + std::to_string(1000 + plu) +
+            ";12.50;0;0;5;Колбаса " + std::to_string(plu) + "\r\n";
+  }
+  return W(text);
+}
+
 namespace {
 
 void PutLittleEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, size_t size) {

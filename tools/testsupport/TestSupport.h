@@ -49,6 +49,9 @@ void WriteFileBytes(const std::filesystem::path& path, std::string_view bytes);
 // Tests write their texts in UTF-8; import lines, settings and scale files hold Windows-1251.
 std::string W(std::string_view utf8);
 
+// An import file of count PLU records (A lines), numbered from 1, in Windows-1251.
+std::string PluFile(int count);
+
 // An uncompressed BMP file of the depth (a 1-bit one with its two-colour
 // palette) whose pixel bytes run 1, 2, 3 ..., so that a cut or a zeroed tail shows.
 std::vector<uint8_t> BmpFile(int width, int height, int bitsPerPixel);
