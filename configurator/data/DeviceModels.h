@@ -28,6 +28,10 @@ inline constexpr Csv4600Preset kSm100Preset{
 inline constexpr Csv4600Preset kSm5000BsPreset{
     .ingrRowCount = 15, .ingrFont = 1, .loadSpecMess = true, .messFont = 3, .plain = false};
 
+// How the scroll rows, the shop name and the time reach a model: data-file
+// records, or the comma-separated text records of the SM 120 or the RM-5800.
+enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -51,6 +55,12 @@ struct DeviceModel {
   bool transferChoosable = false;
   // A new device of this model sends its files by FTP, not TCP.
   bool ftpForNew = false;
+  // Direct picture uploads log in with the RM-5800's picture account and write
+  // into its own folder.
+  bool rm5800Pictures = false;
+  // The scale aligns the shop name lines when asked to.
+  bool alignsShopName = true;
+  TextForm textForm = TextForm::kRecords;
   Csv4600Preset preset = kPlainPreset;
 };
 
@@ -65,6 +75,7 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "SM 100/5100",
      .dialogItem = 1,
      .foundBySearch = true,
+     .alignsShopName = false,
      .preset = kSm100Preset},
     {.text = "Self-Service (SM 300/90)",
      .typeForService = 2,
@@ -105,7 +116,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .typeForService = 10,
      .dialogText = "DIGI SM 120",
      .dialogItem = 10,
-     .transferChoosable = true},
+     .transferChoosable = true,
+     .textForm = TextForm::kSm120},
     {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
     {.text = "RM-5800",
      .typeForService = 12,
@@ -113,6 +125,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 11,
      .transferChoosable = true,
      .ftpForNew = true,
+     .rm5800Pictures = true,
+     .textForm = TextForm::kRm5800,
      .preset = kUnchanged},
     {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
 };
