@@ -97,6 +97,16 @@ Reply ScaleConnection::ReadReply(size_t maxBytes) {
   return reply;
 }
 
+long ScaleConnection::ReadAvailable(std::span<uint8_t> buffer, std::chrono::milliseconds wait) {
+  if (!connection_) {
+    lastError_ = "not connected";
+    return -1;
+  }
+  long count = connection_->Receive(buffer, wait);
+  if (count < 0) lastError_ = connection_->LastError();
+  return count;
+}
+
 void ScaleConnection::Pause(std::chrono::milliseconds duration) const {
   std::this_thread::sleep_for(duration);
 }

@@ -94,6 +94,9 @@ class ScaleConnection {
   bool Send(std::span<const uint8_t> bytes);
   // Reads up to maxBytes (1 to 4) of a reply.
   Reply ReadReply(size_t maxBytes);
+  // Reads what has arrived, at most buffer.size() bytes, waiting up to wait for
+  // the first; the count as in Reply.
+  long ReadAvailable(std::span<uint8_t> buffer, std::chrono::milliseconds wait);
   void Pause(std::chrono::milliseconds duration) const;
 
   // A log line of this load: the scale prefix, then text.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "scaleproto/ModelTraits.h"
+
 // What the configurator knows of each device model, one row per model code.
 // Code reads the columns; it never tests type numbers.
 namespace configurator {
@@ -62,6 +64,12 @@ struct DeviceModel {
   bool alignsShopName = true;
   TextForm textForm = TextForm::kRecords;
   Csv4600Preset preset = kPlainPreset;
+  // How a direct upload sets the clock: a BCD packet, the packet with its
+  // record length, or the text record (by FTP when the device is in FTP mode).
+  scalelink::TimeRecordKind timeRecord = scalelink::TimeRecordKind::kBcd;
+  // Data files of a logo and of a picture in direct uploads.
+  uint8_t logoFile = 0x36;
+  uint8_t pictureFile = 0x36;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
@@ -69,14 +77,17 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .typeForService = 0,
      .dialogText = "SM-80/300/500",
      .dialogItem = 0,
-     .foundBySearch = true},
+     .foundBySearch = true,
+     .pictureFile = 0x37},
     {.text = "SM 100/5100",
      .typeForService = 8,
      .dialogText = "SM 100/5100",
      .dialogItem = 1,
      .foundBySearch = true,
      .alignsShopName = false,
-     .preset = kSm100Preset},
+     .preset = kSm100Preset,
+     .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
+     .pictureFile = 0x37},
     {.text = "Self-Service (SM 300/90)",
      .typeForService = 2,
      .dialogText = "Self-Service",
@@ -85,7 +96,9 @@ inline constexpr DeviceModel kDeviceModels[] = {
     {.text = "Б. платф. DI/DP/DPS 90",
      .typeForService = 3,
      .dialogText = "Б. платф. DI/DP/DPS 90",
-     .dialogItem = 5},
+     .dialogItem = 5,
+     .logoFile = 0x37,
+     .pictureFile = 0x37},
     {.text = "Серия 3600",
      .packer = true,
      .typeForService = 4,
@@ -94,11 +107,15 @@ inline constexpr DeviceModel kDeviceModels[] = {
     {.text = "DIGI SM 700/800",
      .typeForService = 5,
      .dialogText = "DIGI SM 700/800",
-     .dialogItem = 7},
+     .dialogItem = 7,
+     .logoFile = 0x37,
+     .pictureFile = 0x37},
     {.text = "DIGI SM 100/kb",
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
-     .dialogItem = 8},
+     .dialogItem = 8,
+     .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
+     .pictureFile = 0x37},
     {.text = "DIGI SM 500(120)",
      .typeForService = 2,
      .dialogText = "DIGI SM 500(120)",
@@ -117,7 +134,9 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "DIGI SM 120",
      .dialogItem = 10,
      .transferChoosable = true,
-     .textForm = TextForm::kSm120},
+     .textForm = TextForm::kSm120,
+     .timeRecord = scalelink::TimeRecordKind::kSm120Text,
+     .pictureFile = 0x37},
     {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
     {.text = "RM-5800",
      .typeForService = 12,
@@ -127,7 +146,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .ftpForNew = true,
      .rm5800Pictures = true,
      .textForm = TextForm::kRm5800,
-     .preset = kUnchanged},
+     .preset = kUnchanged,
+     .timeRecord = scalelink::TimeRecordKind::kSm120Text},
     {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
 };
 static_assert(std::size(kDeviceModels) == 14, "device types are 0 to 13");

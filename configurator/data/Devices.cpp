@@ -632,7 +632,7 @@ bool TDevices::SaveModeRanges(const ModeRanges& modes) {
 }
 
 RegistrySnapshot TDevices::Snapshot() const {
-  RegistrySnapshot snapshot{settings_, modes_, {}};
+  RegistrySnapshot snapshot{settings_, modes_, {}, programFolder_};
   for (const auto& device : devices_) snapshot.devices.push_back(device->Fields());
   return snapshot;
 }

@@ -2,11 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "configurator/data/LinkEngine.h"
 #include "configurator/data/OperationOutcomes.h"
 #include "configurator/data/RegistrySnapshot.h"
+#include "configurator/data/Uploader.h"
 
 namespace configurator {
 
@@ -21,8 +25,9 @@ class OperationLink : public QObject {
   // True while an operation of the workers runs.
   virtual bool Busy() const = 0;
   // Starts command for target (a device's IP), or for every device when
-  // target is empty.
-  virtual void StartUpload(UploadCommand command, const std::string& target) = 0;
+  // target is empty, on the registry as it is now.
+  virtual void StartUpload(UploadCommand command, const std::string& target,
+                           RegistrySnapshot registry) = 0;
   // Sends the common settings and the devices to the service.
   virtual void SendParameters(RegistrySnapshot snapshot) = 0;
   // The command of the last upload started.
@@ -42,24 +47,40 @@ class OperationLink : public QObject {
   void PackerResult(configurator::PackerOutcome outcome);
 };
 
-// The link engine to the service. Uploads to the devices are not here yet:
-// one started ends at once with an internal error, so the operation shows as
-// incomplete.
+// The link engine to the service, and the uploads to the devices, each run by
+// an uploader on a thread of its own.
 class ServiceOperationLink : public OperationLink {
   Q_OBJECT
  public:
-  explicit ServiceOperationLink(ConfiguratorLog& log, QObject* parent = nullptr);
+  explicit ServiceOperationLink(ConfiguratorLog& log, UploaderTools tools = {},
+                                QObject* parent = nullptr);
+  // Stops a running upload after its device and waits for it.
+  ~ServiceOperationLink() override;
+  ServiceOperationLink(const ServiceOperationLink&) = delete;
+  ServiceOperationLink& operator=(const ServiceOperationLink&) = delete;
 
-  bool Busy() const override { return engine_.Busy(); }
-  void StartUpload(UploadCommand command, const std::string& target) override;
+  bool Busy() const override { return engine_.Busy() || uploading_; }
+  void StartUpload(UploadCommand command, const std::string& target,
+                   RegistrySnapshot registry) override;
   void SendParameters(RegistrySnapshot snapshot) override;
   UploadCommand LastCommand() const override { return lastCommand_; }
-  // Nothing to stop between devices yet; a parameters send runs to its end.
-  void Cancel() override {}
+  // A parameters send runs to its end.
+  void Cancel() override { cancelled_ = true; }
 
  private:
+  // Hands the uploader's progress to the link's thread as signals.
+  class Relay;
+
+  void StopUpload();
+
+  ConfiguratorLog& log_;
+  UploaderTools tools_;
   LinkEngine engine_;
   UploadCommand lastCommand_{};  // none yet
+  bool uploading_ = false;       // the end of the upload was not signalled yet
+  std::atomic<bool> cancelled_ = false;
+  std::unique_ptr<Relay> relay_;
+  std::thread uploader_;
 };
 
 }  // namespace configurator

@@ -53,7 +53,7 @@ bool Operations::Start(UploadCommand command, const std::string& target) {
   QTimer::singleShot(kStartDelayMs, this, [this] {
     delaying_ = false;
     emit Started();
-    link_.StartUpload(command_, target_);
+    link_.StartUpload(command_, target_, devices_.Snapshot());
     // Cancelled while waiting for the delay.
     if (!transferOk_) link_.Cancel();
   });

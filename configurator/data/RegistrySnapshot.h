@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "configurator/data/Device.h"
@@ -13,7 +14,8 @@ namespace configurator {
 struct RegistrySnapshot {
   CommonSettings settings;
   ModeRanges modes;
-  std::vector<DeviceFields> devices;  // in registry order, every IP a device address
+  std::vector<DeviceFields> devices;    // in registry order, every IP a device address
+  std::filesystem::path programFolder;  // where the program keeps its files
 };
 
 }  // namespace configurator

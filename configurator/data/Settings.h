@@ -149,6 +149,7 @@ struct CommonSettings {
   bool noServer = false;
   int servicePort = 3057;
   int markersPort = 3059;
+  int socketPort = 2000;  // a scale listens on this plus its number
   std::string uploadDate;
   bool todayUploading = false;
   FtpLogins ftpLogins;

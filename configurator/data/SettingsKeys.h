@@ -139,6 +139,7 @@ void VisitMainKeys(Visitor&& visit, CommonSettings& s) {
   visit(kNotWritten, "noserver", s.noServer);
   visit(kNotWritten, "ServerPort", s.servicePort);
   visit(kNotWritten, "ServerPortMrkr", s.markersPort);
+  visit(kNotWritten, "SocketPort", s.socketPort);
   visit(kNotWritten, "UploadDate", s.uploadDate);
   visit(kNotWritten, "TodayUploading", s.todayUploading);
   auto login = [&](const char* kind, const char* group, media::FtpAccount& account) {

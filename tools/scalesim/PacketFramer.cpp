@@ -6,16 +6,21 @@ namespace {
 constexpr uint8_t kWrite = 0xF1;
 constexpr uint8_t kClear = 0xF2;
 constexpr uint8_t kDelete = 0xF3;
+constexpr uint8_t kSearch = 0xF7;
 
 }  // namespace
 
 bool PacketFramer::IsCommand(uint8_t byte) {
-  return byte == kWrite || byte == kClear || byte == kDelete;
+  return byte == kWrite || byte == kClear || byte == kDelete || byte == kSearch;
 }
 
 bool PacketFramer::IsTimeRecord(std::span<const uint8_t> packet) {
   return packet.size() >= 6 && packet[0] == kWrite && packet[1] == 0x4E && packet[2] == 0 &&
          packet[3] == 0 && packet[4] == 0 && packet[5] == 0xFF;
+}
+
+bool PacketFramer::IsSearchQuery(std::span<const uint8_t> packet) {
+  return packet.size() == 6 && packet[0] == kSearch && packet[1] == 0x4F;
 }
 
 void PacketFramer::Append(std::span<const uint8_t> bytes) {
@@ -29,6 +34,7 @@ size_t PacketFramer::NeededLength() const {
       if (pending_.size() < 2) return 0;
       return pending_[1] == 0x14 ? 4 : 2;
     case kDelete:
+    case kSearch:
       return 6;
     case kWrite: {
       if (pending_.size() < 8) return 0;

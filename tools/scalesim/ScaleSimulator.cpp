@@ -23,6 +23,18 @@ std::string ReplyText(std::optional<uint8_t> reply) {
 
 }  // namespace
 
+std::vector<uint8_t> SearchReplyBytes(SearchReply kind) {
+  if (kind == SearchReply::kE2) return {0xE2};
+  constexpr size_t kReplySize = 160;
+  std::vector<uint8_t> reply(kReplySize, 0x11);
+  // The low half of byte 148 and the high half of byte 149 tell the kind.
+  if (kind == SearchReply::kKind1) {
+    reply[148] = 0x10;
+    reply[149] = 0x01;
+  }
+  return reply;
+}
+
 ScaleSimulator::ScaleSimulator(SimulatorOptions options) : options_(std::move(options)) {}
 
 ScaleSimulator::~ScaleSimulator() {
@@ -102,7 +114,12 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
       ReceivedPacket packet{address, number, bytes, std::nullopt};
       bool stray = bytes.size() == 1 && !PacketFramer::IsCommand(bytes[0]);
       bool closing = !stray && options_.closeAfter && index >= *options_.closeAfter;
-      if (!stray && !closing) packet.reply = ReplyTo(index++);
+      if (!stray && !closing) {
+        packet.reply = PacketFramer::IsSearchQuery(bytes) && options_.reply != ReplyMode::kSilent
+                           ? std::optional(SearchReplyBytes(options_.searchReply).front())
+                           : ReplyTo(index);
+        ++index;
+      }
       if (!stray) {
         ++packetCount_;
         byteCount_ += bytes.size();
@@ -120,7 +137,11 @@ void ScaleSimulator::ServeConnection(platform::TcpConnection& connection,
         auto delay = options_.latency + std::chrono::microseconds(jitter(random));
         if (!WaitUntil(start + delay)) return;
         const uint8_t replies[] = {*reply, *reply};
-        connection.SendAll(std::span(replies, options_.doubledReplies ? 2 : 1), 1s);
+        if (PacketFramer::IsSearchQuery(bytes)) {
+          connection.SendAll(SearchReplyBytes(options_.searchReply), 1s);
+        } else {
+          connection.SendAll(std::span(replies, options_.doubledReplies ? 2 : 1), 1s);
+        }
         start = std::chrono::steady_clock::now();
       }
     }
@@ -143,6 +164,8 @@ std::optional<uint8_t> ScaleSimulator::ReplyTo(int packetIndex) const {
       return 0xE2;
     case ReplyMode::kE3:
       return 0xE3;
+    case ReplyMode::kNak:
+      return 0x15;
     case ReplyMode::kSilent:
       return std::nullopt;
     default:

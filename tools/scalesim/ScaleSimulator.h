@@ -21,9 +21,21 @@ enum class ReplyMode {
   kAck,     // 06
   kE2,      // E2
   kE3,      // E3, memory full
+  kNak,     // 15, not taken
   kSilent,  // reads everything, answers nothing
   kRefuse,  // refuses every connection
 };
+
+// How the simulated scale answers the configurator's search query F7 4F: by the
+// kind digit the configurator reads from the reply.
+enum class SearchReply {
+  kKind0,  // a 160-byte reply whose bytes 148 and 149 give 0 (SM-80/300/500)
+  kKind1,  // a 160-byte reply whose bytes 148 and 149 give 1 (SM 100/5100)
+  kE2,     // E2 alone (SM-5000 BS)
+};
+
+// The reply to the search query.
+std::vector<uint8_t> SearchReplyBytes(SearchReply kind);
 
 struct SimulatorOptions {
   std::vector<std::string> addresses{"127.0.0.91"};
@@ -45,6 +57,7 @@ struct SimulatorOptions {
   // Off for long loads, where only the counts of Received() are of use.
   bool keepPackets = true;
   TextCodePage codePage = TextCodePage::kCp866;
+  SearchReply searchReply = SearchReply::kKind0;
   // Receives each transcript line as it happens; none keeps only the packets.
   std::function<void(const std::string&)> transcript;
 };

@@ -266,6 +266,8 @@ std::string DescribePacket(std::span<const uint8_t> packet, TextCodePage codePag
       return DescribeWrite(packet, codePage);
     case 0xF2:
       return "clear file " + HexBytes(packet.subspan(1, 1));
+    case 0xF7:
+      return "search query " + HexBytes(packet);
     case 0xF3:
       if (packet.size() < 6) break;
       return "delete from file " + HexBytes(packet.subspan(1, 1)) + " record " +

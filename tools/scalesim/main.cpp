@@ -31,7 +31,8 @@ Options:
                      + its last number: 2091 for 127.0.0.91, as the service
                      reaches scale 91 with the default SocketPort 2000)
   --reply R          how to answer: ack (06, the default), e2, e3 (memory full),
-                     silent (answer nothing), refuse (refuse every connection)
+                     nak (15), silent (answer nothing), refuse (refuse every
+                     connection)
   --ack-first N      answer the first N packets of each connection with 06
                      before --reply applies (e.g. --reply e3 --ack-first 100:
                      memory full after 100 records)
@@ -41,6 +42,9 @@ Options:
                      random 0 to J ms, as a real scale does (a few to some tens
                      of ms a record); a packet that comes while the scale is
                      busy waits its turn. The default, 0, answers at once
+  --search-reply K   how to answer the configurator's search query F7 4F: 0 (a
+                     reply that reads as SM-80/300/500, the default), 1 (SM
+                     100/5100) or e2 (SM-5000 BS)
   --codepage C       code page in which the texts are read: 866 (the default,
                      as most scales show them), 1251 or 8859-5 (DIGI SM 700/800)
   --transcript FILE  also write the transcript to FILE
@@ -128,12 +132,23 @@ int main(int argc, char** argv) {
         options.reply = scalesim::ReplyMode::kE2;
       else if (value == "e3")
         options.reply = scalesim::ReplyMode::kE3;
+      else if (value == "nak")
+        options.reply = scalesim::ReplyMode::kNak;
       else if (value == "silent")
         options.reply = scalesim::ReplyMode::kSilent;
       else if (value == "refuse")
         options.reply = scalesim::ReplyMode::kRefuse;
       else
         return Usage("unknown reply " + value);
+    } else if (option == "--search-reply") {
+      if (value == "0")
+        options.searchReply = scalesim::SearchReply::kKind0;
+      else if (value == "1")
+        options.searchReply = scalesim::SearchReply::kKind1;
+      else if (value == "e2")
+        options.searchReply = scalesim::SearchReply::kE2;
+      else
+        return Usage("unknown search reply " + value);
     } else if (option == "--codepage") {
       if (value == "866")
         options.codePage = scalesim::TextCodePage::kCp866;

@@ -13,7 +13,8 @@ namespace configurator::testing {
 class FakeOperationLink : public OperationLink {
  public:
   bool Busy() const override { return busy; }
-  void StartUpload(UploadCommand command, const std::string& target) override {
+  void StartUpload(UploadCommand command, const std::string& target,
+                   RegistrySnapshot /*registry*/) override {
     started.emplace_back(static_cast<int>(command), target);
     lastCommand = command;
   }

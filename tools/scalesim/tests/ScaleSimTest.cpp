@@ -28,6 +28,7 @@ TEST(PacketFramerTest, CutsTheStreamIntoPacketsWhateverPiecesItComesIn) {
       Hex("F1 4E 00 00 00 FF 00 0E 00 15 01 24 00 00 10 30"),  // bench time: 16 bytes
       Hex("00"),                                               // a stray byte
       Hex("F1 4E 00 00 00 01 00 09 32 2C 0D"),                 // SM 120 text record
+      Hex("F7 4F 00 00 00 00"),                                // the search query
   };
   Bytes stream;
   for (const auto& packet : packets) stream.insert(stream.end(), packet.begin(), packet.end());
@@ -156,6 +157,58 @@ TEST(ScaleSimulatorTest, StopsWhileAnAnswerIsDue) {
   EXPECT_TRUE(simulator.Packets().empty());
 }
 
+// The whole reply to the search query: what arrives until the scale pauses.
+Bytes SearchReplyFrom(platform::TcpConnection& connection) {
+  Bytes reply;
+  uint8_t buffer[512];
+  for (auto wait = 2000ms;; wait = 200ms) {
+    long count = connection.Receive(buffer, wait);
+    if (count <= 0) return reply;
+    reply.insert(reply.end(), buffer, buffer + count);
+  }
+}
+
+// The low half of byte 148 and the high half of byte 149 of the reply, as the
+// configurator reads them.
+int KindNibbles(const Bytes& reply) {
+  return (reply.at(148) & 0x0F) << 4 | reply.at(149) >> 4;
+}
+
+// The search query gets the reply of the kind chosen, and the packets after it
+// are framed and answered as before.
+TEST(ScaleSimulatorTest, AnswersTheSearchQueryInTheKindChosen) {
+  for (SearchReply kind : {SearchReply::kE2, SearchReply::kKind1, SearchReply::kKind0}) {
+    SimulatorOptions options;
+    options.addresses = {"127.0.0.93"};
+    options.port = 0;
+    options.searchReply = kind;
+    ScaleSimulator simulator(options);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(error)) << error;
+    auto connection = platform::TcpConnection::Connect("127.0.0.93", simulator.Port(), 1s, error);
+    ASSERT_TRUE(connection) << error;
+    ASSERT_TRUE(connection->SendAll(Hex("F7 4F 00 00 00 00"), 1s));
+    const Bytes reply = SearchReplyFrom(*connection);
+    switch (kind) {
+      case SearchReply::kE2:
+        EXPECT_EQ(reply, Hex("E2"));
+        break;
+      case SearchReply::kKind1:
+        ASSERT_EQ(reply.size(), 160u);
+        EXPECT_NE(reply[0], 0xE2);
+        EXPECT_EQ(KindNibbles(reply), 0x00);
+        break;
+      case SearchReply::kKind0:
+        ASSERT_EQ(reply.size(), 160u);
+        EXPECT_NE(reply[0], 0xE2);
+        EXPECT_NE(KindNibbles(reply), 0x00);
+        break;
+    }
+    ASSERT_TRUE(connection->SendAll(Hex("F2 25"), 1s));
+    EXPECT_EQ(Replies(*connection, 1), Hex("06"));
+  }
+}
+
 platform::ChildProcess::Options Command(std::vector<std::string> argv,
                                         const std::filesystem::path& output) {
   platform::ChildProcess::Options options;
@@ -167,6 +220,17 @@ platform::ChildProcess::Options Command(std::vector<std::string> argv,
 std::string Program() {
   const char* bin = std::getenv("ZEVRA_BIN_DIR");
   return std::string(bin ? bin : ".") + "/zevra-scalesim";
+}
+
+// A connection to the program once it listens; none after 50 tries.
+std::unique_ptr<platform::TcpConnection> ConnectWhenListening(const std::string& address,
+                                                              uint16_t port, std::string& error) {
+  std::unique_ptr<platform::TcpConnection> connection;
+  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
+    connection = platform::TcpConnection::Connect(address, port, 1s, error);
+    if (!connection) std::this_thread::sleep_for(50ms);
+  }
+  return connection;
 }
 
 // The program as a technician runs it: it answers a deletion and writes the transcript.
@@ -186,12 +250,8 @@ TEST(ScaleSimProgramTest, AnswersAndWritesTheTranscript) {
               temp / "output.txt"),
       error);
   ASSERT_TRUE(simulator) << error;
-  std::unique_ptr<platform::TcpConnection> connection;
-  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    // Each scale on the port the service uses for its number: 2000 + 95.
-    connection = platform::TcpConnection::Connect("127.0.0.95", 2095, 1s, error);
-    if (!connection) std::this_thread::sleep_for(50ms);
-  }
+  // Each scale on the port the service uses for its number: 2000 + 95.
+  auto connection = ConnectWhenListening("127.0.0.95", 2095, error);
   ASSERT_TRUE(connection) << error;
   ASSERT_TRUE(connection->SendAll(Hex("F3 25 00 00 01 23"), 1s));
   uint8_t reply = 0;
@@ -215,16 +275,30 @@ TEST(ScaleSimProgramTest, AnswersAfterTheLatencyGiven) {
                                             temp / "output.txt"),
                                     error);
   ASSERT_TRUE(simulator) << error;
-  std::unique_ptr<platform::TcpConnection> connection;
-  for (int attempt = 0; attempt < 50 && !connection; ++attempt) {
-    connection = platform::TcpConnection::Connect("127.0.0.96", port, 1s, error);
-    if (!connection) std::this_thread::sleep_for(50ms);
-  }
+  auto connection = ConnectWhenListening("127.0.0.96", port, error);
   ASSERT_TRUE(connection) << error;
   auto sent = Clock::now();
   ASSERT_TRUE(connection->SendAll(Hex("F2 25"), 1s));
   EXPECT_EQ(Replies(*connection, 1), Hex("06"));
   EXPECT_GE(Clock::now() - sent, 200ms);
+}
+
+TEST(ScaleSimProgramTest, AnswersTheSearchQueryAsAskedOnTheCommandLine) {
+  testsupport::TempDir temp;
+  const uint16_t port = service::testing::FreeTcpPort();
+  std::string error;
+  auto simulator =
+      platform::ChildProcess::Start(Command({Program(), "--address", "127.0.0.96", "--port",
+                                             std::to_string(port), "--search-reply", "1"},
+                                            temp / "output.txt"),
+                                    error);
+  ASSERT_TRUE(simulator) << error;
+  auto connection = ConnectWhenListening("127.0.0.96", port, error);
+  ASSERT_TRUE(connection) << error;
+  ASSERT_TRUE(connection->SendAll(Hex("F7 4F 00 00 00 00"), 1s));
+  const Bytes reply = SearchReplyFrom(*connection);
+  ASSERT_EQ(reply.size(), 160u);
+  EXPECT_EQ(KindNibbles(reply), 0x00);
 }
 
 TEST(ScaleSimProgramTest, RefusesABadLatency) {
@@ -247,10 +321,12 @@ TEST(ScaleSimProgramTest, RefusesAWrongOption) {
   testsupport::TempDir temp;
   std::string program = Program();
   std::string error;
-  auto child = platform::ChildProcess::Start(
-      Command({program, "--reply", "maybe"}, temp / "out.txt"), error);
-  ASSERT_TRUE(child) << error;
-  EXPECT_EQ(child->WaitForExit(5s), 2);
+  for (const char* option : {"--reply", "--search-reply"}) {
+    auto child =
+        platform::ChildProcess::Start(Command({program, option, "maybe"}, temp / "out.txt"), error);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(child->WaitForExit(5s), 2) << option;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+// The operations of the direct uploads, each one function on the uploader's frame.
+namespace configurator {
+
+class TUploader;
+
+// Clears the PLUs of the target device.
+void ClearPlus(TUploader& uploader);
+
+enum class TimeTargets { kAllDevices, kTargetDevice };
+// Sets the date and time of every device, or of the target device only.
+void SetTime(TUploader& uploader, TimeTargets targets);
+
+// Asks the addresses of the search range which scales answer and leaves the
+// list of those that did in the program folder.
+void SearchScales(TUploader& uploader);
+
+}  // namespace configurator

@@ -1,0 +1,594 @@
+// The direct uploader against simulated scales on 127.30.0.N, port 2000 + N:
+// its frame, the clock, the clearing of PLUs and the search.
+#include "configurator/data/Uploader.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "configurator/data/AddressForms.h"
+#include "configurator/data/OperationLink.h"
+#include "configurator/data/ScaleSearch.h"
+#include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/LinkTestSupport.h"
+#include "tools/testsupport/TestSupport.h"
+
+namespace configurator {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+using scalelink::testing::Hex;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPrefix = "127.30.0";
+
+std::string Ip(int octet) {
+  return std::string(kPrefix) + "." + std::to_string(octet);
+}
+
+Bytes AsBytes(std::string_view text) {
+  return {text.begin(), text.end()};
+}
+
+// One code reported, with the device it names.
+struct Reported {
+  UploadCode code;
+  std::string device;  // dotted, empty for none
+  bool operator==(const Reported&) const = default;
+};
+
+void PrintTo(const Reported& reported, std::ostream* out) {
+  *out << static_cast<int>(reported.code) << "@" << reported.device;
+}
+
+// Records the progress of an upload run on the test's thread.
+class Recorder : public UploadListener {
+ public:
+  void DeviceStarted(quint32 packedAddress, int position, int count) override {
+    started.push_back(InAddrToText(packedAddress) + " " + std::to_string(position) + "/" +
+                      std::to_string(count));
+  }
+  void Result(UploadCode code, quint32 packedAddress) override {
+    reported.push_back({code, packedAddress == 0 ? "" : InAddrToText(packedAddress)});
+  }
+
+  std::vector<std::string> started;
+  std::vector<Reported> reported;
+};
+
+// Records what the FTP side was asked, with the file as it was then.
+class FakeFtp : public ScaleFtp {
+ public:
+  int Put(const std::string& address, int deviceType, int operation,
+          const std::vector<FtpFile>& files) override {
+    for (const auto& file : files) {
+      puts.push_back(
+          {address, deviceType, operation, file.remote, testsupport::ReadFileBytes(file.local)});
+    }
+    return result;
+  }
+
+  struct Call {
+    std::string address;
+    int deviceType;
+    int operation;
+    std::string remote;
+    std::string content;
+    bool operator==(const Call&) const = default;
+  };
+  int result = 0;
+  std::vector<Call> puts;
+};
+
+class UploaderTest : public ::testing::Test {
+ protected:
+  UploaderTest() {
+    registry_.programFolder = temp_ / "program";
+    std::filesystem::create_directories(registry_.programFolder);
+    std::filesystem::create_directories(temp_ / "tmp");
+    registry_.settings.ipPrefix = kPrefix;
+    tools_.reachable = [this](const std::string& address) {
+      return !unreachable_.contains(address);
+    };
+    tools_.timeouts.connect = 2s;
+    tools_.timeouts.send = 2s;
+    tools_.timeouts.receive = 300ms;
+    tools_.timeouts.retryPause = 10ms;
+    tools_.clock = [] { return platform::LocalDateTime{2024, 3, 5, 9, 7, 41, 0}; };
+    tools_.temporaryFolder = temp_ / "tmp";
+  }
+
+  void AddDevice(int octet, int type, int ftpMode = 0) {
+    DeviceFields device;
+    device.ip = Ip(octet);
+    device.name = "Scale " + std::to_string(octet);
+    device.deviceType = type;
+    device.tcpFtpMode = ftpMode;
+    registry_.devices.push_back(device);
+  }
+
+  // A simulated scale at prefix.octet, port 2000 + octet.
+  scalesim::ScaleSimulator& Scale(int octet, scalesim::SimulatorOptions options = {}) {
+    options.addresses = {Ip(octet)};
+    options.port = static_cast<uint16_t>(2000 + octet);
+    scales_[octet] = std::make_unique<scalesim::ScaleSimulator>(options);
+    std::string error;
+    EXPECT_TRUE(scales_[octet]->Start(error)) << error;
+    return *scales_[octet];
+  }
+  std::vector<Bytes> PacketsOf(int octet) const {
+    std::vector<Bytes> packets;
+    for (const auto& packet : scales_.at(octet)->Packets()) packets.push_back(packet.bytes);
+    return packets;
+  }
+
+  Recorder Run(UploadCommand command, const std::string& target = {}) {
+    Recorder recorder;
+    TUploader uploader({command, target, registry_, false}, tools_, recorder, cancelled_);
+    uploader.Execute();
+    return recorder;
+  }
+
+  testsupport::TempDir temp_;
+  RegistrySnapshot registry_;
+  UploaderTools tools_;
+  std::set<std::string> unreachable_;
+  std::atomic<bool> cancelled_ = false;
+  std::map<int, std::unique_ptr<scalesim::ScaleSimulator>> scales_;
+};
+
+// 5 March 2024, 09:07: the packet of each clock form, the text record of the
+// SM 120, each device answered 0 and the end 11.
+TEST_F(UploaderTest, EveryModelGetsTheTimeInItsOwnForm) {
+  struct Case {
+    int octet;
+    int type;
+    Bytes packet;
+  };
+  const Case cases[] = {
+      {21, 0, Hex("F1 4E 00 00 00 FF 00 05 03 24 00 00 09 07")},
+      {22, 6, Hex("F1 4E 00 00 00 FF 00 0E 00 05 03 24 00 00 09 07")},
+      {23, 1, Hex("F1 4E 00 00 00 FF 00 0E 00 05 03 24 00 00 09 07")},
+      {26, 10,
+       [] {
+         Bytes text = Hex("F1 4E 00 00 00 01 00 18");
+         for (uint8_t c : AsBytes("255,,24,3,5,9,07\r\n")) text.push_back(c);
+         return text;
+       }()},
+      {25, 12,
+       [] {
+         Bytes text = Hex("F1 4E 00 00 00 01 00 18");
+         for (uint8_t c : AsBytes("255,,24,3,5,9,07\r\n")) text.push_back(c);
+         return text;
+       }()},
+  };
+  std::vector<Reported> expected;
+  for (const auto& c : cases) {
+    AddDevice(c.octet, c.type);
+    Scale(c.octet);
+    expected.push_back({UploadCode::kDone, Ip(c.octet)});
+  }
+  expected.push_back({UploadCode::kFinished, ""});
+  const Recorder all = Run(UploadCommand::kSyncTimeAll);
+  EXPECT_EQ(all.reported, expected);
+  EXPECT_EQ(all.started,
+            (std::vector<std::string>{Ip(21) + " 1/5", Ip(22) + " 2/5", Ip(23) + " 3/5",
+                                      Ip(26) + " 4/5", Ip(25) + " 5/5"}));
+  for (const auto& c : cases) {
+    EXPECT_EQ(PacketsOf(c.octet), std::vector<Bytes>{c.packet}) << "type " << c.type;
+  }
+
+  // The one device of command 14 gets the same packet again; the others nothing.
+  const Recorder one = Run(UploadCommand::kSyncTimeDevice, Ip(22));
+  EXPECT_EQ(one.reported,
+            (std::vector<Reported>{{UploadCode::kDone, Ip(22)}, {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(PacketsOf(22), (std::vector<Bytes>{cases[1].packet, cases[1].packet}));
+  EXPECT_EQ(PacketsOf(21).size(), 1u);
+}
+
+TEST_F(UploaderTest, ATargetInNoDeviceSendsNothingAndOnlyEnds) {
+  AddDevice(31, 0);
+  Scale(31);
+  for (UploadCommand command : {UploadCommand::kSyncTimeDevice, UploadCommand::kClearGoods}) {
+    const Recorder recorder = Run(command, "10.1.2.3");
+    EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kFinished, ""}}));
+    EXPECT_TRUE(recorder.started.empty());
+  }
+  EXPECT_TRUE(PacketsOf(31).empty());
+  EXPECT_EQ(scales_[31]->Connections(), 0);
+}
+
+// A device that fails gets its code, and the next device is still served, all
+// within the shortened waits.
+TEST_F(UploaderTest, AFailedDeviceHasItsCodeAndTheNextIsStillLoaded) {
+  struct Case {
+    const char* what;
+    std::optional<scalesim::ReplyMode> reply;  // none: no scale there
+    UploadCode code;
+    size_t packetsSent;  // by the failed device
+  };
+  const Case cases[] = {
+      {"no ping answer", std::nullopt, UploadCode::kNoAnswer, 0},
+      {"refused", scalesim::ReplyMode::kRefuse, UploadCode::kConnectionError, 0},
+      {"answered 15 six times", scalesim::ReplyMode::kNak, UploadCode::kProtocolError, 6},
+      {"silent", scalesim::ReplyMode::kSilent, UploadCode::kReceiveError, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry_.devices.clear();
+    scales_.clear();
+    unreachable_.clear();
+    AddDevice(41, 0);
+    AddDevice(42, 0);
+    if (c.reply) {
+      scalesim::SimulatorOptions options;
+      options.reply = *c.reply;
+      Scale(41, options);
+    } else {
+      unreachable_.insert(Ip(41));
+    }
+    Scale(42);
+    const auto started = Clock::now();
+    const Recorder recorder = Run(UploadCommand::kSyncTimeAll);
+    EXPECT_LT(Clock::now() - started, 5s);
+    EXPECT_EQ(recorder.reported,
+              (std::vector<Reported>{
+                  {c.code, Ip(41)}, {UploadCode::kDone, Ip(42)}, {UploadCode::kFinished, ""}}));
+    if (c.reply) {
+      EXPECT_EQ(PacketsOf(41).size(), c.packetsSent);
+    }
+    EXPECT_EQ(PacketsOf(42).size(), 1u);
+  }
+}
+
+// A scale that takes the record and closes, or answers with less than a byte:
+// never counted as done, and the upload goes on.
+TEST_F(UploaderTest, AScaleThatClosesIsNeverCountedAsDone) {
+  scalesim::SimulatorOptions closing;
+  closing.closeAfter = 0;
+  AddDevice(43, 0);
+  AddDevice(44, 10);
+  Scale(43, closing);
+  Scale(44, closing);
+  const auto started = Clock::now();
+  const Recorder recorder = Run(UploadCommand::kSyncTimeAll);
+  EXPECT_LT(Clock::now() - started, 5s);
+  ASSERT_EQ(recorder.reported.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    const UploadCode code = recorder.reported[i].code;
+    EXPECT_TRUE(code == UploadCode::kSendError || code == UploadCode::kReceiveError)
+        << static_cast<int>(code);
+  }
+  EXPECT_EQ(recorder.reported.back().code, UploadCode::kFinished);
+}
+
+TEST_F(UploaderTest, ClearingThePlusAcceptsAckOrE2AndGivesUpAfterThreeOtherReplies) {
+  struct Case {
+    scalesim::ReplyMode reply;
+    UploadCode code;
+    size_t packets;
+  };
+  const Case cases[] = {
+      {scalesim::ReplyMode::kAck, UploadCode::kDone, 1},
+      {scalesim::ReplyMode::kE2, UploadCode::kDone, 1},
+      {scalesim::ReplyMode::kNak, UploadCode::kProtocolError, 3},
+      {scalesim::ReplyMode::kSilent, UploadCode::kReceiveError, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reply));
+    registry_.devices.clear();
+    AddDevice(50, 0);
+    AddDevice(51, 0);
+    scalesim::SimulatorOptions options;
+    options.reply = c.reply;
+    Scale(51, options);
+    const Recorder recorder = Run(UploadCommand::kClearGoods, Ip(51));
+    EXPECT_EQ(recorder.reported,
+              (std::vector<Reported>{{c.code, Ip(51)}, {UploadCode::kFinished, ""}}));
+    EXPECT_EQ(PacketsOf(51), std::vector<Bytes>(c.packets, Hex("F2 25")));
+  }
+}
+
+// The time file of an SM 120 or RM-5800 in FTP mode: its line, its name on
+// the scale, a local name of the device's own, and the FTP side's outcome.
+TEST_F(UploaderTest, InFtpModeTheTimeFileGoesToTheFtpSide) {
+  auto ftp = std::make_shared<FakeFtp>();
+  ftp->result = 1012;
+  tools_.ftp = ftp;
+  AddDevice(61, 10, 1);
+  AddDevice(62, 12, 1);
+  // A file an earlier run left for another device is not this device's.
+  testsupport::WriteFileBytes(temp_ / "tmp" / "DAT0UALL.CSV", "stale");
+  const Recorder recorder = Run(UploadCommand::kSyncTimeAll);
+  const std::string line = "255,0,24,3,5,9,07,,\r\n";
+  EXPECT_EQ(ftp->puts, (std::vector<FakeFtp::Call>{{Ip(61), 10, 13, "DAT0DALL.CSV", line},
+                                                   {Ip(62), 12, 13, "DAT0UALL.CSV", line}}));
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kFtpTransfer, Ip(61)},
+                                                      {UploadCode::kFtpTransfer, Ip(62)},
+                                                      {UploadCode::kFinished, ""}}));
+
+  tools_.ftp = nullptr;
+  EXPECT_EQ(Run(UploadCommand::kSyncTimeDevice, Ip(62)).reported,
+            (std::vector<Reported>{{UploadCode::kFtpError, Ip(62)}, {UploadCode::kFinished, ""}}));
+}
+
+// The frame's device loop: every device in registry order, but in hidden mode
+// none after the first failure, and none after a cancel.
+TEST_F(UploaderTest, TheDeviceLoopStopsAtTheFirstFailureInHiddenModeAndAfterACancel) {
+  for (int octet : {1, 2, 3}) AddDevice(octet, 0);
+  struct Case {
+    bool hidden;
+    bool cancelAfterFirst;
+    std::vector<std::string> served;
+  };
+  const Case cases[] = {
+      {false, false, {Ip(1), Ip(2), Ip(3)}},
+      {true, false, {Ip(1)}},
+      {false, true, {Ip(1)}},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    std::atomic<bool> cancelled = false;
+    TUploader uploader({UploadCommand::kSyncTimeAll, "", registry_, c.hidden}, tools_, recorder,
+                       cancelled);
+    std::vector<std::string> served;
+    uploader.ForEachDevice([](const DeviceFields&) { return true; },
+                           [&](const DeviceFields& device) {
+                             served.push_back(device.ip);
+                             uploader.SetReturnValue(2);
+                             if (c.cancelAfterFirst) cancelled = true;
+                           });
+    EXPECT_EQ(served, c.served) << c.hidden << c.cancelAfterFirst;
+  }
+}
+
+// The old records of each marked picture slot are deleted one by one until the
+// scale refuses one; the step itself never fails.
+TEST_F(UploaderTest, OldPictureRecordsAreDeletedSlotBySlot) {
+  AddDevice(91, 0);
+  auto deletes = [](uint8_t bcdSlot, uint8_t count) {
+    std::vector<Bytes> packets;
+    for (uint8_t record = 0; record < count; ++record) {
+      packets.push_back({0xF3, 0x37, 0x00, bcdSlot, 0x00, record});
+    }
+    return packets;
+  };
+  struct Case {
+    scalesim::ReplyMode reply;
+    std::vector<Bytes> packets;
+  };
+  std::vector<Bytes> all = deletes(0x01, 7);
+  for (auto& packet : deletes(0x10, 7)) all.push_back(packet);
+  const Case cases[] = {
+      {scalesim::ReplyMode::kE2, all},
+      {scalesim::ReplyMode::kNak, {Hex("F3 37 00 01 00 00"), Hex("F3 37 00 10 00 00")}},
+  };
+  for (const auto& c : cases) {
+    scalesim::SimulatorOptions options;
+    options.reply = c.reply;
+    Scale(91, options);
+    Recorder recorder;
+    TUploader uploader({UploadCommand::kSyncTimeAll, "", registry_, false}, tools_, recorder,
+                       cancelled_);
+    uploader.SelectDevice(registry_.devices.front());
+    ASSERT_TRUE(uploader.Connect(true));
+    uploader.PictureSlotsToDelete()[1] = true;
+    uploader.PictureSlotsToDelete()[10] = true;
+    uploader.DeletePictureRecords();
+    uploader.Disconnect();
+    EXPECT_EQ(PacketsOf(91), c.packets);
+    EXPECT_TRUE(recorder.reported.empty());
+  }
+}
+
+TEST(UploaderAddressTest, TheAddressAndPortOfADevice) {
+  struct Case {
+    bool usePrefix;
+    int socketPort;
+    std::string ip;
+    std::string address;
+    int port;
+  };
+  const Case cases[] = {
+      {true, 2000, "192.168.1.23", "10.0.0.23", 2023},
+      {false, 2000, "192.168.1.23", "192.168.1.23", 2023},
+      {false, 3000, "192.168.1.250", "192.168.1.250", 3250},
+  };
+  for (const auto& c : cases) {
+    RegistrySnapshot registry;
+    registry.settings.usePrefix = c.usePrefix;
+    registry.settings.ipPrefix = "10.0.0";
+    registry.settings.socketPort = c.socketPort;
+    Recorder recorder;
+    std::atomic<bool> cancelled = false;
+    TUploader uploader({UploadCommand::kSyncTimeAll, "", registry, false}, {}, recorder, cancelled);
+    DeviceFields device;
+    device.ip = c.ip;
+    uploader.SelectDevice(device);
+    EXPECT_EQ(uploader.Address(), c.address) << c.ip;
+    EXPECT_EQ(uploader.Port(), c.port) << c.ip;
+  }
+}
+
+// The packets the frame builds from hex records, and the records it cuts.
+TEST(UploaderPacketTest, RecordsAreCutAndBuiltIntoPacketsOfTheirDataFile) {
+  RegistrySnapshot registry;
+  Recorder recorder;
+  std::atomic<bool> cancelled = false;
+  TUploader uploader({UploadCommand::kSyncTimeAll, "", registry, false}, {}, recorder, cancelled);
+  DeviceFields device;
+  device.ip = "10.0.0.5";
+
+  struct Case {
+    int deviceType;
+    RecordKind kind;
+    std::string record;
+    Bytes packet;
+  };
+  const Case cases[] = {
+      {0, RecordKind::kLabelFormat, "000000010008ABCD", Hex("F1 34 00 00 00 01 00 08 AB CD")},
+      {3, RecordKind::kLogo, "000000010007ab", Hex("F1 37 00 00 00 01 00 07 AB")},
+      {0, RecordKind::kLogo, "000000010007AB", Hex("F1 36 00 00 00 01 00 07 AB")},
+      {10, RecordKind::kPictures, "000000010006", Hex("F1 37 00 00 00 01 00 06")},
+      {11, RecordKind::kPictures, "000000010006", Hex("F1 36 00 00 00 01 00 06")},
+      {0, RecordKind::kShopName, "000000010006", Hex("F1 3D 00 00 00 01 00 06")},
+      {11, RecordKind::kLabelTexts5300, "000000010006", Hex("F1 DB 00 00 00 01 00 06")},
+      // Time records are their whole text, whatever their length field says.
+      {0, RecordKind::kTimeAll, "000000FF00050324", Hex("F1 4E 00 00 00 FF 00 05 03 24")},
+  };
+  for (const auto& c : cases) {
+    device.deviceType = c.deviceType;
+    uploader.SelectDevice(device);
+    uploader.SetRecordKind(c.kind);
+    const size_t length = uploader.BuildPacket(c.record);
+    EXPECT_EQ(Bytes(uploader.Packet().begin(), uploader.Packet().begin() + length), c.packet)
+        << c.record;
+  }
+  EXPECT_TRUE(recorder.reported.empty());
+
+  // A record shorter than its length field, or too short for one: 7 and no packet.
+  uploader.SetRecordKind(RecordKind::kLabelFormat);
+  for (const char* record : {"000000010008AB", "0000000100"}) {
+    EXPECT_EQ(uploader.BuildPacket(record), 0u) << record;
+  }
+  EXPECT_EQ(recorder.reported.size(), 2u);
+  EXPECT_EQ(recorder.reported.back().code, UploadCode::kInternalError);
+
+  // Records without separators, the last one followed by CR LF; a length
+  // below 6 is a record of its header alone.
+  uploader.Records().clear();
+  EXPECT_TRUE(uploader.CutHexRecords("000000010008ABCD000000020004000000030007EE\r\n"));
+  EXPECT_EQ(uploader.Records(),
+            (std::vector<std::string>{"000000010008ABCD", "000000020004", "000000030007EE"}));
+  uploader.Records().clear();
+  EXPECT_FALSE(uploader.CutHexRecords("000000010008ABCD00000002000AABCD\r\n"));
+  EXPECT_EQ(recorder.reported.back().code, UploadCode::kInternalError);
+}
+
+TEST(UploaderPacketTest, FtpResultsBecomeUploadCodes) {
+  const std::pair<int, UploadCode> cases[] = {
+      {0, UploadCode::kDone},          {1008, UploadCode::kFtpConnection},
+      {1009, UploadCode::kFtpSession}, {1012, UploadCode::kFtpTransfer},
+      {1011, UploadCode::kFtpError},   {-1, UploadCode::kFtpError},
+  };
+  for (const auto& [result, code] : cases) {
+    EXPECT_EQ(TUploader::FtpResultToCode(result), code) << result;
+  }
+}
+
+TEST(ScaleSearchTest, TheKindOfAScaleComesFromItsReply) {
+  auto reply = [](size_t size, std::map<size_t, uint8_t> bytes) {
+    Bytes out(size, 0x11);
+    for (auto [at, value] : bytes) out.at(at) = value;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Bytes reply;
+    int kind;
+  };
+  const Case cases[] = {
+      {"E2 first", Hex("E2"), 9},
+      {"E2 first of many", reply(200, {{0, 0xE2}}), 9},
+      {"both halves 0", reply(200, {{148, 0x10}, {149, 0x01}}), 1},
+      {"low half of 148 set", reply(200, {{148, 0x01}, {149, 0x01}}), 0},
+      {"high half of 149 set", reply(200, {{148, 0x10}, {149, 0x10}}), 0},
+      // Bytes that did not come count as 0.
+      {"reply ends before 148", reply(10, {}), 1},
+      {"reply ends at 149", reply(149, {{148, 0x10}}), 1},
+      {"reply ends at 149, 148 set", reply(149, {{148, 0x01}}), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScaleKindOfReply(c.reply), c.kind) << c.what;
+}
+
+// Octets 10 to 12 where only 11 answers E2: one line, in the program folder.
+TEST_F(UploaderTest, TheSearchListsTheScalesThatAnsweredInOrder) {
+  registry_.settings.autoIpFrom = 10;
+  registry_.settings.autoIpTo = 12;
+  scalesim::SimulatorOptions e2;
+  e2.searchReply = scalesim::SearchReply::kE2;
+  Scale(11, e2);
+  const Recorder recorder = Run(UploadCommand::kSearch);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kFinished, ""}}));
+  EXPECT_EQ(testsupport::ReadFileBytes(registry_.programFolder / kFoundScalesFile),
+            Ip(11) + ";9\r\n");
+  EXPECT_EQ(PacketsOf(11), std::vector<Bytes>{Hex("F7 4F 00 00 00 00")});
+  EXPECT_FALSE(std::filesystem::exists(kFoundScalesFile));
+
+  // Every kind, and those that do not answer left out: no ping answer, a
+  // refusal, silence, a close.
+  registry_.settings.autoIpFrom = 70;
+  registry_.settings.autoIpTo = 110;
+  scalesim::SimulatorOptions kind0, kind1, silent, closing, refusing;
+  kind1.searchReply = scalesim::SearchReply::kKind1;
+  silent.reply = scalesim::ReplyMode::kSilent;
+  closing.closeAfter = 0;
+  refusing.reply = scalesim::ReplyMode::kRefuse;
+  Scale(108, e2);
+  Scale(71, kind1);
+  Scale(103, kind0);
+  Scale(72, silent);
+  Scale(73, closing);
+  Scale(74, refusing);
+  Scale(75);
+  unreachable_.insert(Ip(75));
+  const auto started = Clock::now();
+  Run(UploadCommand::kSearch);
+  EXPECT_LT(Clock::now() - started, 3s);
+  EXPECT_EQ(testsupport::ReadFileBytes(registry_.programFolder / kFoundScalesFile),
+            Ip(71) + ";1\r\n" + Ip(103) + ";0\r\n" + Ip(108) + ";9\r\n");
+  EXPECT_TRUE(PacketsOf(75).empty());
+}
+
+// The link runs the uploader on a thread of its own and hands its progress
+// over as signals; a cancel ends it after the device being served.
+class ServiceUploadTest : public UploaderTest {
+ protected:
+  int argc_ = 1;
+  char name_[16] = "tests";
+  char* argv_[2] = {name_, nullptr};
+  QCoreApplication application_{argc_, argv_};
+  ConfiguratorLog log_{temp_ / kLogFileName};
+};
+
+TEST_F(ServiceUploadTest, TheLinkSignalsEachDeviceAndTheEndAndStopsWhenCancelled) {
+  AddDevice(81, 0);
+  AddDevice(82, 0);
+  AddDevice(83, 0);
+  scalesim::SimulatorOptions slow;
+  slow.latency = 300ms;
+  for (int octet : {81, 82, 83}) Scale(octet, slow);
+  ServiceOperationLink link(log_, tools_);
+  QSignalSpy started(&link, &OperationLink::DeviceStarted);
+  QSignalSpy results(&link, &OperationLink::UploadResult);
+
+  link.StartUpload(UploadCommand::kSyncTimeAll, "", registry_);
+  EXPECT_TRUE(link.Busy());
+  EXPECT_EQ(link.LastCommand(), UploadCommand::kSyncTimeAll);
+  QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 5000);
+  link.Cancel();
+  QTRY_VERIFY_WITH_TIMEOUT(!link.Busy(), 5000);
+  ASSERT_EQ(results.count(), 2);
+  EXPECT_EQ(results.at(0).at(0).value<UploadCode>(), UploadCode::kDone);
+  EXPECT_EQ(results.at(0).at(1).value<quint32>(), NumberToInAddr(*IpToNumber(Ip(81))));
+  EXPECT_EQ(results.at(1).at(0).value<UploadCode>(), UploadCode::kFinished);
+  EXPECT_EQ(started.count(), 1);
+  EXPECT_TRUE(PacketsOf(82).empty());
+
+  // The next upload runs to its end.
+  link.StartUpload(UploadCommand::kSyncTimeAll, "", registry_);
+  QTRY_VERIFY_WITH_TIMEOUT(!link.Busy(), 10000);
+  EXPECT_EQ(started.count(), 4);
+  EXPECT_EQ(results.count(), 2 + 4);
+  EXPECT_EQ(results.at(5).at(0).value<UploadCode>(), UploadCode::kFinished);
+  EXPECT_EQ(PacketsOf(83).size(), 1u);
+}
+
+}  // namespace
+}  // namespace configurator
