@@ -4,13 +4,13 @@
 
 namespace configurator {
 
-FtpPut OperationFiles::Put(std::string_view remote) const {
-  return {std::string(remote), folder_ / (address_ + std::string(remote))};
+FtpFile OperationFiles::Put(std::string_view remote) const {
+  return {folder_ / (address_ + "_" + std::string(remote)), std::string(remote)};
 }
 
-std::optional<FtpPut> OperationFiles::Rewrite(std::string_view remote,
-                                              const std::string& text) const {
-  FtpPut file = Put(remote);
+std::optional<FtpFile> OperationFiles::Rewrite(std::string_view remote,
+                                               const std::string& text) const {
+  FtpFile file = Put(remote);
   std::error_code removed;
   std::filesystem::remove(file.local, removed);
   std::string error;
@@ -18,15 +18,15 @@ std::optional<FtpPut> OperationFiles::Rewrite(std::string_view remote,
   return file;
 }
 
-std::optional<std::vector<FtpPut>> OperationFiles::WriteScrollFiles(const ScrollPlan& plan,
-                                                                    TextForm form,
-                                                                    bool noScrollMessages) const {
+std::optional<std::vector<FtpFile>> OperationFiles::WriteScrollFiles(const ScrollPlan& plan,
+                                                                     TextForm form,
+                                                                     bool noScrollMessages) const {
   if (noScrollMessages) {
     // Nothing is put, so a file that stays behind does no harm.
     std::error_code error;
     std::filesystem::remove(Put(facts_.scrollRowsFile).local, error);
     std::filesystem::remove(Put(facts_.scrollSettingsFile).local, error);
-    return std::vector<FtpPut>{};
+    return std::vector<FtpFile>{};
   }
   const std::vector<std::string> records = ScrollTextRecords(plan, form);
   std::string rows;
@@ -34,17 +34,13 @@ std::optional<std::vector<FtpPut>> OperationFiles::WriteScrollFiles(const Scroll
   auto rowsFile = Rewrite(facts_.scrollRowsFile, rows);
   auto settingsFile = Rewrite(facts_.scrollSettingsFile, records.back());
   if (!rowsFile || !settingsFile) return std::nullopt;
-  return std::vector<FtpPut>{*rowsFile, *settingsFile};
+  return std::vector<FtpFile>{*rowsFile, *settingsFile};
 }
 
-std::optional<FtpPut> OperationFiles::WriteShopNameFile(const ShopNames& names) const {
+std::optional<FtpFile> OperationFiles::WriteShopNameFile(const ShopNames& names) const {
   std::string text;
   for (const auto& [line, record] : ShopNameTexts(names)) text += record;
   return Rewrite(facts_.shopNameFile, text);
-}
-
-std::optional<FtpPut> OperationFiles::WriteTimeFile(const ClockReading& now) const {
-  return Rewrite(facts_.timeFile, TimeFileLine(now));
 }
 
 }  // namespace configurator

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "configurator/data/ScaleFtp.h"
+#include "configurator/data/FtpWorkers.h"
 #include "configurator/data/ScrollAndShop.h"
 #include "scaleproto/FtpFacts.h"
 
 namespace configurator {
 
-// The CSV files that the scroll rows, shop name and time operations write for
+// The CSV files that the scroll rows and shop name operation writes for
 // one FTP scale. They live in the temporary folder under the scale's address
 // and its remote name, so that two scales never share one; each operation
 // deletes its own files before it writes them, so that only what it wrote
@@ -24,16 +24,15 @@ class OperationFiles {
 
   // The row and settings text records, each with its header; with
   // noScrollMessages the old files are deleted and none is written.
-  std::optional<std::vector<FtpPut>> WriteScrollFiles(const ScrollPlan& plan, TextForm form,
-                                                      bool noScrollMessages) const;
+  std::optional<std::vector<FtpFile>> WriteScrollFiles(const ScrollPlan& plan, TextForm form,
+                                                       bool noScrollMessages) const;
   // The shop name texts without headers.
-  std::optional<FtpPut> WriteShopNameFile(const ShopNames& names) const;
-  std::optional<FtpPut> WriteTimeFile(const ClockReading& now) const;
+  std::optional<FtpFile> WriteShopNameFile(const ShopNames& names) const;
 
  private:
-  FtpPut Put(std::string_view remote) const;
+  FtpFile Put(std::string_view remote) const;
   // Deletes the file, then writes the text into it.
-  std::optional<FtpPut> Rewrite(std::string_view remote, const std::string& text) const;
+  std::optional<FtpFile> Rewrite(std::string_view remote, const std::string& text) const;
 
   std::filesystem::path folder_;
   std::string address_;

@@ -13,6 +13,7 @@ namespace configurator {
 
 // Upload command numbers, as the uploader knows them.
 enum class UploadCommand : int {
+  kScrollAndShop = 10,
   kClearGoods = 12,
   kSyncTimeAll = 13,
   kSyncTimeDevice = 14,

@@ -1,7 +1,5 @@
 #include "configurator/data/ScrollAndShop.h"
 
-#include <cstdio>
-
 #include "common/CodePages.h"
 #include "scaleproto/HexRecord.h"
 #include "scaleproto/ModelTraits.h"
@@ -98,13 +96,6 @@ std::vector<std::pair<int, std::string>> ShopNameTexts(const ShopNames& names) {
                                    common::AnsiToOem(scalelink::Quoted(names.lines[k])) + "\r\n");
   }
   return texts;
-}
-
-std::string TimeFileLine(const ClockReading& now) {
-  char line[64];
-  std::snprintf(line, sizeof line, "255,0,%d,%d,%d,%d,%02d,,\r\n", now.year - 2000, now.month,
-                now.day, now.hour, now.minute);
-  return line;
 }
 
 }  // namespace configurator

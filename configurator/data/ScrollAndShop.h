@@ -8,9 +8,9 @@
 #include "configurator/data/DeviceModels.h"
 #include "configurator/data/Settings.h"
 
-// The scroll rows of the scale display, the shop name and the date and time
-// file, as the scales take them: hex records of data files 3F, 40 and 3D, the
-// text records of the SM 120 and the RM-5800, and the texts of their files.
+// The scroll rows of the scale display and the shop name as the scales take
+// them: hex records of data files 3F, 40 and 3D, the text records of the
+// SM 120 and the RM-5800, and the texts of their files.
 // Texts are Windows-1251 in the settings and go to the scales in cp866.
 namespace configurator {
 
@@ -49,17 +49,5 @@ std::string ShopNameRecordFor(const ShopNames& names, int deviceType);
 // The shop name texts of the text forms with their line numbers: first
 // "1,1,2", then one per line that is not blank, its quotes doubled.
 std::vector<std::pair<int, std::string>> ShopNameTexts(const ShopNames& names);
-
-// The clock of the PC, as the time texts need it.
-struct ClockReading {
-  int year = 2000;
-  int month = 1;
-  int day = 1;
-  int hour = 0;
-  int minute = 0;
-};
-
-// The one line of the date and time file: "255,0,YY,M,D,h,mm,,".
-std::string TimeFileLine(const ClockReading& now);
 
 }  // namespace configurator

@@ -152,6 +152,7 @@ struct CommonSettings {
   int socketPort = 2000;  // a scale listens on this plus its number
   std::string uploadDate;
   bool todayUploading = false;
+  int ftpPort = 21;
   FtpLogins ftpLogins;
 
   bool operator==(const CommonSettings&) const = default;

@@ -52,8 +52,9 @@ void SendTimeByFtp(TUploader& uploader, const scalelink::ScaleTime& time) {
     uploader.Report(UploadCode::kFtpError);
     return;
   }
-  const int result = uploader.Tools().ftp->Put(uploader.Address(), uploader.DeviceType(),
-                                               kFtpTimeOperation, {{local, remote}});
+  const int result =
+      uploader.Tools().ftp->Put(uploader.Settings(), uploader.Address(), uploader.DeviceType(),
+                                kFtpTimeOperation, {{local, remote}});
   uploader.SetReturnValue(result);
   uploader.Report(TUploader::FtpResultToCode(result));
 }

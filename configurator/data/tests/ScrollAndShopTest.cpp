@@ -150,21 +150,14 @@ TEST(ShopNameTextsTest, TheTextFormSkipsBlankLinesAndDoublesQuotes) {
                                          {5, "1,5,0,10,\"\x95\xAB\xA5\xA1\"\r\n"}}));
 }
 
-TEST(TimeFileTest, YearWithoutCenturyAndMinutesWithTwoDigits) {
-  EXPECT_EQ(TimeFileLine({.year = 2024, .month = 3, .day = 5, .hour = 9, .minute = 7}),
-            "255,0,24,3,5,9,07,,\r\n");
-  EXPECT_EQ(TimeFileLine({.year = 2031, .month = 12, .day = 31, .hour = 23, .minute = 59}),
-            "255,0,31,12,31,23,59,,\r\n");
-}
-
 // The files of one scale carry its address locally and keep their names on the
 // scale; an operation's files are written afresh and only those written go.
 TEST(OperationFilesTest, FilesAreNamedPerScaleAndWrittenAfresh) {
   testsupport::TempDir dir;
   const OperationFiles rm5800(dir.Path(), "127.0.0.6", media::kFtpFactsRm5800);
-  const fs::path rows = dir / "127.0.0.6SCM0UALL.CSV";
-  const fs::path settings = dir / "127.0.0.6SCS0UALL.CSV";
-  const fs::path shop = dir / "127.0.0.6SHP0UALL.CSV";
+  const fs::path rows = dir / "127.0.0.6_SCM0UALL.CSV";
+  const fs::path settings = dir / "127.0.0.6_SCS0UALL.CSV";
+  const fs::path shop = dir / "127.0.0.6_SHP0UALL.CSV";
   WriteFileBytes(rows, "left over by an earlier operation, longer than the new rows");
   WriteFileBytes(shop, "left over by an earlier operation, longer than the new shop name");
 
@@ -196,13 +189,13 @@ TEST(OperationFilesTest, FilesAreNamedPerScaleAndWrittenAfresh) {
 
   // The SM 120 has names of its own.
   const OperationFiles sm120(dir.Path(), "127.0.0.7", media::kFtpFactsSm120);
-  auto time = sm120.WriteTimeFile({.year = 2024, .month = 3, .day = 5, .hour = 9, .minute = 7});
-  ASSERT_TRUE(time);
-  EXPECT_EQ(time->remote, "DAT0DALL.CSV");
-  EXPECT_EQ(ReadFileBytes(dir / "127.0.0.7DAT0DALL.CSV"), "255,0,24,3,5,9,07,,\r\n");
+  auto sm120Shop = sm120.WriteShopNameFile(names);
+  ASSERT_TRUE(sm120Shop);
+  EXPECT_EQ(sm120Shop->remote, "SHP0DALL.CSV");
+  EXPECT_EQ(sm120Shop->local, dir / "127.0.0.7_SHP0DALL.CSV");
   auto sm120Scroll = sm120.WriteScrollFiles(plan, TextForm::kSm120, false);
   ASSERT_TRUE(sm120Scroll);
-  EXPECT_EQ((*sm120Scroll)[1].local, dir / "127.0.0.7SCS0DALL.CSV");
+  EXPECT_EQ((*sm120Scroll)[1].local, dir / "127.0.0.7_SCS0DALL.CSV");
 
   // A file that cannot be written gives nothing.
   const OperationFiles nowhere(dir / "missing-folder", "127.0.0.6", media::kFtpFactsRm5800);

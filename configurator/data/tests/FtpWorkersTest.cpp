@@ -1,7 +1,7 @@
 // The configurator's FTP workers against a real FTP server on loopback, with
 // a home folder of its own for each login, so that where a file lands shows
 // who logged in.
-#include "configurator/data/ScaleFtp.h"
+#include "configurator/data/FtpWorkers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ constexpr int kRm5800 = 12;
 // Хлеб in ISO 8859-5.
 constexpr const char* kBreadIso = "\xC5\xDB\xD5\xD1";
 
-class ScaleFtpTest : public ::testing::Test {
+class FtpWorkersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(Home("administrator") / "image_rct");
@@ -73,13 +73,13 @@ class ScaleFtpTest : public ::testing::Test {
     return path;
   }
 
-  ImageFtpResult Pictures(int deviceType, std::vector<FtpPut> files, bool deleteMode = false) {
+  ImageFtpResult Pictures(int deviceType, std::vector<FtpFile> files, bool deleteMode = false) {
     return TImageFtp(Target(), ImageFtpPlaceFor(deviceType, FtpLogins{}), std::move(files),
                      deleteMode)
         .WaitFor();
   }
 
-  Ftp120Result Files(int deviceType, std::vector<FtpPut> files, bool deleteFirst = false) {
+  Ftp120Result Files(int deviceType, std::vector<FtpFile> files, bool deleteFirst = false) {
     return TFTP120Uploader(Target(), Ftp120AccountFor(deviceType, FtpLogins{}), std::move(files),
                            deleteFirst)
         .WaitFor();
@@ -91,13 +91,13 @@ class ScaleFtpTest : public ::testing::Test {
   int pauses_ = 0;
 };
 
-TEST_F(ScaleFtpTest, PicturesGoToTheModelsFolderUnderTheirIsoNames) {
+TEST_F(FtpWorkersTest, PicturesGoToTheModelsFolderUnderTheirIsoNames) {
   for (int deviceType : {kRm5800, kSm5300}) {
     SCOPED_TRACE(deviceType);
     const fs::path folder = PictureFolder(deviceType);
     WriteFileBytes(folder / "1.bmp", "old picture");
-    EXPECT_EQ(Pictures(deviceType, {{"1.bmp", Local("a.bmp", std::string("BM\0\xFF", 4))},
-                                    {W("Хлеб.bmp"), Local("b.bmp", "bread")}}),
+    EXPECT_EQ(Pictures(deviceType, {{Local("a.bmp", std::string("BM\0\xFF", 4)), "1.bmp"},
+                                    {Local("b.bmp", "bread"), W("Хлеб.bmp")}}),
               ImageFtpResult::kDone);
     EXPECT_EQ(ReadFileBytes(folder / "1.bmp"), std::string("BM\0\xFF", 4));
     EXPECT_EQ(ReadFileBytes(folder / (std::string(kBreadIso) + ".bmp")), "bread");
@@ -106,13 +106,13 @@ TEST_F(ScaleFtpTest, PicturesGoToTheModelsFolderUnderTheirIsoNames) {
   EXPECT_TRUE(fs::is_empty(Home("admin")));
 }
 
-TEST_F(ScaleFtpTest, DeleteModeDeletesTheTenPicturesAndWritesNothing) {
+TEST_F(FtpWorkersTest, DeleteModeDeletesTheTenPicturesAndWritesNothing) {
   const fs::path folder = PictureFolder(kSm5300);
   for (const char* name : {"1.bmp", "4.bmp", "10.bmp", "11.bmp"})
     WriteFileBytes(folder / name, "x");
-  std::vector<FtpPut> names;
+  std::vector<FtpFile> names;
   for (int slot = 1; slot <= 10; ++slot) {
-    names.push_back({std::to_string(slot) + ".bmp", dir_ / "local/never-read.bmp"});
+    names.push_back({dir_ / "local/never-read.bmp", std::to_string(slot) + ".bmp"});
   }
   // The missing ones are no error.
   EXPECT_EQ(Pictures(kSm5300, names, true), ImageFtpResult::kDone);
@@ -123,13 +123,13 @@ TEST_F(ScaleFtpTest, DeleteModeDeletesTheTenPicturesAndWritesNothing) {
   EXPECT_EQ(left, std::vector<std::string>{"11.bmp"});
 }
 
-TEST_F(ScaleFtpTest, AnUnreadableLocalFileStopsWithoutDeletingTheScalesPicture) {
+TEST_F(FtpWorkersTest, AnUnreadableLocalFileStopsWithoutDeletingTheScalesPicture) {
   const fs::path folder = PictureFolder(kRm5800);
   WriteFileBytes(folder / "2.bmp", "kept");
   WriteFileBytes(folder / "3.bmp", "kept too");
-  EXPECT_EQ(Pictures(kRm5800, {{"1.bmp", Local("1.bmp", "one")},
-                               {"2.bmp", dir_ / "local/missing.bmp"},
-                               {"3.bmp", Local("3.bmp", "three")}}),
+  EXPECT_EQ(Pictures(kRm5800, {{Local("1.bmp", "one"), "1.bmp"},
+                               {dir_ / "local/missing.bmp", "2.bmp"},
+                               {Local("3.bmp", "three"), "3.bmp"}}),
             ImageFtpResult::kFileNotWritten);
   EXPECT_EQ(ReadFileBytes(folder / "1.bmp"), "one");
   EXPECT_EQ(ReadFileBytes(folder / "2.bmp"), "kept");
@@ -137,17 +137,17 @@ TEST_F(ScaleFtpTest, AnUnreadableLocalFileStopsWithoutDeletingTheScalesPicture) 
   EXPECT_EQ(ReadFileBytes(folder / "3.bmp"), "kept too");
 }
 
-TEST_F(ScaleFtpTest, PictureFailuresGiveTheirCodes) {
+TEST_F(FtpWorkersTest, PictureFailuresGiveTheirCodes) {
   // No picture folder on the scale.
   fs::remove_all(PictureFolder(kRm5800));
-  EXPECT_EQ(Pictures(kRm5800, {{"1.bmp", Local("1.bmp", "one")}}), ImageFtpResult::kNoFolder);
+  EXPECT_EQ(Pictures(kRm5800, {{Local("1.bmp", "one"), "1.bmp"}}), ImageFtpResult::kNoFolder);
   // A login the scale refuses is tried again within the window, then gives up.
   TImageFtp refused(Target(), {"image_rct/", {"administrator", "wrong"}}, {}, false);
   EXPECT_EQ(refused.WaitFor(), ImageFtpResult::kNoSession);
   EXPECT_GE(pauses_, 2);
 }
 
-TEST_F(ScaleFtpTest, LabelFormatsOfTheSm120UnderTheNamesOfTheirFormat) {
+TEST_F(FtpWorkersTest, LabelFormatsOfTheSm120UnderTheNamesOfTheirFormat) {
   struct Case {
     bool new5800Format;
     std::vector<std::string> names;
@@ -172,12 +172,12 @@ TEST_F(ScaleFtpTest, LabelFormatsOfTheSm120UnderTheNamesOfTheirFormat) {
   EXPECT_TRUE(LabelFormatPuts(f34, dir_ / "local/missing.f35", f38, true).empty());
 }
 
-TEST_F(ScaleFtpTest, CsvFilesThatExistArePutAndARefusedPutDoesNotStopTheOthers) {
+TEST_F(FtpWorkersTest, CsvFilesThatExistArePutAndARefusedPutDoesNotStopTheOthers) {
   // A folder in the way of the shop name file makes the scale refuse it.
   fs::create_directories(Home("admin") / "SHP0UALL.CSV");
-  const std::vector<FtpPut> files{{"SHP0UALL.CSV", Local("127.0.0.96SHP0UALL.CSV", "shop")},
-                                  {"SCM0UALL.CSV", dir_ / "local/not-written-this-time.csv"},
-                                  {"SCS0UALL.CSV", Local("127.0.0.96SCS0UALL.CSV", "settings")}};
+  const std::vector<FtpFile> files{{Local("127.0.0.96_SHP0UALL.CSV", "shop"), "SHP0UALL.CSV"},
+                                   {dir_ / "local/not-written-this-time.csv", "SCM0UALL.CSV"},
+                                   {Local("127.0.0.96_SCS0UALL.CSV", "settings"), "SCS0UALL.CSV"}};
   EXPECT_EQ(Files(kRm5800, files), Ftp120Result::kPutFailed);
   EXPECT_EQ(ReadFileBytes(Home("admin") / "SCS0UALL.CSV"), "settings");
   EXPECT_FALSE(fs::exists(Home("admin") / "SCM0UALL.CSV"));
@@ -189,7 +189,7 @@ TEST_F(ScaleFtpTest, CsvFilesThatExistArePutAndARefusedPutDoesNotStopTheOthers) 
 
 // Pictures use active data connections, CSV files passive ones: a scale that
 // offers only the other kind refuses the transfer.
-TEST_F(ScaleFtpTest, PicturesGoActiveAndCsvFilesPassive) {
+TEST_F(FtpWorkersTest, PicturesGoActiveAndCsvFilesPassive) {
   struct Case {
     FtpDataMode server;
     ImageFtpResult pictures;
@@ -200,11 +200,11 @@ TEST_F(ScaleFtpTest, PicturesGoActiveAndCsvFilesPassive) {
       {FtpDataMode::kPassiveOnly, ImageFtpResult::kFileNotWritten, Ftp120Result::kDone},
   };
   const fs::path picture = Local("1.bmp", "one");
-  const fs::path time = Local("127.0.0.96DAT0UALL.CSV", "255,0,24,3,5,9,07,,\r\n");
+  const fs::path time = Local("127.0.0.96_DAT0UALL.CSV", "255,0,24,3,5,9,07,,\r\n");
   for (const Case& c : cases) {
     StartServer(c.server);
-    EXPECT_EQ(Pictures(kRm5800, {{"1.bmp", picture}}), c.pictures);
-    EXPECT_EQ(Files(kRm5800, {{"DAT0UALL.CSV", time}}), c.files);
+    EXPECT_EQ(Pictures(kRm5800, {{picture, "1.bmp"}}), c.pictures);
+    EXPECT_EQ(Files(kRm5800, {{time, "DAT0UALL.CSV"}}), c.files);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "configurator/data/ScaleFtp.h"
+#include "configurator/data/FtpWorkers.h"
 
 #include <exception>
 #include <functional>
@@ -61,7 +61,7 @@ ImageFtpPlace ImageFtpPlaceFor(int deviceType, const FtpLogins& logins) {
   return {"/opt/pcscale/files/img/common/", logins.pictures};
 }
 
-TImageFtp::TImageFtp(ScaleFtpTarget target, ImageFtpPlace place, std::vector<FtpPut> files,
+TImageFtp::TImageFtp(ScaleFtpTarget target, ImageFtpPlace place, std::vector<FtpFile> files,
                      bool deleteMode)
     : target_(std::move(target)),
       place_(std::move(place)),
@@ -94,7 +94,7 @@ ImageFtpResult TImageFtp::Work(platform::FtpSession& session) const {
     if (c == '\\') c = '/';
   }
   if (!session.ChangeDirectory(folder)) return ImageFtpResult::kNoFolder;
-  for (const FtpPut& file : files_) {
+  for (const FtpFile& file : files_) {
     ImageFtpResult written = WriteFile(session, file);
     if (written != ImageFtpResult::kDone) return written;
   }
@@ -103,7 +103,7 @@ ImageFtpResult TImageFtp::Work(platform::FtpSession& session) const {
 
 // The local file is read before the remote one is deleted, so that a file
 // that cannot be read leaves the scale's picture in place.
-ImageFtpResult TImageFtp::WriteFile(platform::FtpSession& session, const FtpPut& file) const {
+ImageFtpResult TImageFtp::WriteFile(platform::FtpSession& session, const FtpFile& file) const {
   const std::string remote = common::ConvertCyrillic(file.remote, common::kWin1251ToIso);
   std::string content;
   if (!deleteMode_) {
@@ -126,15 +126,15 @@ media::FtpAccount Ftp120AccountFor(int deviceType, const FtpLogins& logins) {
                                                                                 : logins.files;
 }
 
-std::vector<FtpPut> LabelFormatPuts(const fs::path& f34, const fs::path& f35, const fs::path& f38,
-                                    bool new5800Format) {
+std::vector<FtpFile> LabelFormatPuts(const fs::path& f34, const fs::path& f35, const fs::path& f38,
+                                     bool new5800Format) {
   if (!Exists(f34) || !Exists(f35) || !Exists(f38)) return {};
-  if (new5800Format) return {{"prd0uall.csv", f34}, {"pfd0uall.csv", f35}, {"tex0uall.csv", f38}};
-  return {{"prf0uall.csv", f34}, {"pff0uall.csv", f35}, {"tex0uall.csv", f38}};
+  if (new5800Format) return {{f34, "prd0uall.csv"}, {f35, "pfd0uall.csv"}, {f38, "tex0uall.csv"}};
+  return {{f34, "prf0uall.csv"}, {f35, "pff0uall.csv"}, {f38, "tex0uall.csv"}};
 }
 
 TFTP120Uploader::TFTP120Uploader(ScaleFtpTarget target, media::FtpAccount account,
-                                 std::vector<FtpPut> files, bool deleteFirst)
+                                 std::vector<FtpFile> files, bool deleteFirst)
     : target_(std::move(target)),
       account_(std::move(account)),
       files_(std::move(files)),
@@ -164,7 +164,7 @@ Ftp120Result TFTP120Uploader::PutFiles(platform::FtpSession& session) const {
   // The old file goes first: the scale takes the new one only then.
   if (deleteFirst_ && !files_.empty()) session.Delete(files_.front().remote);
   Ftp120Result result = Ftp120Result::kDone;
-  for (const FtpPut& file : files_) {
+  for (const FtpFile& file : files_) {
     if (Exists(file.local) && !session.PutFile(file.local, file.remote)) {
       result = Ftp120Result::kPutFailed;
     }

@@ -28,10 +28,11 @@ struct ScaleFtpTarget {
   media::FtpRetryTiming retry;
 };
 
-// One file of an upload: the name on the scale and the file on this machine.
-struct FtpPut {
-  std::string remote;  // Windows-1251
+// One file of an upload: the file on this machine and its name on the scale
+// (Windows-1251).
+struct FtpFile {
   std::filesystem::path local;
+  std::string remote;
 };
 
 enum class ImageFtpResult : int {
@@ -54,7 +55,8 @@ class TImageFtp {
  public:
   // Writes each file in order, or in delete mode deletes each remote name;
   // the first failure ends the work.
-  TImageFtp(ScaleFtpTarget target, ImageFtpPlace place, std::vector<FtpPut> files, bool deleteMode);
+  TImageFtp(ScaleFtpTarget target, ImageFtpPlace place, std::vector<FtpFile> files,
+            bool deleteMode);
   ~TImageFtp();
   TImageFtp(const TImageFtp&) = delete;
   TImageFtp& operator=(const TImageFtp&) = delete;
@@ -64,11 +66,11 @@ class TImageFtp {
  private:
   void Execute();
   ImageFtpResult Work(platform::FtpSession& session) const;
-  ImageFtpResult WriteFile(platform::FtpSession& session, const FtpPut& file) const;
+  ImageFtpResult WriteFile(platform::FtpSession& session, const FtpFile& file) const;
 
   ScaleFtpTarget target_;
   ImageFtpPlace place_;
-  std::vector<FtpPut> files_;
+  std::vector<FtpFile> files_;
   bool deleteMode_;
   ImageFtpResult result_ = ImageFtpResult::kDone;
   std::thread thread_;
@@ -87,16 +89,16 @@ media::FtpAccount Ftp120AccountFor(int deviceType, const FtpLogins& logins);
 
 // The label format files of the SM 120 and the RM-5800 under their names on
 // the scale; none unless all three exist.
-std::vector<FtpPut> LabelFormatPuts(const std::filesystem::path& f34,
-                                    const std::filesystem::path& f35,
-                                    const std::filesystem::path& f38, bool new5800Format);
+std::vector<FtpFile> LabelFormatPuts(const std::filesystem::path& f34,
+                                     const std::filesystem::path& f35,
+                                     const std::filesystem::path& f38, bool new5800Format);
 
 class TFTP120Uploader {
  public:
   // Puts every file that exists locally, in order; a failed put does not stop
   // the others. With deleteFirst, the first file is deleted on the scale
   // before anything is put (a missing one is no error).
-  TFTP120Uploader(ScaleFtpTarget target, media::FtpAccount account, std::vector<FtpPut> files,
+  TFTP120Uploader(ScaleFtpTarget target, media::FtpAccount account, std::vector<FtpFile> files,
                   bool deleteFirst = false);
   ~TFTP120Uploader();
   TFTP120Uploader(const TFTP120Uploader&) = delete;
@@ -110,7 +112,7 @@ class TFTP120Uploader {
 
   ScaleFtpTarget target_;
   media::FtpAccount account_;
-  std::vector<FtpPut> files_;
+  std::vector<FtpFile> files_;
   bool deleteFirst_;
   Ftp120Result result_ = Ftp120Result::kDone;
   std::thread thread_;
