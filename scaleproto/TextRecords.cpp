@@ -4,27 +4,17 @@
 
 namespace scalelink {
 
-namespace {
-
-std::string Format(const char* format, int64_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, static_cast<long long>(value));
-  return text;
-}
-
-std::string LengthField(std::string_view text) {
-  return Format("%4.4llx", static_cast<int64_t>(text.size()) + 6);
-}
-
-}  // namespace
-
 std::string Sm120TextRecord(int32_t recordNumber, int lineNumber, std::string_view text) {
-  return Format("%6.6lld", recordNumber) + Format("%2.2llx", lineNumber) + LengthField(text) +
-         std::string(text);
+  char header[40];
+  std::snprintf(header, sizeof header, "%6.6d%2.2x%4.4zx", recordNumber,
+                static_cast<unsigned>(lineNumber), text.size() + 6);
+  return header + std::string(text);
 }
 
 std::string TextRecord(int32_t recordNumber, std::string_view text) {
-  return Format("%8.8lld", recordNumber) + LengthField(text) + std::string(text);
+  char header[40];
+  std::snprintf(header, sizeof header, "%8.8d%4.4zx", recordNumber, text.size() + 6);
+  return header + std::string(text);
 }
 
 std::string Quoted(std::string_view text) {
