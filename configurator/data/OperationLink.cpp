@@ -4,7 +4,7 @@
 
 namespace configurator {
 
-class ServiceOperationLink::Relay : public UploadListener {
+class ServiceOperationLink::Relay final : public UploadListener {
  public:
   explicit Relay(ServiceOperationLink& link) : link_(link) {}
 

@@ -15,6 +15,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The search asks this many addresses at once.
+constexpr int kSearchWidth = 32;
 constexpr uint8_t kSm5000BsReply = 0xE2;
 constexpr size_t kKindByte = 148;
 // A reply may come in pieces: the search waits this long for each further one.
@@ -53,12 +55,11 @@ void SearchScales(TUploader& uploader) {
   const CommonSettings& settings = uploader.Settings();
   const int first = std::max(settings.autoIpFrom, 0);
   const int last = std::min(settings.autoIpTo, 255);
-  const int width = std::max(uploader.Tools().searchWidth, 1);
   std::vector<std::optional<int>> kinds(static_cast<size_t>(std::max(last - first + 1, 0)));
   // Each probe owns its slot; the list is read once all of a batch have ended.
-  for (int batch = first; batch <= last && !uploader.Cancelled(); batch += width) {
+  for (int batch = first; batch <= last && !uploader.Cancelled(); batch += kSearchWidth) {
     std::vector<std::jthread> probes;
-    for (int octet = batch; octet <= std::min(batch + width - 1, last); ++octet) {
+    for (int octet = batch; octet <= std::min(batch + kSearchWidth - 1, last); ++octet) {
       probes.emplace_back([&, octet] {
         kinds[static_cast<size_t>(octet - first)] =
             Probe(settings.ipPrefix + "." + std::to_string(octet), settings.socketPort + octet,

@@ -31,7 +31,7 @@ std::string TimeFileLine(const scalelink::ScaleTime& time) {
 void SendTimeByFtp(TUploader& uploader, const scalelink::ScaleTime& time) {
   const std::string remote(scalelink::TraitsOf(uploader.DeviceType()).ftp->timeFile);
   // Named after the device, so that no other device's file, nor an older one, goes.
-  const auto local = uploader.Tools().temporaryFolder / (uploader.Address() + "_" + remote);
+  const auto local = uploader.TemporaryFolder() / (uploader.Address() + "_" + remote);
   std::error_code ignored;
   std::filesystem::remove(local, ignored);
   std::string error;

@@ -139,6 +139,11 @@ void TUploader::Report(UploadCode code) {
   listener_.Result(code, NumberToInAddr(currentDevice_));
 }
 
+std::filesystem::path TUploader::TemporaryFolder() const {
+  return tools_.temporaryFolder.empty() ? platform::TemporaryDirectory(job_.registry.programFolder)
+                                        : tools_.temporaryFolder;
+}
+
 void TUploader::Log(std::string_view text) const {
   if (log_ != nullptr) log_->Write(text);
 }

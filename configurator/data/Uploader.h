@@ -63,11 +63,11 @@ struct UploaderTools {
   std::function<platform::LocalDateTime()> clock = [] {
     return platform::ToLocal(std::chrono::system_clock::now());
   };
-  std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path();
+  // Where the files for the FTP side are written; empty: the program's own
+  // private temporary folder.
+  std::filesystem::path temporaryFolder;
   // None: an operation that needs FTP reports an FTP error.
   std::shared_ptr<ScaleFtp> ftp;
-  // The search asks this many addresses at once.
-  int searchWidth = 32;
 };
 
 // One upload as the window asked for it.
@@ -166,9 +166,9 @@ class TUploader {
   const UploadJob& Job() const { return job_; }
   const UploaderTools& Tools() const { return tools_; }
   const CommonSettings& Settings() const { return job_.registry.settings; }
+  std::filesystem::path TemporaryFolder() const;
   const std::string& Address() const { return address_; }
   int Port() const { return port_; }
-  int64_t CurrentDevice() const { return currentDevice_; }
   int DeviceType() const { return deviceType_; }
   bool FtpMode() const { return ftpMode_; }
   bool Cancelled() const { return cancelled_.load(); }

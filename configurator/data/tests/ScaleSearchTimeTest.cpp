@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Silent : public UploadListener {
+class Silent final : public UploadListener {
  public:
   void DeviceStarted(quint32 /*packedAddress*/, int /*position*/, int /*count*/) override {}
   void Result(UploadCode code, quint32 /*packedAddress*/) override { codes.push_back(code); }

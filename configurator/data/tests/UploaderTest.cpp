@@ -50,7 +50,7 @@ void PrintTo(const Reported& reported, std::ostream* out) {
 }
 
 // Records the progress of an upload run on the test's thread.
-class Recorder : public UploadListener {
+class Recorder final : public UploadListener {
  public:
   void DeviceStarted(quint32 packedAddress, int position, int count) override {
     started.push_back(InAddrToText(packedAddress) + " " + std::to_string(position) + "/" +
@@ -65,7 +65,7 @@ class Recorder : public UploadListener {
 };
 
 // Records what the FTP side was asked, with the file as it was then.
-class FakeFtp : public ScaleFtp {
+class FakeFtp final : public ScaleFtp {
  public:
   int Put(const CommonSettings& /*settings*/, const std::string& address, int deviceType,
           int operation, const std::vector<FtpFile>& files) override {
@@ -629,7 +629,7 @@ TEST(UploaderPacketTest, FtpResultsBecomeUploadCodes) {
 }
 
 TEST(ScaleSearchTest, TheKindOfAScaleComesFromItsReply) {
-  auto reply = [](size_t size, std::map<size_t, uint8_t> bytes) {
+  auto reply = [](size_t size, const std::map<size_t, uint8_t>& bytes) {
     Bytes out(size, 0x11);
     for (auto [at, value] : bytes) out.at(at) = value;
     return out;
@@ -696,6 +696,9 @@ TEST_F(UploaderTest, TheSearchListsTheScalesThatAnsweredInOrder) {
 // over as signals; a cancel ends it after the device being served.
 class ServiceUploadTest : public UploaderTest {
  protected:
+  // The scales here are slow on purpose: their replies must still count.
+  ServiceUploadTest() { tools_.timeouts.receive = 3s; }
+
   int argc_ = 1;
   char name_[16] = "tests";
   char* argv_[2] = {name_, nullptr};
