@@ -55,7 +55,7 @@ class ScrollAndShopLoad {
   bool ByFtp() const { return Form() != TextForm::kRecords && uploader_.FtpMode(); }
   bool NoScrollMessages() const { return uploader_.Settings().scroll.noScrollMessages; }
   OperationFiles Files() const {
-    return {uploader_.Tools().temporaryFolder, uploader_.Address(),
+    return {uploader_.TemporaryFolder(), uploader_.Address(),
             *scalelink::TraitsOf(uploader_.DeviceType()).ftp};
   }
 

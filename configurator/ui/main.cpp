@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
                          configurator::ui::MessageIcon::kError});
     return 1;
   }
-  configurator::ServiceOperationLink link(log,
-                                          {.ftp = std::make_shared<configurator::DirectFtp>()});
+  configurator::UploaderTools tools;
+  tools.ftp = std::make_shared<configurator::DirectFtp>();
+  configurator::ServiceOperationLink link(log, tools);
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });
