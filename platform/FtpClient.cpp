@@ -154,6 +154,8 @@ void SetCommonOptions(CURL* curl, const FtpLogin& login, char* errorBuffer) {
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, DiscardBody);
+  // "-": the server connects back to the address of the control connection.
+  if (!login.passive) curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
 }
 
 }  // namespace

@@ -19,14 +19,15 @@ struct FtpLogin {
   std::string password;
   // Bounds the connect, every reply of the server and a stalled transfer.
   std::chrono::milliseconds timeout{100000};
+  // Passive: the client opens the data connections; active: the server does.
+  bool passive = true;
 };
 
-// One FTP session in passive mode. Paths and names are bytes as the server
-// stores them (a Cyrillic name is sent in the scale's own code page). A file
-// name is one plain name in the current folder: names with "/", "\", control
-// characters, "." and ".." are refused before anything is sent. Every
-// operation returns whether it worked; a failure leaves a number and a
-// plain-words reason in LastErrorCode() and LastError().
+// One FTP session, in passive mode unless the login asks for active mode. Paths and names are bytes
+// as the server stores them (a Cyrillic name is sent in the scale's own code page). A file name is
+// one plain name in the current folder: names with "/", "\", control characters, "." and ".." are
+// refused before anything is sent. Every operation returns whether it worked; a failure leaves a
+// number and a plain-words reason in LastErrorCode() and LastError().
 class FtpSession {
  public:
   ~FtpSession();

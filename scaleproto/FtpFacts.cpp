@@ -13,6 +13,8 @@ const FtpFacts kFtpFactsSm120{
     .deletePluFileForAll = false,
     .pauseBeforeGroupFile = false,
     .timeFile = "DAT0DALL.CSV",
+    .scrollRowsFile = "SCM0DALL.CSV",
+    .scrollSettingsFile = "SCS0DALL.CSV",
     .groupPictureFolder = "/image_mg/",
     .keyPictureFolders = {"/preset/", "/image_plu/"},
     .pictureNamePrefix = "",

@@ -30,6 +30,9 @@ struct FtpFacts {
   // The scale needs a moment before it takes the group file.
   bool pauseBeforeGroupFile = true;
   std::string_view timeFile;
+  // The scroll rows and their settings, put by the configurator.
+  std::string_view scrollRowsFile = "SCM0UALL.CSV";
+  std::string_view scrollSettingsFile = "SCS0UALL.CSV";
   std::string_view groupPictureFolder;
   // Key pictures go to each of these folders; an empty entry ends the list.
   std::array<std::string_view, 2> keyPictureFolders;
@@ -46,6 +49,7 @@ extern const FtpFacts kFtpFactsLinux;
 struct FtpAccount {
   std::string user;
   std::string password;
+  bool operator==(const FtpAccount&) const = default;
 };
 
 // The factory accounts of the scales.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/Cp1251.h"
+#include "scaleproto/FtpRetry.h"
 #include "scaleproto/LogSink.h"
 #include "scaleproto/Pictures.h"
 #include "scaleproto/ResultCode.h"
@@ -131,17 +132,13 @@ bool TFTPUploader::OpenInternet() {
 bool TFTPUploader::OpenSession(const FtpAccount& account) {
   platform::FtpLogin login{host_, settings_.port, account.user, account.password,
                            settings_.timeout};
-  auto started = std::chrono::steady_clock::now();
-  while (!session_->Open(login)) {
-    settings_.pause(settings_.retryPause);
-    // One slow attempt may use up the whole window and be the only one.
-    if (std::chrono::steady_clock::now() - started > settings_.retryWindow) {
-      Fail(scalelink::kResultFtpSession);
-      WriteLog("FTPOPENSESSION_ERR on " + host_ +
-                   " ext. info:" + std::to_string(session_->LastErrorCode()),
-               kLogError);
-      return false;
-    }
+  const FtpRetryTiming timing{settings_.retryPause, settings_.retryWindow, settings_.pause};
+  if (!TryWithinWindow(timing, [&] { return session_->Open(login); })) {
+    Fail(scalelink::kResultFtpSession);
+    WriteLog("FTPOPENSESSION_ERR on " + host_ +
+                 " ext. info:" + std::to_string(session_->LastErrorCode()),
+             kLogError);
+    return false;
   }
   sessionOpen_ = true;
   return true;

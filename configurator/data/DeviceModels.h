@@ -30,6 +30,10 @@ inline constexpr Csv4600Preset kSm100Preset{
 inline constexpr Csv4600Preset kSm5000BsPreset{
     .ingrRowCount = 15, .ingrFont = 1, .loadSpecMess = true, .messFont = 3, .plain = false};
 
+// How the scroll rows, the shop name and the time reach a model: data-file
+// records, or the comma-separated text records of the SM 120 or the RM-5800.
+enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -53,6 +57,12 @@ struct DeviceModel {
   bool transferChoosable = false;
   // A new device of this model sends its files by FTP, not TCP.
   bool ftpForNew = false;
+  // Direct picture uploads log in with the RM-5800's picture account and write
+  // into its own folder.
+  bool rm5800Pictures = false;
+  // The scale aligns the shop name lines when asked to.
+  bool alignsShopName = true;
+  TextForm textForm = TextForm::kRecords;
   Csv4600Preset preset = kPlainPreset;
   // How a direct upload sets the clock: a BCD packet, the packet with its
   // record length, or the text record (by FTP when the device is in FTP mode).
@@ -74,6 +84,7 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "SM 100/5100",
      .dialogItem = 1,
      .foundBySearch = true,
+     .alignsShopName = false,
      .preset = kSm100Preset,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
      .pictureFile = 0x37},
@@ -123,6 +134,7 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "DIGI SM 120",
      .dialogItem = 10,
      .transferChoosable = true,
+     .textForm = TextForm::kSm120,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text,
      .pictureFile = 0x37},
     {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
@@ -132,6 +144,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 11,
      .transferChoosable = true,
      .ftpForNew = true,
+     .rm5800Pictures = true,
+     .textForm = TextForm::kRm5800,
      .preset = kUnchanged,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text},
     {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},

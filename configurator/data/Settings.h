@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scaleproto/FtpFacts.h"
+
 // The configurator's common settings, the [Main] section of CZevraSimple.ini.
 // Texts are the file's Windows-1251 bytes.
 namespace configurator {
@@ -26,6 +28,22 @@ struct ShopNames {
   bool fromImportFile = false;  // "AutoSNLoading"
   int alignment = 0;            // "ShopNameAligment": 0 centered, 1 left
   bool operator==(const ShopNames&) const = default;
+};
+
+// The scales' FTP logins of the direct uploads, by upload and model group. They
+// are set by hand only, and never written, logged or shown.
+struct FtpLogins {
+  // Pictures of the RM-5800, and of every other model.
+  media::FtpAccount pictures5800{std::string(media::kFactoryPictureUser5800),
+                                 std::string(media::kFactoryPicturePassword5800)};
+  media::FtpAccount pictures{std::string(media::kFactoryUser5300),
+                             std::string(media::kFactoryPassword5300)};
+  // CSV files of the SM 120 and the RM-5800, and of every other model.
+  media::FtpAccount files5800{std::string(media::kFactoryUser5800),
+                              std::string(media::kFactoryPassword5800)};
+  media::FtpAccount files{std::string(media::kFactoryUser5300),
+                          std::string(media::kFactoryPassword5300)};
+  bool operator==(const FtpLogins&) const = default;
 };
 
 struct MultiBarcode {
@@ -135,6 +153,8 @@ struct CommonSettings {
   int socketPort = 2000;  // a scale listens on this plus its number
   std::string uploadDate;
   bool todayUploading = false;
+  int ftpPort = 21;
+  FtpLogins ftpLogins;
 
   bool operator==(const CommonSettings&) const = default;
 

@@ -143,6 +143,15 @@ void VisitMainKeys(Visitor&& visit, CommonSettings& s) {
   visit(kNotWritten, "SocketPort", s.socketPort);
   visit(kNotWritten, "UploadDate", s.uploadDate);
   visit(kNotWritten, "TodayUploading", s.todayUploading);
+  visit(kNotWritten, "FtpPort", s.ftpPort);
+  auto login = [&](const char* kind, const char* group, media::FtpAccount& account) {
+    visit(kNotWritten, std::string("Ftp") + kind + "User" + group, account.user);
+    visit(kNotWritten, std::string("Ftp") + kind + "Password" + group, account.password);
+  };
+  login("Picture", "5800", s.ftpLogins.pictures5800);
+  login("Picture", "5300", s.ftpLogins.pictures);
+  login("", "5800", s.ftpLogins.files5800);
+  login("", "5300", s.ftpLogins.files);
 }
 
 }  // namespace configurator

@@ -7,6 +7,7 @@
 #include "configurator/data/Uploader.h"
 #include "platform/RegularFile.h"
 #include "scaleproto/HexRecord.h"
+#include "scaleproto/TextRecords.h"
 #include "scaleproto/TimeRecords.h"
 
 namespace configurator {
@@ -17,14 +18,6 @@ constexpr int kFtpTimeOperation = 13;
 
 scalelink::ScaleTime ScaleTimeOf(const platform::LocalDateTime& now) {
   return {now.year % 100, now.month, now.day, now.hour, now.minute};
-}
-
-// The time record of the text-record models: record 1, its length, the text.
-std::string TimeTextRecord(const scalelink::ScaleTime& time) {
-  const std::string text = scalelink::TimeText(time);
-  char header[16];
-  std::snprintf(header, sizeof header, "%8.8d%4.4x", 1, static_cast<unsigned>(text.size() + 6));
-  return header + text;
 }
 
 // The one line of the time file the FTP side puts on the scale.
@@ -52,8 +45,9 @@ void SendTimeByFtp(TUploader& uploader, const scalelink::ScaleTime& time) {
     uploader.Report(UploadCode::kFtpError);
     return;
   }
-  const int result = uploader.Tools().ftp->Put(uploader.Address(), uploader.DeviceType(),
-                                               kFtpTimeOperation, {{local, remote}});
+  const int result =
+      uploader.Tools().ftp->Put(uploader.Settings(), uploader.Address(), uploader.DeviceType(),
+                                kFtpTimeOperation, {{local, remote}});
   uploader.SetReturnValue(result);
   uploader.Report(TUploader::FtpResultToCode(result));
 }
@@ -69,7 +63,8 @@ void SendTime(TUploader& uploader, RecordKind kind) {
     return;
   }
   if (textRecord) {
-    if (uploader.SendTextRecord(scalelink::kFileDateTime, TimeTextRecord(time))) {
+    if (uploader.SendTextRecord(scalelink::kFileDateTime,
+                                scalelink::TextRecord(1, scalelink::TimeText(time)))) {
       uploader.Report(UploadCode::kDone);
     }
     return;

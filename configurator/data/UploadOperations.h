@@ -5,6 +5,10 @@ namespace configurator {
 
 class TUploader;
 
+// Loads the scroll rows and their settings into every device the target
+// admits, then the shop name.
+void LoadScrollAndShop(TUploader& uploader);
+
 // Clears the PLUs of the target device.
 void ClearPlus(TUploader& uploader);
 

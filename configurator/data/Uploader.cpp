@@ -62,6 +62,9 @@ TUploader::~TUploader() {
 
 void TUploader::Execute() {
   switch (job_.command) {
+    case UploadCommand::kScrollAndShop:
+      LoadScrollAndShop(*this);
+      break;
     case UploadCommand::kClearGoods:
       ClearPlus(*this);
       break;

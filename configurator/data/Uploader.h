@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/FtpWorkers.h"
 #include "configurator/data/OperationOutcomes.h"
 #include "configurator/data/RegistrySnapshot.h"
 #include "platform/System.h"
@@ -42,20 +43,15 @@ enum class RecordKind : int {
   kLabelTexts5300 = 19,
 };
 
-// Files that an operation puts on a scale by FTP: the local file and its name on the scale.
-struct FtpFile {
-  std::filesystem::path local;
-  std::string remote;
-};
-
 // The FTP side of the direct uploads. An operation hands over the files it
 // wrote for one device and waits; the answer is the FTP uploader's result
 // (0 done, 1008 no connection, 1009 no session, 1012 a transfer failed).
 class ScaleFtp {
  public:
   virtual ~ScaleFtp() = default;
-  virtual int Put(const std::string& address, int deviceType, int operation,
-                  const std::vector<FtpFile>& files) = 0;
+  // The settings give the FTP port, time-out and logins.
+  virtual int Put(const CommonSettings& settings, const std::string& address, int deviceType,
+                  int operation, const std::vector<FtpFile>& files) = 0;
 };
 
 // What an upload uses besides its registry: the ways to reach a scale, its

@@ -13,6 +13,7 @@
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Cp1251Text.h"
 #include "configurator/data/Devices.h"
+#include "configurator/data/DirectFtp.h"
 #include "configurator/data/OperationLink.h"
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/data/ServiceIntake.h"
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
                          configurator::ui::MessageIcon::kError});
     return 1;
   }
-  configurator::ServiceOperationLink serviceLink(log);
+  configurator::UploaderTools tools;
+  tools.ftp = std::make_shared<configurator::DirectFtp>();
+  configurator::ServiceOperationLink serviceLink(log, tools);
   // The screenshot run asks no scale.
   configurator::ui::ScriptedUploads scriptedUploads;
   configurator::OperationLink& link =

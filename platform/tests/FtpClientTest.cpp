@@ -11,6 +11,7 @@ namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FtpDataMode;
 using testing::FtpTestAccount;
 using testing::FtpTestServer;
 
@@ -123,6 +124,34 @@ TEST_F(FtpClientTest, FailuresAreReportedAndThePasswordIsNeverPrinted) {
   EXPECT_TRUE(session_->LastFailureWasRefusal());
   EXPECT_FALSE(fs::exists(root_.Path() / "readonly/a.csv"));
   EXPECT_FALSE(fs::exists(root_.Path() / "readonly/b.bin"));
+}
+
+// A server that offers one kind of data connection serves the login that asks
+// for that kind and refuses the other one's transfers.
+TEST_F(FtpClientTest, ActiveAndPassiveLoginsUseTheirOwnDataConnections) {
+  struct Case {
+    FtpDataMode serverTakes;
+    bool passiveWorks;
+  };
+  const uint8_t bytes[] = {7, 8, 9};
+  for (const Case& c :
+       {Case{FtpDataMode::kActiveOnly, false}, Case{FtpDataMode::kPassiveOnly, true}}) {
+    auto server = FtpTestServer::Start(kAddress, 0, {{"admin", "plovu", root_.Path() / "scale"}},
+                                       std::chrono::seconds(60), c.serverTakes);
+    ASSERT_NE(server, nullptr);
+    for (bool passive : {true, false}) {
+      SCOPED_TRACE(std::string(passive ? "passive" : "active") + " login, server takes " +
+                   (c.passiveWorks ? "passive" : "active"));
+      FtpLogin login{kAddress, server->Port(), "admin", "plovu", std::chrono::milliseconds(5000),
+                     passive};
+      ASSERT_TRUE(session_->Open(login)) << session_->LastError();
+      fs::remove(root_.Path() / "scale/mode.bin");
+      EXPECT_EQ(session_->Write("mode.bin", bytes), passive == c.passiveWorks)
+          << session_->LastError();
+      EXPECT_EQ(fs::exists(root_.Path() / "scale/mode.bin"), passive == c.passiveWorks);
+      session_->Close();
+    }
+  }
 }
 
 TEST_F(FtpClientTest, AServerThatIsNotThereFailsWithinTheTimeout) {

@@ -37,15 +37,6 @@ class CsvFields {
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 std::string CsvPluLine(const PluWorkRecord& record, const ModelTraits& traits,
                        bool showNullSellByDate) {
   // Numbers that the RM-5800 takes without leading zeros.
@@ -171,11 +162,6 @@ bool IsBlankLine(std::string_view text) {
     if (static_cast<uint8_t>(c) > ' ') return false;
   }
   return true;
-}
-
-std::string Sm120TextRecord(int32_t recordNumber, int lineNumber, std::string_view text) {
-  return Format("%6.6lld", recordNumber) + Format("%2.2llx", lineNumber) +
-         Format("%4.4llx", static_cast<int64_t>(text.size()) + 6) + std::string(text);
 }
 
 }  // namespace scalelink

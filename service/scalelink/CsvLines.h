@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "scaleproto/ModelTraits.h"
+#include "scaleproto/TextRecords.h"
 #include "service/scalelink/PluWorkRecord.h"
 
 // The comma-separated text lines of the SM 120 and the RM-5800. Texts are
@@ -29,12 +30,5 @@ std::string EmptyIngredientLine(int32_t pluNumber, int lineNumber, int font);
 std::string MessageClearLine(int32_t pluNumber);
 std::string MessageLine(int32_t pluNumber, int lineNumber, int font, std::string_view text);
 bool IsBlankLine(std::string_view text);
-
-// A text line sent over TCP as a record of its own: "%6.6d%2.2x" of record
-// number and line number, "%4.4x" of the text length + 6, then the text.
-std::string Sm120TextRecord(int32_t recordNumber, int lineNumber, std::string_view text);
-
-// The text between double quotes, a double quote inside it doubled.
-std::string Quoted(std::string_view text);
 
 }  // namespace scalelink

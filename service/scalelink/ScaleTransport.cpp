@@ -1,12 +1,12 @@
 #include "service/scalelink/ScaleTransport.h"
 
 #include <charconv>
-#include <cstdio>
 #include <exception>
 #include <vector>
 
 #include "common/Cp1251.h"
 #include "scaleproto/HexRecord.h"
+#include "scaleproto/TextRecords.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 
@@ -226,10 +226,7 @@ StepResult TcpRecordTransport::SendTime(const std::optional<ScaleTime>& time) {
   }
   if (kind == TimeRecordKind::kSm120Text) {
     if (!time) return StepResult::Done();
-    std::string text = TimeText(*time);
-    char header[16];
-    std::snprintf(header, sizeof header, "%8.8d%4.4x", 1, static_cast<unsigned>(text.size() + 6));
-    return link_.SendRecordSm120(kCommandWrite, kFileDateTime, header + text);
+    return link_.SendRecordSm120(kCommandWrite, kFileDateTime, TextRecord(1, TimeText(*time)));
   }
   auto packet = time ? TimePacket(*time, kind) : std::nullopt;
   if (!packet) {

@@ -55,31 +55,11 @@ bool ParseShopLine(std::string_view shopLine, char separator, ShopNameLines& lin
   return true;
 }
 
-std::string BuildShopNameRecord(const ShopNameLines& source, const ShopNameSettings& settings,
+std::string BuildShopNameRecord(const ShopNameLines& lines, const ShopNameSettings& settings,
                                 const ModelTraits& traits) {
-  ShopNameLines lines = source;
-  if (lines[0].empty()) lines[0] = " ";
-  int length = 8;
-  for (const std::string& line : lines) {
-    if (!line.empty()) length += static_cast<int>(line.size()) + 3;
-  }
-  HexRecordText record;
-  record.Decimal(1, 8);
-  record.Hex(length, 4);
-  record.Hex(0x11, 4);
-  const bool aligned = settings.alignment == 1 && traits.shopNameAlignment;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    if (lines[k].empty()) continue;
-    std::string text = traits.iso8859Texts
-                           ? common::ConvertCyrillic(lines[k], common::kWin1251ToIso)
-                           : common::AnsiToOem(lines[k]);
-    bool last = k + 1 == lines.size() || lines[k + 1].empty();
-    text += last ? '\x0C' : '\x0D';
-    record.Hex(static_cast<uint8_t>(settings.fonts[k] + (aligned ? 0x40 : 0)), 2);
-    record.Hex(static_cast<int64_t>(lines[k].size()), 2);
-    record.Text(text);
-  }
-  return record.Str();
+  return ShopNameRecord(lines, {.fonts = settings.fonts,
+                                .aligned = settings.alignment == 1 && traits.shopNameAlignment,
+                                .iso8859Texts = traits.iso8859Texts});
 }
 
 StepResult SendF52(ScaleConnection& connection, std::string_view hexRecord) {

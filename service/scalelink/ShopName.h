@@ -8,15 +8,10 @@
 
 #include "scaleproto/ModelTraits.h"
 #include "scaleproto/ScaleConnection.h"
+#include "scaleproto/ShopName.h"
 #include "service/scalelink/CsvFiles.h"
 
 namespace scalelink {
-
-inline constexpr uint8_t kFileShopName = 0x3D;
-
-// The shop's name and address: up to eight lines, each at most 254 characters
-// (Windows-1251), each printed in its own font.
-using ShopNameLines = std::array<std::string, 8>;
 
 struct ShopNameSettings {
   char fieldSeparator = ';';                                     // ListSeparator
@@ -29,7 +24,7 @@ struct ShopNameSettings {
 // spaces into lines of at most 50 characters. False only for an empty record.
 bool ParseShopLine(std::string_view shopLine, char separator, ShopNameLines& lines);
 
-// The shop name as hex record 1 of file 3D.
+// The shop name as hex record 1 of file 3D, aligned when the model allows it.
 std::string BuildShopNameRecord(const ShopNameLines& lines, const ShopNameSettings& settings,
                                 const ModelTraits& traits);
 

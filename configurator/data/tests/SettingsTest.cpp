@@ -176,6 +176,26 @@ TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
   EXPECT_TRUE(registry.Settings().showSecondStatus);
 }
 
+// The FTP logins are the factory ones unless set by hand, each class and model
+// group on its own; saving the page never writes them.
+TEST_F(SettingsTest, FtpLoginsAreTakenFromTheFileAndNeverWritten) {
+  WriteIni(
+      "[Main]\r\nFtpPictureUser5800=pic\r\nFtpPicturePassword5800=pic-secret\r\n"
+      "FtpPassword5300=files-secret\r\n");
+  auto& registry = Load();
+  const FtpLogins& logins = registry.Settings().ftpLogins;
+  EXPECT_EQ(logins.pictures5800, (media::FtpAccount{"pic", "pic-secret"}));
+  EXPECT_EQ(logins.pictures, (media::FtpAccount{"root", "pomelix"}));
+  EXPECT_EQ(logins.files5800, (media::FtpAccount{"admin", "plovu"}));
+  EXPECT_EQ(logins.files, (media::FtpAccount{"root", "files-secret"}));
+  ASSERT_TRUE(registry.SaveCommon(registry.Settings(), false));
+  ASSERT_TRUE(registry.SaveShopNames(registry.Settings().shop));
+  const std::string ini = Ini();
+  EXPECT_EQ(ini.find("FtpUser"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("FtpPictureUser5300"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("FtpPassword5800"), std::string::npos) << ini;
+}
+
 TEST_F(SettingsTest, DerivedValues) {
   CommonSettings s;
   struct TicketCase {

@@ -12,9 +12,11 @@
 #include <set>
 
 #include "configurator/data/AddressForms.h"
+#include "configurator/data/DirectFtp.h"
 #include "configurator/data/OperationLink.h"
 #include "configurator/data/ScaleSearch.h"
 #include "configurator/data/SearchList.h"
+#include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
@@ -66,8 +68,8 @@ class Recorder final : public UploadListener {
 // Records what the FTP side was asked, with the file as it was then.
 class FakeFtp final : public ScaleFtp {
  public:
-  int Put(const std::string& address, int deviceType, int operation,
-          const std::vector<FtpFile>& files) override {
+  int Put(const CommonSettings& /*settings*/, const std::string& address, int deviceType,
+          int operation, const std::vector<FtpFile>& files) override {
     for (const auto& file : files) {
       puts.push_back(
           {address, deviceType, operation, file.remote, testsupport::ReadFileBytes(file.local)});
@@ -317,6 +319,150 @@ TEST_F(UploaderTest, InFtpModeTheTimeFileGoesToTheFtpSide) {
   tools_.ftp = nullptr;
   EXPECT_EQ(Run(UploadCommand::kSyncTimeDevice, Ip(62)).reported,
             (std::vector<Reported>{{UploadCode::kFtpError, Ip(62)}, {UploadCode::kFinished, ""}}));
+}
+
+// Command 10 on the scales that take records: the three rows (the empty one
+// as a blank), their settings, then the shop name with the alignment font byte
+// of the model.
+TEST_F(UploaderTest, ScrollRowsTheirSettingsAndTheShopNameReachARecordScale) {
+  ScrollRows& scroll = registry_.settings.scroll;
+  scroll.rows = {"Sale!", "", "Offers"};
+  scroll.types = {0, 0, 4};
+  scroll.speeds = {2, 2, 1};
+  ShopNames& shop = registry_.settings.shop;
+  shop.lines[0] = "Shop";
+  shop.fonts[0] = 3;
+  shop.alignment = 1;
+  struct Case {
+    int octet;
+    int type;
+    Bytes shopName;
+  };
+  const Case cases[] = {{141, 0, Hex("F1 3D 00 00 00 01 00 0F 00 11 43 04 53 68 6F 70 0C")},
+                        {142, 1, Hex("F1 3D 00 00 00 01 00 0F 00 11 03 04 53 68 6F 70 0C")}};
+  for (const auto& c : cases) {
+    AddDevice(c.octet, c.type);
+    Scale(c.octet);
+  }
+  const Recorder recorder = Run(UploadCommand::kScrollAndShop);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kDone, Ip(141)},
+                                                      {UploadCode::kDone, Ip(142)},
+                                                      {UploadCode::kFinished, ""}}));
+  for (const auto& c : cases) {
+    EXPECT_EQ(PacketsOf(c.octet),
+              (std::vector<Bytes>{Hex("F1 3F 00 00 00 01 00 0D 05 53 61 6C 65 21 00"),
+                                  Hex("F1 3F 00 00 00 02 00 09 01 20 00"),
+                                  Hex("F1 3F 00 00 00 03 00 0E 06 4F 66 66 65 72 73 00"),
+                                  Hex("F1 40 00 00 00 01 00 15 00 01 00 01 02 00 00 00 01 02 "
+                                      "00 03 01 00 01"),
+                                  c.shopName}))
+        << "type " << c.type;
+  }
+}
+
+// With no scroll messages a record scale has both files cleared, then gets its
+// shop name; the SM 120 over TCP gets no scroll texts and only the shop texts
+// of lines that are not blank.
+TEST_F(UploaderTest, NoScrollMessagesClearsTheScrollFilesBeforeTheShopName) {
+  registry_.settings.scroll.noScrollMessages = true;
+  ShopNames& shop = registry_.settings.shop;
+  shop.lines[1] = "AB";
+  shop.fonts = {9, 5, 9, 9, 9, 9, 9, 9};
+  AddDevice(143, 0);
+  Scale(143);
+  AddDevice(144, 10);
+  Scale(144);
+  const Recorder recorder = Run(UploadCommand::kScrollAndShop);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kDone, Ip(143)},
+                                                      {UploadCode::kDone, Ip(143)},
+                                                      {UploadCode::kDone, Ip(144)},
+                                                      {UploadCode::kFinished, ""}}));
+  // Line 1 is written as a blank, ended by 0D since line 2 follows.
+  EXPECT_EQ(PacketsOf(143),
+            (std::vector<Bytes>{Hex("F2 3F"), Hex("F2 40"),
+                                Hex("F1 3D 00 00 00 01 00 11 00 11 09 01 20 0D 05 02 41 42 0C")}));
+  Bytes first = Hex("F1 3D 00 00 01 01 00 0D");
+  for (uint8_t c : AsBytes("1,1,2\r\n")) first.push_back(c);
+  Bytes line2 = Hex("F1 3D 00 00 01 02 00 14");
+  for (uint8_t c : AsBytes("1,2,0,5,\"AB\"\r\n")) line2.push_back(c);
+  EXPECT_EQ(PacketsOf(144), (std::vector<Bytes>{first, line2}));
+}
+
+// An RM-5800 in FTP mode: the scroll files, then the shop name file with the
+// scroll files written this time; without scroll messages only the shop name.
+TEST_F(UploaderTest, AnFtpScalesScrollAndShopFilesGoToTheFtpSide) {
+  auto ftp = std::make_shared<FakeFtp>();
+  tools_.ftp = ftp;
+  registry_.settings.scroll.rows = {"A", "B", "C"};
+  registry_.settings.scroll.types = {1, 1, 9};
+  registry_.settings.shop.lines[0] = "Shop";
+  registry_.settings.shop.fonts[0] = 4;
+  AddDevice(163, 12, 1);
+  const std::string rows = "00000001000d1,,A,\r\n00000002000d2,,B,\r\n00000003000d3,,C,\r\n";
+  const std::string settings = "0000000100231,0,0,1,1,0,0,2,1,0,0,3,1,0\r\n";
+  const std::string shop = "1,1,2\r\n1,1,0,4,\"Shop\"\r\n";
+  EXPECT_EQ(Run(UploadCommand::kScrollAndShop).reported,
+            (std::vector<Reported>{{UploadCode::kDone, Ip(163)}, {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(ftp->puts, (std::vector<FakeFtp::Call>{{Ip(163), 12, 20, "SCM0UALL.CSV", rows},
+                                                   {Ip(163), 12, 20, "SCS0UALL.CSV", settings},
+                                                   {Ip(163), 12, 7, "SHP0UALL.CSV", shop},
+                                                   {Ip(163), 12, 7, "SCM0UALL.CSV", rows},
+                                                   {Ip(163), 12, 7, "SCS0UALL.CSV", settings}}));
+
+  ftp->puts.clear();
+  registry_.settings.scroll.noScrollMessages = true;
+  ftp->result = 1012;
+  EXPECT_EQ(
+      Run(UploadCommand::kScrollAndShop).reported,
+      (std::vector<Reported>{{UploadCode::kFtpTransfer, Ip(163)}, {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(ftp->puts, (std::vector<FakeFtp::Call>{{Ip(163), 12, 7, "SHP0UALL.CSV", shop}}));
+}
+
+// The real FTP side against an FTP server on the scale's address: the files
+// land in the login folder of the model's account; a refused put is 23.
+TEST_F(UploaderTest, AnRm5800InFtpModeReceivesItsFilesFromTheFtpServer) {
+  const std::filesystem::path disk = temp_ / "disk";
+  std::filesystem::create_directories(disk);
+  const media::FtpAccount account = registry_.settings.ftpLogins.files5800;
+  auto server =
+      platform::testing::FtpTestServer::Start(Ip(164), 0, {{account.user, account.password, disk}});
+  ASSERT_NE(server, nullptr);
+  registry_.settings.ftpPort = server->Port();
+  registry_.settings.ftpTimeout = 5;
+  registry_.settings.scroll.rows = {"A", "B", "C"};
+  registry_.settings.shop.lines[0] = "Shop";
+  tools_.ftp = std::make_shared<DirectFtp>(media::FtpRetryTiming{.pause = 10ms, .window = 50ms});
+  AddDevice(164, 12, 1);
+  EXPECT_EQ(Run(UploadCommand::kScrollAndShop).reported,
+            (std::vector<Reported>{{UploadCode::kDone, Ip(164)}, {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(testsupport::ReadFileBytes(disk / "SHP0UALL.CSV"), "1,1,2\r\n1,1,0,0,\"Shop\"\r\n");
+  EXPECT_EQ(testsupport::ReadFileBytes(disk / "SCS0UALL.CSV"),
+            "0000000100231,0,0,1,0,0,0,2,0,0,0,3,0,0\r\n");
+  EXPECT_TRUE(std::filesystem::exists(disk / "SCM0UALL.CSV"));
+
+  // A folder in the way of the shop name file: the scale refuses the put.
+  std::filesystem::remove(disk / "SHP0UALL.CSV");
+  std::filesystem::create_directories(disk / "SHP0UALL.CSV");
+  EXPECT_EQ(
+      Run(UploadCommand::kScrollAndShop).reported,
+      (std::vector<Reported>{{UploadCode::kFtpTransfer, Ip(164)}, {UploadCode::kFinished, ""}}));
+}
+
+// In hidden mode a scale that cannot be reached ends the operation with 2
+// before any shop name is sent.
+TEST_F(UploaderTest, HiddenModeEndsCommand10AtTheFirstFailure) {
+  AddDevice(145, 0);
+  AddDevice(146, 0);
+  Scale(146);
+  unreachable_.insert(Ip(145));
+  Recorder recorder;
+  TUploader uploader({UploadCommand::kScrollAndShop, "", registry_, true}, tools_, recorder,
+                     cancelled_);
+  uploader.Execute();
+  EXPECT_EQ(uploader.ReturnValue(), 2);
+  EXPECT_EQ(recorder.reported,
+            (std::vector<Reported>{{UploadCode::kNoAnswer, Ip(145)}, {UploadCode::kFinished, ""}}));
+  EXPECT_TRUE(PacketsOf(146).empty());
 }
 
 // The frame's device loop: every device in registry order, but in hidden mode

@@ -41,9 +41,12 @@ uint16_t ReadPort(int output) {
 
 std::unique_ptr<FtpTestServer> FtpTestServer::Start(const std::string& address, uint16_t port,
                                                     const std::vector<FtpTestAccount>& accounts,
-                                                    std::chrono::seconds lifetime) {
+                                                    std::chrono::seconds lifetime,
+                                                    FtpDataMode dataMode) {
   std::vector<std::string> arguments{"/usr/bin/python3", ServerScript().string(), address,
                                      std::to_string(port), std::to_string(lifetime.count())};
+  if (dataMode == FtpDataMode::kActiveOnly) arguments.emplace_back("--only=active");
+  if (dataMode == FtpDataMode::kPassiveOnly) arguments.emplace_back("--only=passive");
   for (const auto& account : accounts) {
     arguments.push_back(account.user + ":" + account.password + ":" + account.home.string() + ":" +
                         account.permissions);

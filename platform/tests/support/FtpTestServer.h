@@ -17,6 +17,9 @@ struct FtpTestAccount {
   std::string permissions = "elradfmw";  // pyftpdlib's letters; "elr" is read-only
 };
 
+// Which data connections the server takes.
+enum class FtpDataMode { kEither, kActiveOnly, kPassiveOnly };
+
 // A real FTP server (pyftpdlib under Debian's python3) on a loopback address,
 // for as long as the object lives, and never longer than its lifetime.
 class FtpTestServer {
@@ -24,7 +27,8 @@ class FtpTestServer {
   // Port 0 picks a free port. Nothing when the server did not come up.
   static std::unique_ptr<FtpTestServer> Start(
       const std::string& address, uint16_t port, const std::vector<FtpTestAccount>& accounts,
-      std::chrono::seconds lifetime = std::chrono::seconds(60));
+      std::chrono::seconds lifetime = std::chrono::seconds(60),
+      FtpDataMode dataMode = FtpDataMode::kEither);
   ~FtpTestServer();
   FtpTestServer(const FtpTestServer&) = delete;
   FtpTestServer& operator=(const FtpTestServer&) = delete;

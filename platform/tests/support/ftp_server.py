@@ -1,7 +1,8 @@
 """A real FTP server for the tests: pyftpdlib on a loopback address.
 
-Usage: ftp_server.py ADDRESS PORT LIFETIME_SECONDS USER:PASSWORD:HOME:PERMISSIONS ...
-PORT 0 picks a free port. Prints "PORT <n>" once it listens, then serves until
+Usage: ftp_server.py ADDRESS PORT LIFETIME_SECONDS [--only=active|--only=passive]
+                     USER:PASSWORD:HOME:PERMISSIONS ...
+PORT 0 picks a free port. --only refuses the data connections of the other mode. Prints "PORT <n>" once it listens, then serves until
 stdin closes, it is terminated, or LIFETIME_SECONDS have passed.
 """
 import sys
@@ -19,14 +20,33 @@ class Handler(FTPHandler):
     auth_failed_timeout = 0.05
 
 
+def refuse(handler, line):
+    handler.respond("502 Not offered by this server.")
+
+
+class ActiveOnlyHandler(Handler):
+    ftp_PASV = refuse
+    ftp_EPSV = refuse
+
+
+class PassiveOnlyHandler(Handler):
+    ftp_PORT = refuse
+    ftp_EPRT = refuse
+
+
 def main():
     address, port, lifetime = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+    accounts = sys.argv[4:]
+    handler = Handler
+    if accounts and accounts[0].startswith("--only="):
+        handler = {"--only=active": ActiveOnlyHandler,
+                   "--only=passive": PassiveOnlyHandler}[accounts.pop(0)]
     authorizer = DummyAuthorizer()
-    for account in sys.argv[4:]:
+    for account in accounts:
         user, password, home, permissions = account.split(":", 3)
         authorizer.add_user(user, password, home, perm=permissions)
-    Handler.authorizer = authorizer
-    server = FTPServer((address, port), Handler)
+    handler.authorizer = authorizer
+    server = FTPServer((address, port), handler)
     print("PORT", server.socket.getsockname()[1], flush=True)
 
     def stop_when_parent_goes():
