@@ -152,18 +152,19 @@ long TcpConnection::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds
     error_ = "connection closed";
     return -1;
   }
+  // Waits first: a reply is rarely there yet, and a recv that finds nothing costs a call.
   for (;;) {
-    ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+    if (!WaitReady(fd_, POLLIN, timeout)) break;
+    ssize_t n = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n > 0) return static_cast<long>(n);
     if (n == 0) {
       error_ = "connection closed by peer";
       return 0;
     }
-    if (errno == EINTR) continue;
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd_, POLLIN, timeout)) continue;
-    Fail(errno);
-    return -1;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
   }
+  Fail(errno);
+  return -1;
 }
 
 bool TcpConnection::ReceiveExact(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
