@@ -205,6 +205,7 @@ TStatusServer::~TStatusServer() {
 
 void TStatusServer::Stop() {
   stopping_ = true;
+  if (listener_) listener_->Shutdown();
   if (acceptor_.joinable()) acceptor_.join();
   for (auto& session : sessions_) session.thread.join();
   sessions_.clear();
@@ -223,7 +224,9 @@ void TStatusServer::Accept() {
     ReapFinishedSessions();
     refusedPeers_.Tick();
     closedForNewcomers_.Tick();
-    auto connection = listener_->Accept(200ms);
+    // Nothing to reap or count: asleep until a client comes or Stop.
+    const bool idle = sessions_.empty() && !refusedPeers_.Open() && !closedForNewcomers_.Open();
+    auto connection = listener_->Accept(idle ? std::nullopt : std::optional(200ms));
     if (!connection) continue;
     std::string peer = connection->PeerAddress();
     if (options_.peerAllowed && !options_.peerAllowed(peer)) {
