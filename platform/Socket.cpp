@@ -42,11 +42,13 @@ bool ToAddress(const std::string& ipv4, uint16_t port, sockaddr_in& address) {
   return IsDottedIPv4(ipv4) && inet_pton(AF_INET, ipv4.c_str(), &address.sin_addr) == 1;
 }
 
-// Waits until fd is ready for the events; false on time-out (errno ETIMEDOUT) or error.
-bool WaitReady(int fd, short events, std::chrono::milliseconds timeout) {
+// Waits until fd is ready for the events (without a time-out, for as long as
+// it takes); false on time-out (errno ETIMEDOUT) or error.
+bool WaitReady(int fd, short events, std::optional<std::chrono::milliseconds> timeout) {
   pollfd entry{fd, events, 0};
+  const int wait = timeout ? static_cast<int>(timeout->count()) : -1;
   for (;;) {
-    int ready = poll(&entry, 1, static_cast<int>(timeout.count()));
+    int ready = poll(&entry, 1, wait);
     if (ready > 0) return true;
     if (ready == 0) {
       errno = ETIMEDOUT;
@@ -152,18 +154,19 @@ long TcpConnection::Receive(std::span<uint8_t> buffer, std::chrono::milliseconds
     error_ = "connection closed";
     return -1;
   }
+  // Waits first: a reply is rarely there yet, and a recv that finds nothing costs a call.
   for (;;) {
-    ssize_t n = recv(fd_, buffer.data(), buffer.size(), 0);
+    if (!WaitReady(fd_, POLLIN, timeout)) break;
+    ssize_t n = recv(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (n > 0) return static_cast<long>(n);
     if (n == 0) {
       error_ = "connection closed by peer";
       return 0;
     }
-    if (errno == EINTR) continue;
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitReady(fd_, POLLIN, timeout)) continue;
-    Fail(errno);
-    return -1;
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) break;
   }
+  Fail(errno);
+  return -1;
 }
 
 bool TcpConnection::ReceiveExact(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) {
@@ -237,13 +240,18 @@ std::unique_ptr<TcpListener> TcpListener::Listen(const std::string& ipv4, uint16
   return std::unique_ptr<TcpListener>(new TcpListener(fd, ntohs(address.sin_port)));
 }
 
-std::unique_ptr<TcpConnection> TcpListener::Accept(std::chrono::milliseconds timeout) {
+std::unique_ptr<TcpConnection> TcpListener::Accept(
+    std::optional<std::chrono::milliseconds> timeout) {
   if (fd_ < 0 || !WaitReady(fd_, POLLIN, timeout)) return nullptr;
   int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (client < 0) return nullptr;
   int one = 1;
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   return std::unique_ptr<TcpConnection>(new TcpConnection(client));
+}
+
+void TcpListener::Shutdown() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
 }
 
 void TcpListener::Close() {

@@ -61,8 +61,11 @@ class TcpListener {
   // Port 0 picks a free port (tests); Port() tells which.
   static std::unique_ptr<TcpListener> Listen(const std::string& ipv4, uint16_t port,
                                              std::string& error);
-  // Nothing when no client came within the time-out or the listener was closed.
-  std::unique_ptr<TcpConnection> Accept(std::chrono::milliseconds timeout);
+  // Nothing when no client came within the time-out (none: until one comes) or
+  // the listener was shut down or closed.
+  std::unique_ptr<TcpConnection> Accept(std::optional<std::chrono::milliseconds> timeout);
+  // Wakes a thread waiting in Accept, from any thread; every later Accept gives nothing.
+  void Shutdown();
   uint16_t Port() const { return port_; }
   void Close();
 

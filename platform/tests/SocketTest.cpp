@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 namespace platform {
@@ -75,6 +76,22 @@ TEST(SocketTest, AcceptWithoutClientEndsAtTheTimeOut) {
   auto listener = TcpListener::Listen("127.0.0.1", 0, error);
   ASSERT_TRUE(listener);
   EXPECT_FALSE(listener->Accept(20ms));
+}
+
+// A server waits for clients without waking; its stop must still reach it.
+TEST(SocketTest, ShutdownEndsAnAcceptWithoutTimeOutAndEveryLaterOne) {
+  std::string error;
+  auto listener = TcpListener::Listen("127.0.0.1", 0, error);
+  ASSERT_TRUE(listener) << error;
+  std::atomic<bool> accepted = true;
+  std::thread waiter([&] { accepted = listener->Accept(std::nullopt) != nullptr; });
+  std::this_thread::sleep_for(100ms);  // the waiter is in its wait
+  const auto start = std::chrono::steady_clock::now();
+  listener->Shutdown();
+  waiter.join();
+  EXPECT_FALSE(accepted);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_FALSE(listener->Accept(std::nullopt));
 }
 
 TEST(SocketTest, UdpDatagramReachesALoopbackReceiver) {

@@ -81,6 +81,7 @@ TParamServer::~TParamServer() {
 
 void TParamServer::Stop() {
   if (terminate_) terminate_->Set();
+  if (listener_) listener_->Shutdown();
   if (thread_.joinable()) thread_.join();
   if (listener_) listener_->Close();
 }
@@ -101,8 +102,9 @@ void TParamServer::Run() {
 
 void TParamServer::AcceptAll() {
   while (!terminate_->IsSet()) {
-    TurnAwayOverdue();
-    auto connection = listener_->Accept(kStopCheck);
+    // Nobody waiting for a turn, nothing to count: asleep until a client comes or Stop.
+    const bool idle = !TurnAwayOverdue() && !refusedPeers_.Open();
+    auto connection = listener_->Accept(idle ? std::nullopt : std::optional(kStopCheck));
     if (!connection) {
       refusedPeers_.Tick();
       continue;
@@ -143,16 +145,19 @@ std::unique_ptr<platform::TcpConnection> TParamServer::NextWaiting() {
   return connection;
 }
 
-void TParamServer::TurnAwayOverdue() {
+bool TParamServer::TurnAwayOverdue() {
   std::vector<Waiting> overdue;
+  bool stillWaiting = false;
   {
     std::lock_guard guard(waitingLock_);
     while (!waiting_.empty() && waiting_.front().until <= Clock::now()) {
       overdue.push_back(std::move(waiting_.front()));
       waiting_.pop_front();
     }
+    stillWaiting = !waiting_.empty();
   }
   for (auto& client : overdue) TurnAway(*client.connection);
+  return stillWaiting;
 }
 
 void TParamServer::TurnAway(platform::TcpConnection& connection) {

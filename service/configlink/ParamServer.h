@@ -68,7 +68,8 @@ class TParamServer : public runtime::ConfigurationLink {
   void Queue(std::unique_ptr<platform::TcpConnection> connection);
   // The next client to serve; nothing, with the session flag cleared, when none waits.
   std::unique_ptr<platform::TcpConnection> NextWaiting();
-  void TurnAwayOverdue();
+  // True while clients still wait for their turn.
+  bool TurnAwayOverdue();
   void TurnAway(platform::TcpConnection& connection);
   void Serve(platform::TcpConnection& connection);
   // False when the session ends.

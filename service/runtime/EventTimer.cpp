@@ -1,5 +1,6 @@
 #include "service/runtime/EventTimer.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/System.h"
@@ -25,16 +26,11 @@ void TEventTimer::Stop() {
 }
 
 void TEventTimer::Run() {
-  // A steady clock: the interval is measured the same across clock changes.
-  auto lastPoll = std::chrono::steady_clock::now();
-  while (!stop_.Wait(std::chrono::milliseconds(500))) {
-    auto now = std::chrono::steady_clock::now();
-    if (!enabled_) {
-      lastPoll = now;
-    } else if (now - lastPoll >= interval_) {
-      Poll();
-      lastPoll = std::chrono::steady_clock::now();
-    }
+  // Asleep for the whole interval: a wake with nothing to do costs the loads
+  // processor time. No shorter than half a second, for an interval of 0.
+  const auto pause = std::max(interval_, std::chrono::milliseconds(500));
+  while (!stop_.Wait(pause)) {
+    if (enabled_) Poll();
   }
 }
 

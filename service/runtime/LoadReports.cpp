@@ -1,6 +1,7 @@
 #include "service/runtime/LoadReports.h"
 
 #include <exception>
+#include <optional>
 
 #include "service/runtime/ExportFolder.h"
 #include "service/runtime/Log.h"
@@ -159,12 +160,10 @@ void TUDPReporter::Run() {
     Log("UDP-отчёт не отправляется: MonitorIP=" + monitorIP_ + " не IPv4-адрес", kLogError);
     return;
   }
-  auto lastReport = std::chrono::steady_clock::now();
-  while (!stop_.Wait(200ms)) {
-    if (monitorIP_.empty() || std::chrono::steady_clock::now() - lastReport <= period_) continue;
-    Report();
-    lastReport = std::chrono::steady_clock::now();
-  }
+  // Asleep until the next report is due, or for good without a monitor.
+  const std::optional<std::chrono::milliseconds> wait =
+      monitorIP_.empty() ? std::nullopt : std::optional(period_);
+  while (!stop_.Wait(wait)) Report();
 }
 
 void TUDPReporter::Report() {

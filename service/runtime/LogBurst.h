@@ -29,6 +29,8 @@ class LogBurst {
   void Occurred(std::string_view line);
   // Writes the count of a burst whose period is over; for the owner's idle loop.
   void Tick();
+  // A burst is counting: Tick is due when its period is over.
+  bool Open() const { return open_; }
 
  private:
   void End();
