@@ -3,15 +3,18 @@
 // the search finding a second simulated scale on 127.0.0.7.
 #include <gtest/gtest.h>
 
+#include <QMenuBar>
 #include <QTest>
 #include <set>
 
 #include "configurator/data/DirectFtp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/System.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
 
 namespace configurator::ui {
@@ -20,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using service::testing::FreeTcpPort;
+using namespace std::chrono_literals;
 
 uint8_t Bcd(int value) {
   return static_cast<uint8_t>((value / 10) * 16 + value % 10);
@@ -41,8 +45,9 @@ class DirectUploadsWindowTest : public ::testing::Test, public testing::WindowFi
     link_ = std::make_unique<ServiceOperationLink>(log_, tools_);
     Open(
         "[Main]\r\nUSEPREFIX=1\r\nIPPrefix=127.0.0\r\nAutoIPFrom=1\r\nAutoIPTo=10\r\n"
-        "SocketPort=" +
-            std::to_string(socketPort_) + "\r\nFtpPort=" + std::to_string(ftpServer_->Port()) +
+        "ServerIP=127.0.0.1\r\nStatusPort=" +
+            std::to_string(statusPort_) + "\r\nSocketPort=" + std::to_string(socketPort_) +
+            "\r\nFtpPort=" + std::to_string(ftpServer_->Port()) +
             "\r\nFtpUser5800=clerk\r\nFtpPassword5800=s3cret\r\n"
             "[Device127.0.0.5]\r\nIP=127.0.0.5\r\nName=\xC2\xE5\xF1\xFB 5\r\nDeviceType=0\r\n"
             "[Device127.0.0.6]\r\nIP=127.0.0.6\r\nName=RM\r\nDeviceType=12\r\nTcpFtpMode=1\r\n",
@@ -80,6 +85,7 @@ class DirectUploadsWindowTest : public ::testing::Test, public testing::WindowFi
     return count;
   }
 
+  uint16_t statusPort_ = FreeTcpPort();
   uint16_t socketPort_ = static_cast<uint16_t>(FreeTcpPort() - 10);
   fs::path ftpDisk_ = temp_ / "ftp";
   std::unique_ptr<platform::testing::FtpTestServer> ftpServer_;
@@ -166,6 +172,49 @@ TEST_F(DirectUploadsWindowTest, TheSearchAddsTheNewScaleAndSkipsTheRegisteredOne
   EXPECT_EQ(found->DeviceType(), 0);
   EXPECT_EQ(devices_->FindByIpNumber(127000000005)->Name(), testsupport::W("Весы 5"));
   EXPECT_NE(IniBytes().find("[Device127.0.0.7]"), std::string::npos);
+}
+
+// "Мониторинг" against the running service, which loads only .5: its status
+// bar turns green by the ping, its goods bar once the service has loaded a
+// file into it, while the goods bar of .6 stays grey.
+TEST_F(DirectUploadsWindowTest, TheMonitorShowsTheServicesLoadOfOneScale) {
+  const fs::path exportDir = temp_ / "export";
+  fs::create_directories(exportDir);
+  fs::create_directories(serviceHome_);
+  testsupport::WriteFileBytes(
+      serviceHome_ / "ZEVRASMD.ini",
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+          exportDir.string() + "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" +
+          std::to_string(socketPort_) + "\r\nStatusPort=" + std::to_string(statusPort_) +
+          "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(FreeTcpPort()) +
+          "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=5\r\n");
+  auto service = service::testing::RunningService::Start(serviceHome_, temp_.Path());
+  ASSERT_TRUE(service);
+
+  for (QAction* item : window_->menuBar()->actions()) {
+    if (item->text() == QStringLiteral("Мониторинг")) item->trigger();
+  }
+  const auto monitors = window_->findChildren<MonitorWindow*>();
+  ASSERT_EQ(monitors.size(), 1u);
+  auto light = [&monitors](const char* ip, MonitorBar bar) {
+    for (const DevicePanel* panel : monitors.front()->Panels()) {
+      if (panel->IpText() == QLatin1String(ip)) return panel->Light(bar);
+    }
+    throw std::runtime_error(std::string("no row ") + ip);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return light("127.0.0.5", MonitorBar::kStatus) == BarLight::kGreen; }, 10000));
+
+  // A file of its own: the service keeps the result of each device it names.
+  testsupport::WriteFileBytes(exportDir / "5.txt",
+                              "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return light("127.0.0.5", MonitorBar::kGoods) == BarLight::kGreen; }, 30000))
+      << testsupport::ReadFileBytes(serviceHome_ / "zevrasmd.log");
+  EXPECT_FALSE(scale5_->Packets().empty());
+  EXPECT_EQ(light("127.0.0.6", MonitorBar::kGoods), BarLight::kGrey);
+  monitors.front()->close();
+  EXPECT_EQ(service->Stop(30s), 0);
 }
 
 }  // namespace
