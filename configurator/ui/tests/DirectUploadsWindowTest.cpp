@@ -204,6 +204,8 @@ TEST_F(DirectUploadsWindowTest, TheMonitorShowsTheServicesLoadOfOneScale) {
   };
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return light("127.0.0.5", MonitorBar::kStatus) == BarLight::kGreen; }, 10000));
+  QTest::qWait(1000);  // a poll or two: nothing loaded yet
+  EXPECT_EQ(light("127.0.0.5", MonitorBar::kGoods), BarLight::kGrey);
 
   // A file of its own: the service keeps the result of each device it names.
   testsupport::WriteFileBytes(exportDir / "5.txt",
