@@ -91,17 +91,6 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
   void PressProperties() { Click("Properties"); }
   void DoubleClickRow() { emit List().itemDoubleClicked(List().currentItem(), 0); }
   void CopyFromPopup() { ChooseFromPopup(QStringLiteral("Копировать весы")); }
-  void ChooseFromPopup(const QString& command) {
-    QTimer::singleShot(0, [command] {
-      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      ASSERT_NE(popup, nullptr);
-      for (QAction* action : popup->actions()) {
-        if (action->text() == command) popup->setActiveAction(action);
-      }
-      QTest::keyClick(popup, Qt::Key_Return);
-    });
-    emit window_->Devices().PopupRequested(QPoint(10, 10));
-  }
 
  protected:
   QStringList Captions() {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +15,7 @@
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Devices.h"
 #include "configurator/data/OperationLink.h"
+#include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/tests/UiTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
@@ -43,6 +48,18 @@ class WindowFixture {
   }
   void SetText(const char* field, const QString& text) { Find<QLineEdit>(field).setText(text); }
   void Click(const char* button) { Find<QPushButton>(button).click(); }
+  // Picks the command from the device list's popup, as a right click and Enter would.
+  void ChooseFromPopup(const QString& command) {
+    QTimer::singleShot(0, [command] {
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(popup, nullptr);
+      for (QAction* action : popup->actions()) {
+        if (action->text() == command) popup->setActiveAction(action);
+      }
+      QTest::keyClick(popup, Qt::Key_Return);
+    });
+    emit window_->Devices().PopupRequested(QPoint(10, 10));
+  }
   QStringList Lines() {
     QStringList lines;
     for (int i = 0; i < window_->Messages().count(); ++i)

@@ -1,0 +1,223 @@
+// The window's own uploads through the real link: a simulated scale on
+// 127.0.0.5, an RM-5800 in FTP mode on 127.0.0.6 behind a real FTP server, and
+// the search finding a second simulated scale on 127.0.0.7.
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+#include <QTest>
+#include <set>
+
+#include "configurator/data/DirectFtp.h"
+#include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/MonitorWindow.h"
+#include "configurator/ui/tests/WindowFixture.h"
+#include "platform/System.h"
+#include "platform/tests/support/FtpTestServer.h"
+#include "tools/scalesim/ScaleSimulator.h"
+#include "tools/testsupport/RunningService.h"
+#include "tools/testsupport/ServiceProgram.h"
+
+namespace configurator::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using service::testing::FreeTcpPort;
+using namespace std::chrono_literals;
+
+uint8_t Bcd(int value) {
+  return static_cast<uint8_t>((value / 10) * 16 + value % 10);
+}
+
+class DirectUploadsWindowTest : public ::testing::Test, public testing::WindowFixture {
+ protected:
+  void SetUp() override {
+    fs::create_directories(ftpDisk_);
+    ftpServer_ =
+        platform::testing::FtpTestServer::Start("127.0.0.6", 0, {{"clerk", "s3cret", ftpDisk_}});
+    ASSERT_NE(ftpServer_, nullptr);
+    scale5_ = StartScale("127.0.0.5", scalesim::SearchReply::kKind0);
+    ASSERT_NE(scale5_, nullptr);
+    // The program's private folder for the files the FTP side sends, kept in the test's own.
+    tools_.temporaryFolder = temp_ / "uploads";
+    fs::create_directories(tools_.temporaryFolder);
+    tools_.ftp = std::make_shared<DirectFtp>();
+    link_ = std::make_unique<ServiceOperationLink>(log_, tools_);
+    Open(
+        "[Main]\r\nUSEPREFIX=1\r\nIPPrefix=127.0.0\r\nAutoIPFrom=1\r\nAutoIPTo=10\r\n"
+        "ServerIP=127.0.0.1\r\nStatusPort=" +
+            std::to_string(statusPort_) + "\r\nSocketPort=" + std::to_string(socketPort_) +
+            "\r\nFtpPort=" + std::to_string(ftpServer_->Port()) +
+            "\r\nFtpUser5800=clerk\r\nFtpPassword5800=s3cret\r\n"
+            "[Device127.0.0.5]\r\nIP=127.0.0.5\r\nName=\xC2\xE5\xF1\xFB 5\r\nDeviceType=0\r\n"
+            "[Device127.0.0.6]\r\nIP=127.0.0.6\r\nName=RM\r\nDeviceType=12\r\nTcpFtpMode=1\r\n",
+        *link_);
+  }
+
+  void TearDown() override { window_.reset(); }
+
+  // A simulated scale at the address, on the port the configurator uses for it.
+  std::unique_ptr<scalesim::ScaleSimulator> StartScale(const std::string& address,
+                                                       scalesim::SearchReply searchReply) {
+    scalesim::SimulatorOptions options;
+    options.addresses = {address};
+    options.port = static_cast<uint16_t>(socketPort_ + std::stoi(address.substr(8)));
+    options.searchReply = searchReply;
+    auto scale = std::make_unique<scalesim::ScaleSimulator>(options);
+    std::string error;
+    if (!scale->Start(error)) {
+      ADD_FAILURE() << error;
+      return nullptr;
+    }
+    return scale;
+  }
+
+  void Select(int64_t ipNumber) { window_->Devices().Fill(*devices_, ipNumber); }
+
+  // Waits for the box that ends the operation.
+  bool Ended() {
+    return QTest::qWaitFor([this] { return !boxes_.shown.empty(); }, 60000);
+  }
+
+  int LinesSaying(const QString& text) {
+    int count = 0;
+    for (const QString& line : Lines()) count += line.contains(text) ? 1 : 0;
+    return count;
+  }
+
+  uint16_t statusPort_ = FreeTcpPort();
+  uint16_t socketPort_ = static_cast<uint16_t>(FreeTcpPort() - 10);
+  fs::path ftpDisk_ = temp_ / "ftp";
+  std::unique_ptr<platform::testing::FtpTestServer> ftpServer_;
+  std::unique_ptr<scalesim::ScaleSimulator> scale5_;
+  UploaderTools tools_;
+  std::unique_ptr<ServiceOperationLink> link_;
+};
+
+// "Синхронизировать время": the binary clock packet to the record scale, the
+// time file to the RM-5800's FTP account, a line for each and the success box.
+TEST_F(DirectUploadsWindowTest, SyncTimeSetsTheClockOfARecordScaleAndOfAnFtpScale) {
+  const platform::LocalDateTime before = platform::ToLocal(std::chrono::system_clock::now());
+  Click("SyncTime");
+  ASSERT_TRUE(Ended());
+  const platform::LocalDateTime after = platform::ToLocal(std::chrono::system_clock::now());
+
+  std::set<Bytes> packets;
+  std::set<std::string> timeFiles;
+  for (const platform::LocalDateTime& t : {before, after}) {
+    packets.insert({0xF1, 0x4E, 0x00, 0x00, 0x00, 0xFF, 0x00, Bcd(t.day), Bcd(t.month),
+                    Bcd(t.year % 100), 0x00, 0x00, Bcd(t.hour), Bcd(t.minute)});
+    char line[64];
+    std::snprintf(line, sizeof line, "255,0,%02d,%d,%d,%d,%02d,,\r\n", t.year % 100, t.month, t.day,
+                  t.hour, t.minute);
+    timeFiles.insert(line);
+  }
+  const auto received = scale5_->Packets();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_TRUE(packets.contains(received.front().bytes));
+  EXPECT_TRUE(timeFiles.contains(testsupport::ReadFileBytes(ftpDisk_ / "DAT0UALL.CSV")))
+      << testsupport::ReadFileBytes(ftpDisk_ / "DAT0UALL.CSV");
+
+  EXPECT_EQ(LinesSaying(QStringLiteral("Передача данных произведена !")), 2)
+      << Lines().join('\n').toStdString();
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown.front().text,
+            QStringLiteral("Операция обмена данными успешно завершена !"));
+}
+
+// The popup's "Загрузить название магазина" saves the page and sends its rows
+// and shop name to the selected scale only.
+TEST_F(DirectUploadsWindowTest, ThePopupLoadsThePagesScrollRowsAndShopNameOntoOneScale) {
+  SetText("edtRow1", QStringLiteral("Fresh bread"));
+  SetText("edtRow2", QStringLiteral("Cakes"));
+  SetText("edtShop1", QStringLiteral("Corner Shop"));
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  Select(127000000005);
+  ChooseFromPopup(QStringLiteral("Загрузить название магазина"));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(boxes_.shown.front().text,
+            QStringLiteral("Операция обмена данными успешно завершена !"))
+      << Lines().join('\n').toStdString();
+
+  std::vector<uint8_t> files;
+  std::string sent;
+  for (const auto& packet : scale5_->Packets()) {
+    ASSERT_GE(packet.bytes.size(), 2u);
+    if (std::find(files.begin(), files.end(), packet.bytes[1]) == files.end())
+      files.push_back(packet.bytes[1]);
+    sent.append(packet.bytes.begin(), packet.bytes.end());
+  }
+  EXPECT_EQ(files, (std::vector<uint8_t>{0x3F, 0x40, 0x3D}));
+  for (const char* text : {"Fresh bread", "Cakes", "Corner Shop"}) {
+    EXPECT_NE(sent.find(text), std::string::npos) << text;
+  }
+  // The RM-5800 was not the one chosen.
+  EXPECT_TRUE(fs::is_empty(ftpDisk_));
+}
+
+// "Автопоиск" over 1 to 10: the new scale on .7 is added under the search's
+// name, the registered .5 keeps its own; every other address refuses at once.
+TEST_F(DirectUploadsWindowTest, TheSearchAddsTheNewScaleAndSkipsTheRegisteredOne) {
+  const auto scale7 = StartScale("127.0.0.7", scalesim::SearchReply::kKind0);
+  ASSERT_NE(scale7, nullptr);
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  Click("Search");
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(boxes_.shown.front().text, QStringLiteral("Поиск завершен !"));
+
+  EXPECT_EQ(devices_->Count(), 3);
+  const TDevice* found = devices_->FindByIpNumber(127000000007);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->Name(), testsupport::W("Весы #7"));
+  EXPECT_EQ(found->DeviceType(), 0);
+  EXPECT_EQ(devices_->FindByIpNumber(127000000005)->Name(), testsupport::W("Весы 5"));
+  EXPECT_NE(IniBytes().find("[Device127.0.0.7]"), std::string::npos);
+}
+
+// "Мониторинг" against the running service, which loads only .5: its status
+// bar turns green by the ping, its goods bar once the service has loaded a
+// file into it, while the goods bar of .6 stays grey.
+TEST_F(DirectUploadsWindowTest, TheMonitorShowsTheServicesLoadOfOneScale) {
+  const fs::path exportDir = temp_ / "export";
+  fs::create_directories(exportDir);
+  fs::create_directories(serviceHome_);
+  testsupport::WriteFileBytes(
+      serviceHome_ / "ZEVRASMD.ini",
+      "[COMMON]\r\nIPAdress=127.0.0.\r\nVerInterval=1\r\nImportType=1\r\nExportDir=" +
+          exportDir.string() + "\r\n[SERVER_PARAMETERS]\r\nSocketPort=" +
+          std::to_string(socketPort_) + "\r\nStatusPort=" + std::to_string(statusPort_) +
+          "\r\nConfigLinkAddress=127.0.0.1\r\nConfigLinkPort=" + std::to_string(FreeTcpPort()) +
+          "\r\n[Devices]\r\nTotalNumber=1\r\nScale1=5\r\n");
+  auto service = service::testing::RunningService::Start(serviceHome_, temp_.Path());
+  ASSERT_TRUE(service);
+
+  for (QAction* item : window_->menuBar()->actions()) {
+    if (item->text() == QStringLiteral("Мониторинг")) item->trigger();
+  }
+  const auto monitors = window_->findChildren<MonitorWindow*>();
+  ASSERT_EQ(monitors.size(), 1u);
+  auto light = [&monitors](const char* ip, MonitorBar bar) {
+    for (const DevicePanel* panel : monitors.front()->Panels()) {
+      if (panel->IpText() == QLatin1String(ip)) return panel->Light(bar);
+    }
+    throw std::runtime_error(std::string("no row ") + ip);
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return light("127.0.0.5", MonitorBar::kStatus) == BarLight::kGreen; }, 10000));
+  QTest::qWait(1000);  // a poll or two: nothing loaded yet
+  EXPECT_EQ(light("127.0.0.5", MonitorBar::kGoods), BarLight::kGrey);
+
+  // A file of its own: the service keeps the result of each device it names.
+  testsupport::WriteFileBytes(exportDir / "5.txt",
+                              "A;123;2012345;12.50;0;0;3;Bread\r\nT;2024;01;15;10;30\r\n");
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return light("127.0.0.5", MonitorBar::kGoods) == BarLight::kGreen; }, 30000))
+      << testsupport::ReadFileBytes(serviceHome_ / "zevrasmd.log");
+  EXPECT_FALSE(scale5_->Packets().empty());
+  EXPECT_EQ(light("127.0.0.6", MonitorBar::kGoods), BarLight::kGrey);
+  monitors.front()->close();
+  EXPECT_EQ(service->Stop(30s), 0);
+}
+
+}  // namespace
+}  // namespace configurator::ui
