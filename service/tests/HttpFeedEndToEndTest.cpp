@@ -320,7 +320,14 @@ TEST_F(HttpFeedEndToEndTest, IdleHugeAndSlowClientsLeaveTheServiceAndItsLoadsAlo
   huge.join();
   slow.join();
   EXPECT_LE(threadsDuring, threadsBefore + 16);
-  EXPECT_LT(process.PeakResidentBytes(), memoryBefore + (8 << 20));
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's shadow memory and fake stacks grow with every thread; the
+  // plain build holds the real bound.
+  constexpr size_t kMemoryGrowth = 64 << 20;
+#else
+  constexpr size_t kMemoryGrowth = 8 << 20;
+#endif
+  EXPECT_LT(process.PeakResidentBytes(), memoryBefore + kMemoryGrowth);
   std::printf("threads %zu -> %zu, peak memory %.1f -> %.1f MB\n", threadsBefore, threadsDuring,
               static_cast<double>(memoryBefore) / (1 << 20),
               static_cast<double>(process.PeakResidentBytes()) / (1 << 20));
