@@ -13,12 +13,18 @@ namespace configurator {
 
 // Upload command numbers, as the uploader knows them.
 enum class UploadCommand : int {
+  kLabelFormats = 1,
+  kLogos = 4,
+  kKeyboardLayouts = 5,
   kScrollAndShop = 10,
+  kOperators = 11,
   kClearGoods = 12,
   kSyncTimeAll = 13,
   kSyncTimeDevice = 14,
+  kPictures = 15,
   kSearch = 16,
   kDeleteLogoPictures = 17,
+  kHidden = 21,  // started by the service for one scale
 };
 
 // What the uploader reports for one device, and the two codes that are not a

@@ -52,6 +52,10 @@ class ScaleFtp {
   // The settings give the FTP port, time-out and logins.
   virtual int Put(const CommonSettings& settings, const std::string& address, int deviceType,
                   int operation, const std::vector<FtpFile>& files) = 0;
+  // Pictures and logos into the model's picture folder (TImageFtp), or in
+  // delete mode the remote names deleted there; the answer is an ImageFtpResult.
+  virtual int PutImages(const CommonSettings& settings, const std::string& address, int deviceType,
+                        const std::vector<FtpFile>& files, bool deleteMode) = 0;
 };
 
 // What an upload uses besides its registry: the ways to reach a scale, its

@@ -76,6 +76,14 @@ class FakeFtp final : public ScaleFtp {
     }
     return result;
   }
+  int PutImages(const CommonSettings& /*settings*/, const std::string& address, int deviceType,
+                const std::vector<FtpFile>& files, bool deleteMode) override {
+    for (const auto& file : files) {
+      images.push_back({address, deviceType, deleteMode, file.remote,
+                        deleteMode ? std::string() : testsupport::ReadFileBytes(file.local)});
+    }
+    return result;
+  }
 
   struct Call {
     std::string address;
@@ -85,8 +93,17 @@ class FakeFtp final : public ScaleFtp {
     std::string content;
     bool operator==(const Call&) const = default;
   };
+  struct ImageCall {
+    std::string address;
+    int deviceType;
+    bool deleteMode;
+    std::string remote;
+    std::string content;
+    bool operator==(const ImageCall&) const = default;
+  };
   int result = 0;
   std::vector<Call> puts;
+  std::vector<ImageCall> images;
 };
 
 class UploaderTest : public ::testing::Test {
