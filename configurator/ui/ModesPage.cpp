@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kLeastDigitsAmount = 1;
 constexpr int kMostDigitsAmount = 50000;
+constexpr int kGroupListWidth = 200;
 
 QListWidgetItem* NewGroupItem(AlphaGroup group) {
   auto* item = new QListWidgetItem(FromCp1251(group.Text()));
@@ -84,16 +85,20 @@ ModesPage::ModesPage(TDevices& devices, MessageBoxes& boxes, QWidget* parent)
     buttons->addWidget(button);
   }
   buttons->addStretch();
+  // A group is a few letters: the list is as wide as its letter pickers.
+  groups_->setFixedWidth(kGroupListWidth);
   auto* alphaGrid = new QGridLayout;
   alphaGrid->addWidget(groups_, 0, 0);
   alphaGrid->addLayout(buttons, 0, 1);
   alphaGrid->addLayout(letters, 1, 0);
+  alphaGrid->setColumnStretch(2, 1);
   auto* alphaLayout = new QVBoxLayout(alphaPage);
   alphaLayout->addWidget(alphaOn_);
   alphaLayout->addLayout(alphaGrid);
 
   auto* digitsPage = new QWidget;
   auto* digitsForm = new QFormLayout;
+  digitsForm->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   digitsForm->addRow(QStringLiteral("Количество товаров в группах:"), digitsAmount_);
   auto* digitsLayout = new QVBoxLayout(digitsPage);
   digitsLayout->addWidget(digitsOn_);
@@ -101,6 +106,7 @@ ModesPage::ModesPage(TDevices& devices, MessageBoxes& boxes, QWidget* parent)
   digitsLayout->addStretch();
 
   auto* kinds = new QTabWidget;
+  kinds->setObjectName(QStringLiteral("ModeKinds"));
   kinds->addTab(alphaPage, QStringLiteral("Алфавитные группы"));
   kinds->addTab(digitsPage, QStringLiteral("Цифровые группы"));
   auto* modePage = new QWidget;

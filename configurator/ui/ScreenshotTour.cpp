@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PackersPage.h"
@@ -154,6 +156,25 @@ bool SaveUnlistedWindows(MainWindow& window, ScreenshotBoxes& boxes) {
   return saved;
 }
 
+// The numeric groups of the modes page, and the plain box of a group whose
+// letters run backwards.
+bool SaveModesPage(MainWindow& window, ScreenshotBoxes& boxes) {
+  ModesPage& page = window.Modes();
+  window.Pages().setCurrentWidget(&page);
+  auto* kinds = page.findChild<QTabWidget*>(QStringLiteral("ModeKinds"));
+  auto* last = page.findChild<QComboBox*>(QStringLiteral("cbLastLetter"));
+  auto* add = page.findChild<QPushButton*>(QStringLiteral("bAlphaRange"));
+  if (kinds == nullptr || last == nullptr || add == nullptr) return false;
+  page.findChild<QComboBox*>(QStringLiteral("cbFirstLetter"))->setCurrentIndex(4);
+  last->setCurrentIndex(2);
+  add->click();
+  kinds->setCurrentIndex(1);
+  Settle();
+  const bool saved = boxes.Save(window, QStringLiteral("modes-digits"));
+  kinds->setCurrentIndex(0);
+  return saved;
+}
+
 }  // namespace
 
 void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/,
@@ -209,6 +230,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
   }
   saved = SaveUnlistedWindows(window, boxes) && saved;
+  saved = SaveModesPage(window, boxes) && saved;
   if (devices.Count() > 0) {
     saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() ==
                 kDevPropScreenshots &&
