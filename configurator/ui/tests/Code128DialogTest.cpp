@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 
 #include "configurator/ui/tests/UiTestSupport.h"
 
@@ -15,7 +16,10 @@ using testing::Child;
 
 class Code128DialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::EnsureApplication(); }
+  void SetUp() override {
+    testing::EnsureApplication();
+    dialog_ = std::make_unique<Code128Dialog>();
+  }
 
   void Press(const char* button) { Child<QPushButton>(*dialog_, button).click(); }
   QString Text() { return Child<QLineEdit>(*dialog_, "Edit1").text(); }
@@ -24,7 +28,7 @@ class Code128DialogTest : public ::testing::Test {
     return QStringLiteral("F ") + QString(length - 4, QLatin1Char('X')) + QStringLiteral("CD");
   }
 
-  std::unique_ptr<Code128Dialog> dialog_ = std::make_unique<Code128Dialog>();
+  std::unique_ptr<Code128Dialog> dialog_;
 };
 
 TEST_F(Code128DialogTest, TheButtonsAndTheFieldAreThoseOfTheForm) {

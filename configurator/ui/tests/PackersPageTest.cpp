@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,7 +24,8 @@ class PackersPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::EnsureApplication();
-    page_.SetStore([this](const PackerSettings& settings) {
+    page_ = std::make_unique<PackersPage>(boxes_);
+    page_->SetStore([this](const PackerSettings& settings) {
       handed_.push_back(settings);
       return storeSucceeds_;
     });
@@ -34,10 +36,10 @@ class PackersPageTest : public ::testing::Test {
   }
 
   void SetText(const char* name, const QString& text) {
-    Child<QLineEdit>(page_, name).setText(text);
+    Child<QLineEdit>(*page_, name).setText(text);
   }
-  QComboBox& List(const char* name) { return Child<QComboBox>(page_, name); }
-  void Save() { Child<QPushButton>(page_, "PackSave").click(); }
+  QComboBox& List(const char* name) { return Child<QComboBox>(*page_, name); }
+  void Save() { Child<QPushButton>(*page_, "PackSave").click(); }
   QStringList Captions() {
     QStringList captions;
     for (const Message& message : boxes_.shown) captions << message.caption + ": " + message.text;
@@ -45,7 +47,7 @@ class PackersPageTest : public ::testing::Test {
   }
 
   testing::RecordingMessageBoxes boxes_;
-  PackersPage page_{boxes_};
+  std::unique_ptr<PackersPage> page_;
   std::vector<PackerSettings> handed_;
   bool storeSucceeds_ = true;
 };
@@ -72,10 +74,10 @@ TEST_F(PackersPageTest, TheListsHoldTheirItems) {
   EXPECT_EQ(List("CBPackL1Format").itemText(12), QStringLiteral("T20"));
   EXPECT_EQ(List("CBPackLabelWidth").itemText(3), QStringLiteral("58"));
   EXPECT_EQ(List("CBPackBarFormat").itemText(27), QStringLiteral("Формат 29"));
-  EXPECT_EQ(Child<QLineEdit>(page_, "EUser").maxLength(), 12);
-  EXPECT_EQ(Child<QLineEdit>(page_, "EPassword").maxLength(), 12);
-  EXPECT_EQ(Child<QLineEdit>(page_, "EPassword").echoMode(), QLineEdit::Password);
-  EXPECT_FALSE(Child<QPushButton>(page_, "PackSend").isEnabled());
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EUser").maxLength(), 12);
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EPassword").maxLength(), 12);
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EPassword").echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(Child<QPushButton>(*page_, "PackSend").isEnabled());
 }
 
 TEST_F(PackersPageTest, SaveHandsTheLoginFoldersAndTheCodesOfTheChosenItems) {
@@ -134,7 +136,7 @@ TEST_F(PackersPageTest, RefusalsAndFailuresSayWhyAndOnlyAStoreFailureReachesTheS
   };
   for (const auto& [field, text, said, storeSucceeds, handed] : cases) {
     SCOPED_TRACE(std::string(field) + " " + text.toStdString());
-    const QString before = Child<QLineEdit>(page_, field).text();
+    const QString before = Child<QLineEdit>(*page_, field).text();
     SetText(field, text);
     storeSucceeds_ = storeSucceeds;
     handed_.clear();
@@ -156,11 +158,11 @@ TEST_F(PackersPageTest, RefusalsAndFailuresSayWhyAndOnlyAStoreFailureReachesTheS
 }
 
 TEST_F(PackersPageTest, FillShowsTheStoredSettingsByTheirItems) {
-  page_.Fill({W("Упаковщик"), "pw", "/e", "/l", 43, 71, 55, 17});
-  EXPECT_EQ(Child<QLineEdit>(page_, "EUser").text(), QStringLiteral("Упаковщик"));
-  EXPECT_EQ(Child<QLineEdit>(page_, "EPassword").text(), QStringLiteral("pw"));
-  EXPECT_EQ(Child<QLineEdit>(page_, "EPackExportDir").text(), QStringLiteral("/e"));
-  EXPECT_EQ(Child<QLineEdit>(page_, "EPackLogoDir").text(), QStringLiteral("/l"));
+  page_->Fill({W("Упаковщик"), "pw", "/e", "/l", 43, 71, 55, 17});
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EUser").text(), QStringLiteral("Упаковщик"));
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EPassword").text(), QStringLiteral("pw"));
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EPackExportDir").text(), QStringLiteral("/e"));
+  EXPECT_EQ(Child<QLineEdit>(*page_, "EPackLogoDir").text(), QStringLiteral("/l"));
   EXPECT_EQ(List("CBPackLabelWidth").currentText(), QStringLiteral("43"));
   EXPECT_EQ(List("CBPackBarFormat").currentIndex(), 36);
   EXPECT_EQ(List("CBPackL1Format").currentText(), QStringLiteral("T25"));
@@ -168,7 +170,7 @@ TEST_F(PackersPageTest, FillShowsTheStoredSettingsByTheirItems) {
 
   // Codes that no item has (a first start) show nothing chosen, and a save
   // hands over the codes of no choice.
-  page_.Fill({"u", "", "/e", "/l", 0, 0, 0, 0});
+  page_->Fill({"u", "", "/e", "/l", 0, 0, 0, 0});
   for (const char* name : {"CBPackLabelWidth", "CBPackL1Format", "CBPackIngrFonts"}) {
     EXPECT_EQ(List(name).currentIndex(), -1) << name;
   }
