@@ -11,8 +11,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <functional>
-#include <tuple>
 
 #include "configurator/data/Cp1251Text.h"
 #include "configurator/data/Devices.h"
@@ -68,24 +66,24 @@ ModesPage::ModesPage(TDevices& devices, MessageBoxes& boxes, QWidget* parent)
   letters->addWidget(lastLetter_);
   letters->addStretch();
   auto* buttons = new QVBoxLayout;
-  for (auto [caption, name, act] :
-       {std::tuple{QStringLiteral("Добавить"), QStringLiteral("bAlphaRange"),
-                   std::function<void()>([this] { AddGroup(); })},
-        std::tuple{QStringLiteral("Удалить"), QStringLiteral("bDelAlphaRange"),
-                   std::function<void()>([this] { RemoveGroup(); })},
-        std::tuple{QStringLiteral("Изменить"), QStringLiteral("bChangeAlphaRange"),
-                   std::function<void()>([this] { ChangeGroup(); })},
-        std::tuple{QStringLiteral("Вверх"), QStringLiteral("bAlphaRangeUp"),
-                   std::function<void()>([this] { MoveGroup(-1); })},
-        std::tuple{QStringLiteral("Вниз"), QStringLiteral("bAlphaRangeDown"),
-                   std::function<void()>([this] { MoveGroup(1); })}}) {
+  const auto addGroupButton = [this, buttons](const QString& caption, const QString& name,
+                                              auto act) {
     QPushButton* button = NewButton(caption, name);
     connect(button, &QPushButton::clicked, this, act);
     groupButtons_.push_back(button);
     buttons->addWidget(button);
-  }
+  };
+  addGroupButton(QStringLiteral("Добавить"), QStringLiteral("bAlphaRange"), [this] { AddGroup(); });
+  addGroupButton(QStringLiteral("Удалить"), QStringLiteral("bDelAlphaRange"),
+                 [this] { RemoveGroup(); });
+  addGroupButton(QStringLiteral("Изменить"), QStringLiteral("bChangeAlphaRange"),
+                 [this] { ChangeGroup(); });
+  addGroupButton(QStringLiteral("Вверх"), QStringLiteral("bAlphaRangeUp"),
+                 [this] { MoveGroup(-1); });
+  addGroupButton(QStringLiteral("Вниз"), QStringLiteral("bAlphaRangeDown"),
+                 [this] { MoveGroup(1); });
   buttons->addStretch();
-  // A group is a few letters: the list is as wide as its letter pickers.
+  // A group is three characters: a narrow list keeps its buttons close.
   groups_->setFixedWidth(kGroupListWidth);
   auto* alphaGrid = new QGridLayout;
   alphaGrid->addWidget(groups_, 0, 0);
