@@ -104,6 +104,8 @@ screenshots: build
 	  > $(SHOTS_DIR)/home/CZevraSimple.ini
 	printf '[Device127.0.0.100]\r\nIP=127.0.0.100\r\nName=\302\345\361\373 100\r\n' \
 	  >> $(SHOTS_DIR)/home/CZevraSimple.ini
+	printf '[MODE_RANGES]\r\nAlphaRangeON=1\r\nAlphaRange=770;1539;3079;5641\r\nDigitsAmount=20\r\n' \
+	  >> $(SHOTS_DIR)/home/CZevraSimple.ini
 	mkdir -p $(SHOTS_DIR)/home/SCALEUPLOAD/ExportDir
 	cp configurator/data/tests/data/sclogo.csv $(SHOTS_DIR)/home/SCALEUPLOAD/
 	xvfb-run -a -s '-screen 0 1280x1024x24' $(BUILD)/bin/CZevraSimple --home $(SHOTS_DIR)/home \

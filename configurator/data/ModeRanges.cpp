@@ -6,22 +6,29 @@
 namespace configurator {
 namespace {
 
-constexpr size_t kLetters = 30;
-
 const std::string& Alphabet() {
   static const std::string letters = common::Utf8ToCp1251("АБВГДЕЁЖЗИКЛМНОПРСТУФХЦЧШЩЫЭЮЯ");
   return letters;
 }
 
 bool IsLetterPosition(uint8_t position) {
-  return position >= 1 && position <= kLetters;
+  return position >= 1 && position <= kAlphaLetters;
 }
 
 }  // namespace
 
 std::string AlphaGroup::Text() const {
   if (!IsLetterPosition(First()) || !IsLetterPosition(Last())) return {};
-  return std::string(1, Alphabet()[First() - 1U]) + "-" + Alphabet()[Last() - 1U];
+  return AlphaLetter(First()) + "-" + AlphaLetter(Last());
+}
+
+std::string AlphaLetter(int position) {
+  if (position < 1 || position > kAlphaLetters) return {};
+  return std::string(1, Alphabet()[static_cast<size_t>(position) - 1U]);
+}
+
+AlphaGroup AlphaGroupOf(int first, int last) {
+  return AlphaGroup{static_cast<uint16_t>(first + 256 * last)};
 }
 
 std::string ModeRanges::AlphaRangeText() const {

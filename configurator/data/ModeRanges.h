@@ -10,6 +10,7 @@
 namespace configurator {
 
 inline constexpr const char* kModeRangesSection = "MODE_RANGES";
+inline constexpr int kAlphaLetters = 30;
 
 // A group's number holds the 1-based position of its first letter in the low
 // byte and of its last letter in the high byte, in the 30-letter alphabet
@@ -22,6 +23,11 @@ struct AlphaGroup {
   // The two letters joined by "-", Windows-1251.
   std::string Text() const;
 };
+
+// The letter at a 1-based position, Windows-1251; empty past the alphabet.
+std::string AlphaLetter(int position);
+// The group from the letter at first to the letter at last, 1-based.
+AlphaGroup AlphaGroupOf(int first, int last);
 
 struct ModeRanges {
   bool alphaRangeOn = false;

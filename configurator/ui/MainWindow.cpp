@@ -27,8 +27,10 @@
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MessageBoxes.h"
+#include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/PackersPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -71,6 +73,8 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
       scrollShopPage_(new ScrollShopPage),
+      packersPage_(new PackersPage(boxes)),
+      modesPage_(new ModesPage(devices, boxes)),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
@@ -83,10 +87,13 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   messages_->setObjectName(QStringLiteral("Messages"));
   messages_->setMaximumHeight(kMessagesMaxHeight);
 
+  pages_->addTab(packersPage_, QStringLiteral("Упаковщики"));
+  pages_->setTabVisible(pages_->indexOf(packersPage_), false);
   pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(modesPage_, QStringLiteral("Режимы"));
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);

@@ -27,7 +27,9 @@ namespace configurator::ui {
 class DevicesPage;
 class MonitorWindow;
 class MessageBoxes;
+class ModesPage;
 class OperationProgress;
+class PackersPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -49,6 +51,8 @@ class MainWindow : public QMainWindow {
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
+  PackersPage& Packers() { return *packersPage_; }
+  ModesPage& Modes() { return *modesPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
@@ -146,6 +150,8 @@ class MainWindow : public QMainWindow {
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
   ScrollShopPage* scrollShopPage_;
+  PackersPage* packersPage_;
+  ModesPage* modesPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 3> settingsPages_;
   QWidget* shownPage_ = nullptr;

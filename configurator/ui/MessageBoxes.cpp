@@ -16,6 +16,8 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
       return QMessageBox::Critical;
     case MessageIcon::kQuestion:
       return QMessageBox::Question;
+    case MessageIcon::kNone:
+      return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
 }

@@ -7,7 +7,8 @@ class QWidget;
 
 namespace configurator::ui {
 
-enum class MessageIcon { kInformation, kWarning, kError, kQuestion };
+// kNone: a plain box, the text alone.
+enum class MessageIcon { kInformation, kWarning, kError, kQuestion, kNone };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 

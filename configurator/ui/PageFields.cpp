@@ -1,9 +1,12 @@
 #include "configurator/ui/PageFields.h"
 
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolButton>
 
 namespace configurator::ui {
 
@@ -47,6 +50,31 @@ int DraftNumber(const QLineEdit& edit, SettingsField field, SettingsDraft& draft
 
 void ShowCorrected(QLineEdit& field, int value) {
   if (FieldNumber(field) != value) field.setText(QString::number(value));
+}
+
+QLineEdit* NewFolderField(QWidget* page, const QString& name, const QString& chooserTitle) {
+  auto* row = new QWidget(page);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* field = new QLineEdit(row);
+  field->setObjectName(name);
+  auto* choose = new QToolButton(row);
+  choose->setText(QStringLiteral("..."));
+  choose->setObjectName(name + QStringLiteral("Choose"));
+  layout->addWidget(field);
+  layout->addWidget(choose);
+  QObject::connect(choose, &QToolButton::clicked, page, [page, field, chooserTitle] {
+    // The toolkit's own chooser, so that it speaks Russian with the rest; a
+    // list of names, as a folder's type, size and date tell nothing here.
+    QFileDialog chooser(page, chooserTitle, field->text());
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    chooser.setViewMode(QFileDialog::List);
+    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
+      field->setText(chooser.selectedFiles().constFirst());
+    }
+  });
+  return field;
 }
 
 }  // namespace configurator::ui

@@ -20,6 +20,10 @@ std::optional<int> FieldNumber(const QLineEdit& field);
 // The field's number for the draft (0 when it cannot be read), recorded as
 // field when empty.
 int DraftNumber(const QLineEdit& edit, SettingsField field, SettingsDraft& draft);
+// A folder field with its "..." button that opens a folder chooser titled
+// chooserTitle on page; the field is named name, the button name + "Choose".
+// The field's parent is the row that holds both.
+QLineEdit* NewFolderField(QWidget* page, const QString& name, const QString& chooserTitle);
 // Shows value in the field when a check changed the number it holds.
 void ShowCorrected(QLineEdit& field, int value);
 

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -75,9 +73,9 @@ ScalesPage::ScalesPage(QWidget* parent)
     : SettingsPage(parent),
       pollInterval_(NewDigitsField(this, 4, QStringLiteral("PollInterval"))),
       mask_(new QLineEdit(this)),
-      exportDir_(
-          NewFolderField(QStringLiteral("ExportFileDir"), QStringLiteral("Каталог импорта "))),
-      logDir_(NewFolderField(QStringLiteral("LogFileDir"),
+      exportDir_(NewFolderField(this, QStringLiteral("ExportFileDir"),
+                                QStringLiteral("Каталог импорта "))),
+      logDir_(NewFolderField(this, QStringLiteral("LogFileDir"),
                              QStringLiteral("Каталог файла журнала событий "))),
       barFormat_(NewList(BarcodeFormats(), QStringLiteral("BarFormat"))),
       barFormatPiece_(NewList(BarcodeFormats(), QStringLiteral("BarFormatPiece"))),
@@ -244,31 +242,6 @@ QCheckBox* ScalesPage::NewCheck(const QString& caption, bool CommonSettings::*ke
   box->setObjectName(name);
   checks_.push_back({box, key});
   return box;
-}
-
-QLineEdit* ScalesPage::NewFolderField(const QString& name, const QString& chooserTitle) {
-  auto* row = new QWidget(this);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* field = new QLineEdit(row);
-  field->setObjectName(name);
-  auto* choose = new QToolButton(row);
-  choose->setText(QStringLiteral("..."));
-  choose->setObjectName(name + QStringLiteral("Choose"));
-  layout->addWidget(field);
-  layout->addWidget(choose);
-  connect(choose, &QToolButton::clicked, this, [this, field, chooserTitle] {
-    // The toolkit's own chooser, so that it speaks Russian with the rest; a
-    // list of names, as a folder's type, size and date tell nothing here.
-    QFileDialog chooser(this, chooserTitle, field->text());
-    chooser.setFileMode(QFileDialog::Directory);
-    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    chooser.setViewMode(QFileDialog::List);
-    if (chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty()) {
-      field->setText(chooser.selectedFiles().constFirst());
-    }
-  });
-  return field;
 }
 
 void ScalesPage::Fill(const CommonSettings& s) {

@@ -44,7 +44,6 @@ class ScalesPage : public SettingsPage {
   };
   QComboBox* NewList(const QStringList& items, const QString& name);
   QCheckBox* NewCheck(const QString& caption, bool CommonSettings::*key, const QString& name);
-  QLineEdit* NewFolderField(const QString& name, const QString& chooserTitle);
   QCheckBox& CheckOf(bool CommonSettings::*key);
   void ApplyCsv4600Presets();
 

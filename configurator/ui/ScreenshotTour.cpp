@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -21,11 +22,14 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/Cp1251Text.h"
 #include "configurator/data/SearchList.h"
+#include "configurator/ui/Code128Dialog.h"
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/PackersPage.h"
 #include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
 
@@ -133,6 +137,44 @@ bool SaveMonitor(MainWindow& window, ScreenshotBoxes& boxes) {
   return saved;
 }
 
+// The packers page, which the window never shows, and the multi-barcode
+// template dialog with a template of two identifiers.
+bool SaveUnlistedWindows(MainWindow& window, ScreenshotBoxes& boxes) {
+  QTabWidget& pages = window.Pages();
+  const int packers = pages.indexOf(&window.Packers());
+  pages.setTabVisible(packers, true);
+  pages.setCurrentIndex(packers);
+  Settle();
+  bool saved = boxes.Save(window, QStringLiteral("packers"));
+  pages.setTabVisible(packers, false);
+  Code128Dialog code128(&window);
+  code128.SetTemplate(QStringLiteral("F (01)XXXXXXXXXXXXXX(31XX)XXXXXXCD"));
+  code128.show();
+  Settle();
+  saved = boxes.Save(code128, QStringLiteral("code128")) && saved;
+  code128.close();
+  return saved;
+}
+
+// The numeric groups of the modes page, and the plain box of a group whose
+// letters run backwards.
+bool SaveModesPage(MainWindow& window, ScreenshotBoxes& boxes) {
+  ModesPage& page = window.Modes();
+  window.Pages().setCurrentWidget(&page);
+  auto* kinds = page.findChild<QTabWidget*>(QStringLiteral("ModeKinds"));
+  auto* last = page.findChild<QComboBox*>(QStringLiteral("cbLastLetter"));
+  auto* add = page.findChild<QPushButton*>(QStringLiteral("bAlphaRange"));
+  if (kinds == nullptr || last == nullptr || add == nullptr) return false;
+  page.findChild<QComboBox*>(QStringLiteral("cbFirstLetter"))->setCurrentIndex(4);
+  last->setCurrentIndex(2);
+  add->click();
+  kinds->setCurrentIndex(1);
+  Settle();
+  const bool saved = boxes.Save(window, QStringLiteral("modes-digits"));
+  kinds->setCurrentIndex(0);
+  return saved;
+}
+
 }  // namespace
 
 void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/,
@@ -187,6 +229,8 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     Settle();
     saved = boxes.Save(window, QStringLiteral("page-%1").arg(i, 2, 10, QLatin1Char('0'))) && saved;
   }
+  saved = SaveUnlistedWindows(window, boxes) && saved;
+  saved = SaveModesPage(window, boxes) && saved;
   if (devices.Count() > 0) {
     saved = SaveDevPropScreenshots(window.Editor(), devices.Items(0), boxes.Folder()).size() ==
                 kDevPropScreenshots &&

@@ -107,11 +107,13 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
 TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUploadsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP"};
+  // "Упаковщики" is built but never shown.
+  const QStringList captions{"Упаковщики", "Устройства", "Бегущая строка и магазин",
+                             "Весы",       "Префикс IP", "Режимы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
-    EXPECT_TRUE(pages.isTabVisible(i)) << i;
+    EXPECT_EQ(pages.isTabVisible(i), i != 0) << i;
   }
   EXPECT_EQ(pages.currentWidget(), &window_->Devices());
   EXPECT_TRUE(window_->CommandsMenu().menuAction()->isVisible());
