@@ -60,7 +60,8 @@ constexpr int kSilent = -2;  // answers nothing for a while
 
 // A packers' server that answers ENQ with enqReply and the blocks, of the
 // fixture's length, with blockReplies in turn, then waits for EOT.
-void Serve(Connection& c, Received& received, int enqReply, std::vector<uint8_t> blockReplies) {
+void Serve(Connection& c, Received& received, int enqReply,
+           const std::vector<uint8_t>& blockReplies) {
   auto command = [&](int byte) {
     std::lock_guard guard(received.mutex);
     received.commands.push_back(byte);
