@@ -124,12 +124,14 @@ int main(int argc, char** argv) {
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });
-  // The packers' link: its settings are sent when another program of this user asks.
+  // The packers' link: its settings are sent when another program of this user asks
+  // (never in the screenshot run, which sends nothing).
   configurator::TPackEngine packer(log, devices.Ini().Path(),
                                    [&devices] { return devices.Snapshot(); });
   QObject::connect(&packer, &configurator::TPackEngine::Result, &link,
                    &configurator::OperationLink::PackerResult);
-  if (!packer.ListenForSendRequests(
+  if (!screenshotBoxes &&
+      !packer.ListenForSendRequests(
           platform::UserRuntimeDirectory(folders.program) / configurator::kPackerSendRequest,
           error)) {
     log.Write("The packers' send request is not listened for: " + error);
