@@ -72,9 +72,10 @@ bool TPackEngine::StoreSettings(const PackerSettings& settings) {
 }
 
 void TPackEngine::Post(Request request) {
+  Job job{request, settings_, registry_()};
   {
     std::lock_guard guard(mutex_);
-    jobs_.push_back({request, settings_, registry_()});
+    jobs_.push_back(std::move(job));
   }
   wake_.notify_all();
 }
