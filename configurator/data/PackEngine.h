@@ -55,9 +55,12 @@ class TPackEngine : public QObject {
   // the reason when it cannot.
   bool ListenForSendRequests(const std::filesystem::path& socket, std::string& error);
 
-  // Sends the packer settings and the packers to the packers' server.
+  // Sends the packer settings and the packers to the packers' server, at
+  // ServerIP and PackerPort of the registry's settings.
   Q_INVOKABLE void RequestSend();
-  // Reads the packers' report.
+  // Asks for the packers' report. Reading the report files does not exist
+  // yet: the log says which packers answer a ping, and the outcome after
+  // kReportReading is kReportReadError.
   void RequestReport();
 
   // The settings the page shows, and its save: false when they could not be
