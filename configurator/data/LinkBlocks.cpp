@@ -129,6 +129,16 @@ bool BuildConfigurationBlock(const RegistrySnapshot& snapshot,
   return linkformat::WriteConfigurationBlock(b, bytes, reason);
 }
 
+std::vector<linkformat::BlockPacker> PackersOf(const RegistrySnapshot& snapshot) {
+  std::vector<linkformat::BlockPacker> packers;
+  for (const auto& device : snapshot.devices) {
+    if (!ModelOf(device.deviceType).packer) continue;
+    packers.push_back({NumberToLastOctet(IpToNumber(device.ip).value_or(0)),
+                       ModelOf(device.deviceType).typeForService});
+  }
+  return packers;
+}
+
 bool BuildMarkersBlock(const RegistrySnapshot& snapshot, std::vector<uint8_t>& bytes,
                        std::string& reason) {
   const CommonSettings& s = snapshot.settings;
@@ -149,11 +159,7 @@ bool BuildMarkersBlock(const RegistrySnapshot& snapshot, std::vector<uint8_t>& b
   b.beltSpeed = low(s.beltSpeed);
   b.axSpeed = static_cast<uint32_t>(s.axSpeed);
   b.hdWidth = low(s.hdWidth);
-  for (const auto& device : snapshot.devices) {
-    if (!ModelOf(device.deviceType).packer) continue;
-    b.packers.push_back({NumberToLastOctet(IpToNumber(device.ip).value_or(0)),
-                         ModelOf(device.deviceType).typeForService});
-  }
+  b.packers = PackersOf(snapshot);
   b.uploadMultiBarcodes = s.uploadMultiBarcodes ? 1 : 0;
   const MultiBarcode* barcodes[] = {&s.multibarcode1, &s.multibarcode2, &s.itogMultibarcode1,
                                     &s.itogMultibarcode2};

@@ -18,6 +18,9 @@ bool BuildConfigurationBlock(const RegistrySnapshot& snapshot,
                              const linkformat::VersionNumbers& ownVersion,
                              std::vector<uint8_t>& bytes, std::string& reason);
 
+// The packers of the registry, in its order.
+std::vector<linkformat::BlockPacker> PackersOf(const RegistrySnapshot& snapshot);
+
 // The markers server's block: the markers settings and the packers.
 bool BuildMarkersBlock(const RegistrySnapshot& snapshot, std::vector<uint8_t>& bytes,
                        std::string& reason);

@@ -64,15 +64,49 @@ void LinkEngine::Post(Request request, RegistrySnapshot snapshot) {
   wake_.notify_all();
 }
 
+void LinkEngine::WatchDailyMarks(DailyUploadMarks marks, std::chrono::milliseconds interval) {
+  {
+    std::lock_guard guard(mutex_);
+    marks_ = std::move(marks);
+    marksInterval_ = interval;
+    nextMarksCheck_ = std::chrono::steady_clock::now();
+  }
+  wake_.notify_all();
+}
+
+void LinkEngine::ClearDailyMark(const DailyUploadMarks& marks) {
+  std::string error;
+  if (!marks.ClearWhenPassed(error)) log_.Write("The daily upload mark not cleared: " + error);
+}
+
 void LinkEngine::Run() {
   for (;;) {
     Job job;
+    std::optional<DailyUploadMarks> marksDue;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      auto woken = [this] { return stopping_ || !jobs_.empty(); };
+      while (!woken()) {
+        if (!marks_) {
+          wake_.wait(lock);
+          continue;
+        }
+        wake_.wait_until(lock, nextMarksCheck_);
+        if (std::chrono::steady_clock::now() >= nextMarksCheck_) {
+          marksDue = marks_;
+          nextMarksCheck_ = std::chrono::steady_clock::now() + marksInterval_;
+          break;
+        }
+      }
       if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+      if (!marksDue) {
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+    }
+    if (marksDue) {
+      ClearDailyMark(*marksDue);
+      continue;
     }
     Outcome outcome = Exchange(job);
     {

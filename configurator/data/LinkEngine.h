@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "configurator/data/ConfiguratorLog.h"
+#include "configurator/data/DailyUploadMarks.h"
 #include "configurator/data/RegistrySnapshot.h"
 #include "link/LinkClient.h"
 
@@ -40,6 +42,11 @@ class LinkEngine : public QObject {
   LinkEngine& operator=(const LinkEngine&) = delete;
 
   void Post(Request request, RegistrySnapshot snapshot);
+  // Clears the packers' daily mark once its day has passed: now, and then
+  // every interval between the exchanges.
+  static constexpr std::chrono::milliseconds kDailyMarksInterval = std::chrono::hours(2);
+  void WatchDailyMarks(DailyUploadMarks marks,
+                       std::chrono::milliseconds interval = kDailyMarksInterval);
   // True from a Post until its outcome has been signalled.
   bool Busy() const { return pending_.load() > 0; }
 
@@ -59,6 +66,7 @@ class LinkEngine : public QObject {
   };
 
   void Run();
+  void ClearDailyMark(const DailyUploadMarks& marks);
   Outcome Exchange(const Job& job);
   Outcome SendBlock(const Job& job, const std::string& address, int port);
   Q_INVOKABLE void DeliverOutcomes();
@@ -70,6 +78,9 @@ class LinkEngine : public QObject {
   std::deque<Job> jobs_;
   std::deque<Outcome> outcomes_;
   bool stopping_ = false;
+  std::optional<DailyUploadMarks> marks_;
+  std::chrono::milliseconds marksInterval_{};
+  std::chrono::steady_clock::time_point nextMarksCheck_;
   std::atomic<int> pending_{0};
   std::thread worker_;
 };

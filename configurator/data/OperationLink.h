@@ -66,6 +66,10 @@ class ServiceOperationLink : public OperationLink {
   UploadCommand LastCommand() const override { return lastCommand_; }
   // A parameters send runs to its end.
   void Cancel() override { cancelled_ = true; }
+  // The link engine clears the packers' daily mark in the settings file once its day has passed.
+  void WatchDailyMarks(const std::filesystem::path& settingsFile) {
+    engine_.WatchDailyMarks(DailyUploadMarks(settingsFile));
+  }
 
  private:
   // Hands the uploader's progress to the link's thread as signals.

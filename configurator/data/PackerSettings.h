@@ -6,7 +6,8 @@
 namespace configurator {
 
 // What the packers page hands to the packer link: the login and folders of the
-// packers' report files and the four codes of their labels.
+// packers' report files and the four codes of their labels. Texts are
+// Windows-1251, as the settings file holds them.
 struct PackerSettings {
   std::string user;
   std::string password;

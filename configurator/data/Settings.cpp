@@ -73,9 +73,12 @@ int MarkersLabelWidthMillimetres(int index) {
   return index >= 0 && index < static_cast<int>(std::size(kWidths)) ? kWidths[index] : 0;
 }
 
+std::string DateText(const platform::LocalDateTime& moment) {
+  return TwoDigits(moment.day) + "." + TwoDigits(moment.month) + "." + std::to_string(moment.year);
+}
+
 std::string TodayText() {
-  auto now = platform::ToLocal(std::chrono::system_clock::now());
-  return TwoDigits(now.day) + "." + TwoDigits(now.month) + "." + std::to_string(now.year);
+  return DateText(platform::ToLocal(std::chrono::system_clock::now()));
 }
 
 std::string NowText() {

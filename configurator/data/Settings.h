@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
 #include "scaleproto/FtpFacts.h"
 
 // The configurator's common settings, the [Main] section of CZevraSimple.ini.
@@ -149,6 +150,7 @@ struct CommonSettings {
   bool noServer = false;
   int servicePort = 3057;
   int markersPort = 3059;
+  int packerPort = 3056;  // of the packers' server, at ServerIP
   int statusPort = 3058;  // the service's status port, that the monitor asks
   int socketPort = 2000;  // a scale listens on this plus its number
   std::string uploadDate;
@@ -191,6 +193,7 @@ std::string LocalFolder(const std::string& stored, const std::filesystem::path& 
 void LocaliseFolders(CommonSettings& settings, const std::filesystem::path& programFolder);
 
 // The date and time texts written with every common save.
+std::string DateText(const platform::LocalDateTime& moment);  // "dd.mm.yyyy"
 std::string TodayText();
 std::string NowText();
 

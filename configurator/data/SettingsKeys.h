@@ -139,6 +139,7 @@ void VisitMainKeys(Visitor&& visit, CommonSettings& s) {
   visit(kNotWritten, "noserver", s.noServer);
   visit(kNotWritten, "ServerPort", s.servicePort);
   visit(kNotWritten, "ServerPortMrkr", s.markersPort);
+  visit(kNotWritten, "PackerPort", s.packerPort);
   visit(kNotWritten, "StatusPort", s.statusPort);
   visit(kNotWritten, "SocketPort", s.socketPort);
   visit(kNotWritten, "UploadDate", s.uploadDate);

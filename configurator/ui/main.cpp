@@ -15,6 +15,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DirectFtp.h"
 #include "configurator/data/OperationLink.h"
+#include "configurator/data/PackEngine.h"
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/ui/MainWindow.h"
@@ -22,6 +23,7 @@
 #include "configurator/ui/RussianToolkit.h"
 #include "configurator/ui/ScreenshotTour.h"
 #include "platform/System.h"
+#include "platform/UserSignal.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
   configurator::UploaderTools tools;
   tools.ftp = std::make_shared<configurator::DirectFtp>();
   configurator::ServiceOperationLink serviceLink(log, tools);
+  serviceLink.WatchDailyMarks(devices.Ini().Path());
   // The screenshot run asks no scale.
   configurator::ui::ScriptedUploads scriptedUploads;
   configurator::OperationLink& link =
@@ -121,6 +124,18 @@ int main(int argc, char** argv) {
   configurator::ui::MainWindow window(devices, link, boxes, [](const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
   });
+  // The packers' link: its settings are sent when another program of this user asks
+  // (never in the screenshot run, which sends nothing).
+  configurator::TPackEngine packer(log, devices.Ini().Path(),
+                                   [&devices] { return devices.Snapshot(); });
+  QObject::connect(&packer, &configurator::TPackEngine::Result, &link,
+                   &configurator::OperationLink::PackerResult);
+  if (!screenshotBoxes &&
+      !packer.ListenForSendRequests(
+          platform::UserRuntimeDirectory(folders.program) / configurator::kPackerSendRequest,
+          error)) {
+    log.Write("The packers' send request is not listened for: " + error);
+  }
   window.LoadLayouts();
   window.resize(1180, 820);
   window.show();

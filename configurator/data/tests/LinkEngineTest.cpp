@@ -11,6 +11,7 @@
 #include "link/MarkersBlock.h"
 #include "link/Wire.h"
 #include "platform/Socket.h"
+#include "tools/testsupport/LoopbackPeer.h"
 #include "tools/testsupport/ServiceProgram.h"
 #include "tools/testsupport/TestSupport.h"
 
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using linkformat::Control;
 using Request = LinkEngine::Request;
 using Connection = platform::TcpConnection;
+using testsupport::LoopbackPeer;
 
 constexpr uint8_t kServiceVersion[] = {1, 2, 3};
 
@@ -37,47 +39,6 @@ void Send(Connection& c, Control control) {
   const uint8_t byte = linkformat::ByteOf(control);
   Send(c, {&byte, 1});
 }
-
-// A peer on loopback that answers its n-th connection with script(connection, n).
-class LoopbackPeer {
- public:
-  using Script = std::function<void(Connection&, int)>;
-  explicit LoopbackPeer(Script script) : script_(std::move(script)) {
-    std::string error;
-    listener_ = platform::TcpListener::Listen("127.0.0.1", 0, error);
-    EXPECT_TRUE(listener_) << error;
-    thread_ = std::thread([this] {
-      for (int n = 0; !stop_;) {
-        std::shared_ptr<Connection> connection = listener_->Accept(50ms);
-        if (!connection) continue;
-        // One thread per connection, so a silent one holds up no other.
-        sessions_.emplace_back([this, connection, n] {
-          script_(*connection, n);
-          ++ended_;
-        });
-        ++n;
-      }
-    });
-  }
-  ~LoopbackPeer() {
-    stop_ = true;
-    thread_.join();
-    for (auto& session : sessions_) session.join();
-  }
-  // Waits up to five seconds until count connections have ended.
-  void WaitForEnded(int count) const {
-    for (int i = 0; i < 500 && ended_ < count; ++i) std::this_thread::sleep_for(10ms);
-  }
-  uint16_t Port() const { return listener_->Port(); }
-
- private:
-  Script script_;
-  std::unique_ptr<platform::TcpListener> listener_;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> ended_{0};
-  std::vector<std::thread> sessions_;
-  std::thread thread_;
-};
 
 // What a peer that answers like the service received: each block whole, and the commands.
 struct Received {

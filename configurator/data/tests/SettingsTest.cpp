@@ -57,6 +57,8 @@ TEST_F(SettingsTest, FirstUseWritesTheDefaultSectionWithItsOwnValues) {
   EXPECT_EQ(registry.Settings().servicePort, 3057);
   EXPECT_EQ(registry.Settings().statusPort, 3058);
   EXPECT_EQ(registry.Settings().markersPort, 3059);
+  EXPECT_FALSE(ini.ValueExists("Main", "PackerPort"));
+  EXPECT_EQ(registry.Settings().packerPort, 3056);
 }
 
 // A first start sends the packaged service what it has: its settings file's
