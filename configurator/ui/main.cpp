@@ -130,6 +130,11 @@ int main(int argc, char** argv) {
                                    [&devices] { return devices.Snapshot(); });
   QObject::connect(&packer, &configurator::TPackEngine::Result, &link,
                    &configurator::OperationLink::PackerResult);
+  // The hidden packers page is the only way their settings change.
+  window.Packers().Fill(packer.Settings());
+  window.Packers().SetStore([&packer](const configurator::PackerSettings& settings) {
+    return packer.StoreSettings(settings);
+  });
   if (!screenshotBoxes &&
       !packer.ListenForSendRequests(
           platform::UserRuntimeDirectory(folders.program) / configurator::kPackerSendRequest,
