@@ -23,12 +23,16 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
+#include "configurator/data/MediaLibrarySaves.h"
 #include "configurator/data/ResultLogReader.h"
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LabelsPage.h"
+#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/PicturesPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -46,9 +50,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
-constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
-                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-                                     UploadCommand::kSearch};
+constexpr std::array kOfferedUploads{
+    UploadCommand::kLabelFormats, UploadCommand::kLogos,       UploadCommand::kScrollAndShop,
+    UploadCommand::kClearGoods,   UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
+    UploadCommand::kPictures,     UploadCommand::kSearch,      UploadCommand::kDeleteLogoPictures};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -71,11 +76,17 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
       scrollShopPage_(new ScrollShopPage),
+      labelsPage_(new LabelsPage(boxes)),
+      logosPage_(new LogosPage(MediaLibrary(devices.ProgramFolder()), boxes)),
+      picturesPage_(new PicturesPage(MediaLibrary(devices.ProgramFolder()), boxes)),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
            {scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage, true},
-           {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage, true}}},
+           {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage, true},
+           {labelsPage_, &MainWindow::SaveLabelsPage, &MainWindow::RevertLabelsPage, false},
+           {logosPage_, &MainWindow::SaveLogosPage, &MainWindow::RevertLogosPage, false},
+           {picturesPage_, &MainWindow::SavePicturesPage, &MainWindow::RevertPicturesPage, false}}},
       progress_(new OperationProgress(this)),
       serviceAddress_(new QLabel(this)),
       serviceVersion_(new QLabel(this)) {
@@ -84,9 +95,12 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   messages_->setMaximumHeight(kMessagesMaxHeight);
 
   pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
+  pages_->addTab(labelsPage_, QStringLiteral("Этикетки"));
+  pages_->addTab(logosPage_, QStringLiteral("Логотипы"));
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(picturesPage_, QStringLiteral("Картинки"));
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);
@@ -127,6 +141,20 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
           [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
   scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
+  connect(labelsPage_, &LabelsPage::SaveClicked, this, &MainWindow::SaveLabelsPage);
+  connect(labelsPage_, &LabelsPage::CancelClicked, this, &MainWindow::RevertLabelsPage);
+  connect(labelsPage_, &LabelsPage::LoadClicked, this,
+          [this] { LoadLabels({}, &labelsPage_->LoadButton()); });
+  labelsPage_->LoadButton().setVisible(Offered(UploadCommand::kLabelFormats));
+  connect(logosPage_, &LogosPage::SaveClicked, this, &MainWindow::SaveLogosPage);
+  connect(logosPage_, &LogosPage::CancelClicked, logosPage_, &LogosPage::ReloadImages);
+  connect(logosPage_, &LogosPage::LoadClicked, this, &MainWindow::LoadLogos);
+  logosPage_->LoadButton().setVisible(Offered(UploadCommand::kLogos));
+  connect(picturesPage_, &PicturesPage::SaveClicked, this, &MainWindow::SavePicturesPage);
+  connect(picturesPage_, &PicturesPage::CancelClicked, this, &MainWindow::RevertPicturesPage);
+  connect(picturesPage_, &PicturesPage::LoadClicked, this,
+          [this] { LoadPictures({}, &picturesPage_->LoadButton()); });
+  picturesPage_->LoadButton().setVisible(Offered(UploadCommand::kPictures));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -207,6 +235,9 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 }
 
 void MainWindow::EnableStartButtons() {
+  labelsPage_->LoadButton().setEnabled(true);
+  logosPage_->LoadButton().setEnabled(true);
+  picturesPage_->LoadButton().setEnabled(true);
   scrollShopPage_->LoadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
@@ -297,6 +328,18 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
                              MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
       if (answer == MessageAnswer::kYes)
         StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kLabelFormats)) {
+    popup.addAction(QStringLiteral("Загрузить этикетку"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      LoadLabels(device != nullptr ? device->IP() : std::string(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kPictures)) {
+    popup.addAction(QStringLiteral("Загрузить картинки"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      LoadPictures(device != nullptr ? device->IP() : std::string(), nullptr);
     });
   }
   if (Offered(UploadCommand::kScrollAndShop)) {
@@ -467,6 +510,120 @@ void MainWindow::RevertScrollShopPage() {
 void MainWindow::LoadScrollAndShop(const std::string& target, QPushButton* starter) {
   if (StoreScrollShop() != SaveOutcome::kSaved) return;
   StartOperation(UploadCommand::kScrollAndShop, target, starter);
+}
+
+void MainWindow::RefillDevices() {
+  devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
+}
+
+std::optional<CommonSettings> MainWindow::MediaPageValues(const SettingsPage& page) {
+  SettingsDraft draft;
+  draft.settings = devices_.Settings();
+  page.Collect(draft);
+  if (const std::optional<Refusal> refusal = CheckTextsStorable(draft)) {
+    ShowRefusal(*refusal);
+    return std::nullopt;
+  }
+  return draft.settings;
+}
+
+bool MainWindow::StoreLabels() {
+  const auto values = MediaPageValues(*labelsPage_);
+  if (!values) return false;
+  const LibrarySave save =
+      SavePatternNames(devices_, values->patternNames, labelsPage_->ChosenFiles());
+  labelsPage_->Load(devices_.Settings());
+  RefillDevices();
+  if (save.saved) return true;
+  if (!save.message.empty()) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QString::fromStdString(save.message),
+                       MessageIcon::kError});
+  }
+  boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить шаблоны."),
+                     MessageIcon::kError});
+  return false;
+}
+
+bool MainWindow::SaveLabelsPage() {
+  if (!StoreLabels()) return false;
+  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Шаблоны сохранены успешно."),
+                     MessageIcon::kInformation});
+  return true;
+}
+
+void MainWindow::RevertLabelsPage() {
+  labelsPage_->Load(devices_.Settings());
+}
+
+void MainWindow::LoadLabels(const std::string& target, QPushButton* starter) {
+  if (!StoreLabels()) return;
+  if (const auto ip =
+          Sm120WithoutFullFormat(devices_, MediaLibrary(devices_.ProgramFolder()), target)) {
+    boxes_.Show(this, {QStringLiteral("Ошибка !"), QString::fromStdString(Sm120FormatMessage(*ip)),
+                       MessageIcon::kError});
+    return;
+  }
+  StartOperation(UploadCommand::kLabelFormats, target, starter);
+}
+
+bool MainWindow::StoreLogos() {
+  const auto values = MediaPageValues(*logosPage_);
+  if (!values) return false;
+  if (!SaveLogoNames(devices_, values->logoNames, logosPage_->Images())) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить логотипы."),
+                       MessageIcon::kError});
+    return false;
+  }
+  logosPage_->Load(devices_.Settings());
+  RefillDevices();
+  return true;
+}
+
+bool MainWindow::SaveLogosPage() {
+  if (!StoreLogos()) return false;
+  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Логотипы сохранены успешно."),
+                     MessageIcon::kInformation});
+  return true;
+}
+
+void MainWindow::RevertLogosPage() {
+  logosPage_->Load(devices_.Settings());
+}
+
+// Logos go to every device, whatever a popup command addressed before.
+void MainWindow::LoadLogos() {
+  if (StoreLogos()) StartOperation(UploadCommand::kLogos, {}, &logosPage_->LoadButton());
+}
+
+// The hidden inversion box is kept by the page's own save only.
+bool MainWindow::StorePictures(bool withInversion) {
+  const auto values = MediaPageValues(*picturesPage_);
+  if (!values) return false;
+  if (!SavePictureNames(devices_, values->pictureNames, picturesPage_->Images(), values->img10) ||
+      (withInversion && !devices_.StorePictureSettings(values->pictureNames, values->img10,
+                                                       values->invertPictures))) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить картинки."),
+                       MessageIcon::kError});
+    return false;
+  }
+  picturesPage_->Load(devices_.Settings());
+  RefillDevices();
+  return true;
+}
+
+bool MainWindow::SavePicturesPage() {
+  if (!StorePictures(true)) return false;
+  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Картинки сохранены успешно."),
+                     MessageIcon::kInformation});
+  return true;
+}
+
+void MainWindow::RevertPicturesPage() {
+  picturesPage_->Load(devices_.Settings());
+}
+
+void MainWindow::LoadPictures(const std::string& target, QPushButton* starter) {
+  if (StorePictures(false)) StartOperation(UploadCommand::kPictures, target, starter);
 }
 
 bool MainWindow::MayLeave(const SettingsTab& tab) {

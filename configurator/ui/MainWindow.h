@@ -25,9 +25,12 @@ class QTabWidget;
 namespace configurator::ui {
 
 class DevicesPage;
+class LabelsPage;
+class LogosPage;
 class MonitorWindow;
 class MessageBoxes;
 class OperationProgress;
+class PicturesPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -49,6 +52,9 @@ class MainWindow : public QMainWindow {
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
+  LabelsPage& Labels() { return *labelsPage_; }
+  LogosPage& Logos() { return *logosPage_; }
+  PicturesPage& Pictures() { return *picturesPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
@@ -119,6 +125,25 @@ class MainWindow : public QMainWindow {
   // Saves the page's rows and shop lines and loads them into the device at
   // target, or all devices; a save that fails or is refused loads nothing.
   void LoadScrollAndShop(const std::string& target, QPushButton* starter);
+  // The media pages' saves: each stores its page, shows a refusal or a
+  // failure, and refills the device list; a load starts only after a store.
+  bool StoreLabels();
+  bool StoreLogos();
+  bool StorePictures(bool withInversion);
+  bool SaveLabelsPage();
+  void RevertLabelsPage();
+  // Saves the label formats, then loads them into the device at target, or
+  // every device, unless an SM-120 among them lacks a file of its format.
+  void LoadLabels(const std::string& target, QPushButton* starter);
+  bool SaveLogosPage();
+  void RevertLogosPage();
+  void LoadLogos();
+  bool SavePicturesPage();
+  void RevertPicturesPage();
+  void LoadPictures(const std::string& target, QPushButton* starter);
+  // The page's names and box values, or nothing after a refusal is shown.
+  std::optional<CommonSettings> MediaPageValues(const SettingsPage& page);
+  void RefillDevices();
   // Asks whether to save a page's unsaved edits; false when the technician
   // stays on it, or its save was refused.
   bool MayLeave(const SettingsTab& tab);
@@ -146,8 +171,11 @@ class MainWindow : public QMainWindow {
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
   ScrollShopPage* scrollShopPage_;
+  LabelsPage* labelsPage_;
+  LogosPage* logosPage_;
+  PicturesPage* picturesPage_;
   // In the order their values are collected.
-  std::array<SettingsTab, 3> settingsPages_;
+  std::array<SettingsTab, 6> settingsPages_;
   QWidget* shownPage_ = nullptr;
   bool switchingQuietly_ = false;
   OperationProgress* progress_;

@@ -1,6 +1,7 @@
 #include "configurator/ui/PageFields.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -47,6 +48,15 @@ int DraftNumber(const QLineEdit& edit, SettingsField field, SettingsDraft& draft
 
 void ShowCorrected(QLineEdit& field, int value) {
   if (FieldNumber(field) != value) field.setText(QString::number(value));
+}
+
+SettingsField NumberedField(SettingsField first, size_t index) {
+  return static_cast<SettingsField>(static_cast<int>(first) + static_cast<int>(index));
+}
+
+void StyleLoadButton(QPushButton& button) {
+  button.setStyleSheet(
+      QStringLiteral("QPushButton:enabled { color: #c00000; font-weight: bold; }"));
 }
 
 }  // namespace configurator::ui

@@ -107,7 +107,8 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
 TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUploadsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP"};
+  const QStringList captions{"Устройства", "Этикетки",   "Логотипы", "Бегущая строка и магазин",
+                             "Весы",       "Префикс IP", "Картинки"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
@@ -128,8 +129,10 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
     popup->close();
   });
   emit window_->Devices().PopupRequested(QPoint(10, 10));
-  EXPECT_EQ(popupCommands, QStringList({"&Очистить товары", "Загрузить название магазина",
-                                        "Синхронизировать время", "Копировать весы"}));
+  EXPECT_EQ(popupCommands,
+            QStringList({"&Очистить товары", "Загрузить этикетку", "Загрузить картинки",
+                         "Загрузить название магазина", "Удалить картинки-логотипы",
+                         "Синхронизировать время", "Копировать весы"}));
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
