@@ -4,10 +4,9 @@
 #include <filesystem>
 
 #include "configurator/data/MediaLibrary.h"
-#include "configurator/ui/SettingsPage.h"
+#include "configurator/ui/MediaPage.h"
 
 class QLineEdit;
-class QPushButton;
 
 namespace configurator::ui {
 
@@ -15,37 +14,25 @@ class MessageBoxes;
 
 // "Этикетки": the names of the six label format slots and the files chosen
 // for them, taken into the library by a save.
-class LabelsPage : public SettingsPage {
-  Q_OBJECT
+class LabelsPage : public MediaPage {
  public:
   explicit LabelsPage(MessageBoxes& boxes, QWidget* parent = nullptr);
 
   void Collect(SettingsDraft& draft) const override;
-  void ShowCorrections(const CommonSettings& settings) override;
-  QWidget* FieldWidget(SettingsField field) override;
-  // A chosen file not yet saved is an edit too.
-  bool Edited() const override;
 
   // The files chosen and not yet saved; empty for a slot without one.
   std::array<std::filesystem::path, kLabelSlots> ChosenFiles() const;
-  QPushButton& LoadButton() { return *load_; }
-
- signals:
-  void SaveClicked();
-  void CancelClicked();
-  void LoadClicked();
 
  protected:
   // The names; no file is chosen then.
   void Fill(const CommonSettings& settings) override;
+  bool Pending() const override;
 
  private:
   void ChooseFile(size_t slot);
 
   MessageBoxes& boxes_;
-  std::array<QLineEdit*, kLabelSlots> names_{};
   std::array<QLineEdit*, kLabelSlots> files_{};
-  QPushButton* load_;
 };
 
 }  // namespace configurator::ui

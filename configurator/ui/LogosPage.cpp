@@ -9,9 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "configurator/ui/MediaPageParts.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
 
@@ -23,25 +21,20 @@ constexpr QSize kLogoSize(128, 64);
 }  // namespace
 
 LogosPage::LogosPage(MediaLibrary library, MessageBoxes& boxes, QWidget* parent)
-    : SettingsPage(parent),
-      library_(std::move(library)),
-      boxes_(boxes),
-      load_(
-          NewPageButton(this, QStringLiteral("Загрузить в весы"), QStringLiteral("sbtnLoadLogo"))) {
-  StyleLoadButton(*load_);
+    : MediaPage(SettingsField::kLogoName1, parent), library_(std::move(library)), boxes_(boxes) {
   auto* frames = new QGridLayout;
-  for (size_t i = 0; i < names_.size(); ++i) {
+  for (size_t i = 0; i < pictures_.size(); ++i) {
     auto* frame = new QGroupBox(QStringLiteral("Логотип %1").arg(i + 1), this);
-    names_[i] = NewSlotNameEdit(frame, QStringLiteral("edtLogo%1Name").arg(i));
+    QLineEdit* name = AddNameEdit(frame, QStringLiteral("edtLogo%1Name").arg(i));
     pictures_[i] = new QLabel(frame);
     pictures_[i]->setObjectName(QStringLiteral("imgLogo%1").arg(i));
     pictures_[i]->setFixedSize(kLogoSize);
     pictures_[i]->setStyleSheet(QStringLiteral("QLabel { background: white; }"));
-    auto* choose =
-        NewPageButton(frame, QStringLiteral("..."), QStringLiteral("btnLoadLogo%1").arg(i));
+    auto* choose = new QPushButton(QStringLiteral("..."), frame);
+    choose->setObjectName(QStringLiteral("btnLoadLogo%1").arg(i));
     connect(choose, &QPushButton::clicked, this, [this, i] { ChooseImage(i); });
     auto* layout = new QFormLayout(frame);
-    layout->addRow(QStringLiteral("Название:"), names_[i]);
+    layout->addRow(QStringLiteral("Название:"), name);
     auto* imageRow = new QHBoxLayout;
     imageRow->addWidget(pictures_[i]);
     imageRow->addWidget(choose, 0, Qt::AlignBottom);
@@ -51,19 +44,14 @@ LogosPage::LogosPage(MediaLibrary library, MessageBoxes& boxes, QWidget* parent)
     frames->addWidget(frame, index / kColumns, index % kColumns);
   }
 
-  auto* save = NewPageButton(this, QStringLiteral("Сохранить"), QStringLiteral("sbtnSaveLogo"));
-  auto* cancel = NewPageButton(this, QStringLiteral("Отмена"), QStringLiteral("sbtnCancelLogo"));
-  connect(save, &QPushButton::clicked, this, &LogosPage::SaveClicked);
-  connect(cancel, &QPushButton::clicked, this, &LogosPage::CancelClicked);
-  connect(load_, &QPushButton::clicked, this, &LogosPage::LoadClicked);
-
   auto* page = new QVBoxLayout(this);
   page->addLayout(frames);
   page->addWidget(NewAttentionNote(
       this,
       QStringLiteral("Логотип импортируется из монохромного bmp-файла размером 128 х 64 точек.")));
   page->addStretch();
-  page->addLayout(NewButtonRow({save, cancel, load_}));
+  page->addLayout(NewButtonRow(QStringLiteral("sbtnSaveLogo"), QStringLiteral("sbtnCancelLogo"),
+                               QStringLiteral("Загрузить в весы"), QStringLiteral("sbtnLoadLogo")));
 }
 
 void LogosPage::ChooseImage(size_t slot) {
@@ -102,24 +90,12 @@ void LogosPage::ReloadImages() {
 }
 
 void LogosPage::Fill(const CommonSettings& settings) {
-  ShowNames(settings.logoNames, names_);
+  ShowNames(settings.logoNames);
   ReloadImages();
 }
 
 void LogosPage::Collect(SettingsDraft& draft) const {
-  DraftNames(draft, names_, SettingsField::kLogoName1, QStringLiteral("Название логотипа"),
-             draft.settings.logoNames);
-}
-
-// No field here is a number that a check changes.
-void LogosPage::ShowCorrections(const CommonSettings& /*settings*/) {}
-
-QWidget* LogosPage::FieldWidget(SettingsField field) {
-  return NameEditOf(field, SettingsField::kLogoName1, names_);
-}
-
-bool LogosPage::Edited() const {
-  return imagesChosen_ || SettingsPage::Edited();
+  DraftNames(draft, QStringLiteral("Название логотипа"), draft.settings.logoNames);
 }
 
 }  // namespace configurator::ui

@@ -141,18 +141,18 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
           [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
   scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
-  connect(labelsPage_, &LabelsPage::SaveClicked, this, &MainWindow::SaveLabelsPage);
-  connect(labelsPage_, &LabelsPage::CancelClicked, this, &MainWindow::RevertLabelsPage);
-  connect(labelsPage_, &LabelsPage::LoadClicked, this,
+  connect(labelsPage_, &MediaPage::SaveClicked, this, &MainWindow::SaveLabelsPage);
+  connect(labelsPage_, &MediaPage::CancelClicked, this, &MainWindow::RevertLabelsPage);
+  connect(labelsPage_, &MediaPage::LoadClicked, this,
           [this] { LoadLabels({}, &labelsPage_->LoadButton()); });
   labelsPage_->LoadButton().setVisible(Offered(UploadCommand::kLabelFormats));
-  connect(logosPage_, &LogosPage::SaveClicked, this, &MainWindow::SaveLogosPage);
-  connect(logosPage_, &LogosPage::CancelClicked, logosPage_, &LogosPage::ReloadImages);
-  connect(logosPage_, &LogosPage::LoadClicked, this, &MainWindow::LoadLogos);
+  connect(logosPage_, &MediaPage::SaveClicked, this, &MainWindow::SaveLogosPage);
+  connect(logosPage_, &MediaPage::CancelClicked, logosPage_, &LogosPage::ReloadImages);
+  connect(logosPage_, &MediaPage::LoadClicked, this, &MainWindow::LoadLogos);
   logosPage_->LoadButton().setVisible(Offered(UploadCommand::kLogos));
-  connect(picturesPage_, &PicturesPage::SaveClicked, this, &MainWindow::SavePicturesPage);
-  connect(picturesPage_, &PicturesPage::CancelClicked, this, &MainWindow::RevertPicturesPage);
-  connect(picturesPage_, &PicturesPage::LoadClicked, this,
+  connect(picturesPage_, &MediaPage::SaveClicked, this, &MainWindow::SavePicturesPage);
+  connect(picturesPage_, &MediaPage::CancelClicked, this, &MainWindow::RevertPicturesPage);
+  connect(picturesPage_, &MediaPage::LoadClicked, this,
           [this] { LoadPictures({}, &picturesPage_->LoadButton()); });
   picturesPage_->LoadButton().setVisible(Offered(UploadCommand::kPictures));
 
@@ -512,6 +512,11 @@ void MainWindow::LoadScrollAndShop(const std::string& target, QPushButton* start
   StartOperation(UploadCommand::kScrollAndShop, target, starter);
 }
 
+bool MainWindow::Announced(bool saved, const QString& text) {
+  if (saved) boxes_.Show(this, {QStringLiteral("Информация"), text, MessageIcon::kInformation});
+  return saved;
+}
+
 void MainWindow::RefillDevices() {
   devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
 }
@@ -545,10 +550,7 @@ bool MainWindow::StoreLabels() {
 }
 
 bool MainWindow::SaveLabelsPage() {
-  if (!StoreLabels()) return false;
-  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Шаблоны сохранены успешно."),
-                     MessageIcon::kInformation});
-  return true;
+  return Announced(StoreLabels(), QStringLiteral("Шаблоны сохранены успешно."));
 }
 
 void MainWindow::RevertLabelsPage() {
@@ -580,10 +582,7 @@ bool MainWindow::StoreLogos() {
 }
 
 bool MainWindow::SaveLogosPage() {
-  if (!StoreLogos()) return false;
-  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Логотипы сохранены успешно."),
-                     MessageIcon::kInformation});
-  return true;
+  return Announced(StoreLogos(), QStringLiteral("Логотипы сохранены успешно."));
 }
 
 void MainWindow::RevertLogosPage() {
@@ -612,10 +611,7 @@ bool MainWindow::StorePictures(bool withInversion) {
 }
 
 bool MainWindow::SavePicturesPage() {
-  if (!StorePictures(true)) return false;
-  boxes_.Show(this, {QStringLiteral("Информация"), QStringLiteral("Картинки сохранены успешно."),
-                     MessageIcon::kInformation});
-  return true;
+  return Announced(StorePictures(true), QStringLiteral("Картинки сохранены успешно."));
 }
 
 void MainWindow::RevertPicturesPage() {

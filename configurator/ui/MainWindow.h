@@ -144,6 +144,8 @@ class MainWindow : public QMainWindow {
   // The page's names and box values, or nothing after a refusal is shown.
   std::optional<CommonSettings> MediaPageValues(const SettingsPage& page);
   void RefillDevices();
+  // Shows text as the news of a save when saved.
+  bool Announced(bool saved, const QString& text);
   // Asks whether to save a page's unsaved edits; false when the technician
   // stays on it, or its save was refused.
   bool MayLeave(const SettingsTab& tab);

@@ -14,9 +14,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "configurator/ui/MediaPageParts.h"
 #include "configurator/ui/MessageBoxes.h"
-#include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
 
@@ -29,7 +27,7 @@ constexpr int kWheelNotch = 120;
 }  // namespace
 
 PicturesPage::PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* parent)
-    : SettingsPage(parent),
+    : MediaPage(SettingsField::kPictureName1, parent),
       library_(std::move(library)),
       boxes_(boxes),
       area_(new QScrollArea(this)),
@@ -37,17 +35,14 @@ PicturesPage::PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* p
       invert_(new QCheckBox(
           QStringLiteral(
               "[больше не используем]Инвертировать при загрузке ( тип весов SM100\\5100)"),
-          this)),
-      load_(
-          NewPageButton(this, QStringLiteral("Загрузить весы"), QStringLiteral("bLoadPictures"))) {
-  StyleLoadButton(*load_);
+          this)) {
   img10_->setObjectName(QStringLiteral("cbImg10"));
   invert_->setObjectName(QStringLiteral("cbInvert"));
   invert_->setVisible(false);
 
   auto* rows = new QWidget(area_);
   auto* grid = new QGridLayout(rows);
-  for (size_t i = 0; i < names_.size(); ++i) {
+  for (size_t i = 0; i < pictures_.size(); ++i) {
     const int row = static_cast<int>(i);
     auto* number = new QLabel(QString::number(i + 1), rows);
     QFont large = number->font();
@@ -63,13 +58,13 @@ PicturesPage::PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* p
     pictures_[i]->setStyleSheet(QStringLiteral("QLabel { background: white; }"));
     pictures_[i]->setCursor(Qt::PointingHandCursor);
     pictures_[i]->installEventFilter(this);
-    names_[i] = NewSlotNameEdit(rows, QStringLiteral("edPict%1Name").arg(i));
-    auto* choose =
-        NewPageButton(rows, QStringLiteral("..."), QStringLiteral("bSelectPicture%1").arg(i + 1));
+    QLineEdit* name = AddNameEdit(rows, QStringLiteral("edPict%1Name").arg(i));
+    auto* choose = new QPushButton(QStringLiteral("..."), rows);
+    choose->setObjectName(QStringLiteral("bSelectPicture%1").arg(i + 1));
     connect(choose, &QPushButton::clicked, this, [this, i] { ChooseImage(i); });
     grid->addWidget(number, row, 0, Qt::AlignCenter);
     grid->addWidget(pictures_[i], row, 1);
-    grid->addWidget(names_[i], row, 2);
+    grid->addWidget(name, row, 2);
     grid->addWidget(choose, row, 3);
   }
   grid->setColumnStretch(2, 1);
@@ -84,12 +79,6 @@ PicturesPage::PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* p
   warning->setStyleSheet(QStringLiteral("QLabel { color: #c00000; font-weight: bold; }"));
   warning->setWordWrap(true);
 
-  auto* save = NewPageButton(this, QStringLiteral("Сохранить"), QStringLiteral("bSavePictures"));
-  auto* cancel = NewPageButton(this, QStringLiteral("Отмена"), QStringLiteral("bCancelPictures"));
-  connect(save, &QPushButton::clicked, this, &PicturesPage::SaveClicked);
-  connect(cancel, &QPushButton::clicked, this, &PicturesPage::CancelClicked);
-  connect(load_, &QPushButton::clicked, this, &PicturesPage::LoadClicked);
-
   auto* options = new QHBoxLayout;
   options->addWidget(img10_);
   options->addWidget(invert_);
@@ -98,7 +87,8 @@ PicturesPage::PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* p
   page->addWidget(area_, 1);
   page->addLayout(options);
   page->addWidget(warning);
-  page->addLayout(NewButtonRow({save, cancel, load_}));
+  page->addLayout(NewButtonRow(QStringLiteral("bSavePictures"), QStringLiteral("bCancelPictures"),
+                               QStringLiteral("Загрузить весы"), QStringLiteral("bLoadPictures")));
 }
 
 void PicturesPage::ChooseImage(size_t slot) {
@@ -129,7 +119,7 @@ void PicturesPage::ShowImage(size_t slot) {
 }
 
 void PicturesPage::Fill(const CommonSettings& settings) {
-  ShowNames(settings.pictureNames, names_);
+  ShowNames(settings.pictureNames);
   img10_->setChecked(settings.img10);
   invert_->setChecked(settings.invertPictures);
   for (size_t i = 0; i < images_.size(); ++i) {
@@ -141,21 +131,9 @@ void PicturesPage::Fill(const CommonSettings& settings) {
 }
 
 void PicturesPage::Collect(SettingsDraft& draft) const {
-  DraftNames(draft, names_, SettingsField::kPictureName1, QStringLiteral("Название картинки"),
-             draft.settings.pictureNames);
+  DraftNames(draft, QStringLiteral("Название картинки"), draft.settings.pictureNames);
   draft.settings.img10 = img10_->isChecked();
   draft.settings.invertPictures = invert_->isChecked();
-}
-
-// No field here is a number that a check changes.
-void PicturesPage::ShowCorrections(const CommonSettings& /*settings*/) {}
-
-QWidget* PicturesPage::FieldWidget(SettingsField field) {
-  return NameEditOf(field, SettingsField::kPictureName1, names_);
-}
-
-bool PicturesPage::Edited() const {
-  return imagesChosen_ || SettingsPage::Edited();
 }
 
 void PicturesPage::wheelEvent(QWheelEvent* event) {
@@ -177,7 +155,7 @@ bool PicturesPage::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return SettingsPage::eventFilter(watched, event);
+  return MediaPage::eventFilter(watched, event);
 }
 
 }  // namespace configurator::ui

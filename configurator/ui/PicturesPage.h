@@ -3,12 +3,10 @@
 #include <array>
 
 #include "configurator/data/MediaLibrarySaves.h"
-#include "configurator/ui/SettingsPage.h"
+#include "configurator/ui/MediaPage.h"
 
 class QCheckBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QScrollArea;
 
 namespace configurator::ui {
@@ -17,29 +15,19 @@ class MessageBoxes;
 
 // "Картинки": the ten picture slots, each a number, an image and a name, in a
 // scrolling area, and whether picture 10 goes to every scale.
-class PicturesPage : public SettingsPage {
-  Q_OBJECT
+class PicturesPage : public MediaPage {
  public:
   PicturesPage(MediaLibrary library, MessageBoxes& boxes, QWidget* parent = nullptr);
 
   void Collect(SettingsDraft& draft) const override;
-  void ShowCorrections(const CommonSettings& settings) override;
-  QWidget* FieldWidget(SettingsField field) override;
-  // An image chosen and not yet saved is an edit too.
-  bool Edited() const override;
 
   const PictureImages& Images() const { return images_; }
   QScrollArea& Area() { return *area_; }
-  QPushButton& LoadButton() { return *load_; }
-
- signals:
-  void SaveClicked();
-  void CancelClicked();
-  void LoadClicked();
 
  protected:
   // The names, the two boxes and the library's images.
   void Fill(const CommonSettings& settings) override;
+  bool Pending() const override { return imagesChosen_; }
   // The wheel scrolls the area wherever on the page it is turned; with Shift
   // held, sideways.
   void wheelEvent(QWheelEvent* event) override;
@@ -53,14 +41,12 @@ class PicturesPage : public SettingsPage {
   MediaLibrary library_;
   MessageBoxes& boxes_;
   QScrollArea* area_;
-  std::array<QLineEdit*, kLibraryPictureSlots> names_{};
   std::array<QLabel*, kLibraryPictureSlots> pictures_{};
   QCheckBox* img10_;
   // Never shown: the older scales' inversion, still handed to the uploads.
   QCheckBox* invert_;
   PictureImages images_;
   bool imagesChosen_ = false;
-  QPushButton* load_;
 };
 
 }  // namespace configurator::ui
