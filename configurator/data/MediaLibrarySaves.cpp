@@ -185,11 +185,24 @@ bool CopyInto(const fs::path& file, const fs::path& folder, std::string& error) 
   return !code;
 }
 
+fs::path Beside(const fs::path& slot, const char* suffix) {
+  return slot.parent_path() / (slot.filename().string() + suffix);
+}
+
+// A swap that the end of the program cut between its two renames left the
+// slot's old format beside it: it is the last whole one.
+void FinishCutSwap(const fs::path& slot) {
+  std::error_code code;
+  if (!fs::exists(slot, code) && fs::is_directory(Beside(slot, ".old"), code)) {
+    fs::rename(Beside(slot, ".old"), slot, code);
+  }
+}
+
 // The slot's folder holds the format's files and nothing else once this
 // returns true; on false it is as it was.
 bool ReplaceLabelSlot(const fs::path& slot, const LabelFiles& files, std::string& error) {
-  const fs::path staging = slot.parent_path() / (slot.filename().string() + ".new");
-  const fs::path old = slot.parent_path() / (slot.filename().string() + ".old");
+  const fs::path staging = Beside(slot, ".new");
+  const fs::path old = Beside(slot, ".old");
   std::error_code code;
   fs::remove_all(staging, code);
   fs::create_directories(staging, code);
@@ -283,6 +296,7 @@ Bitmap BuiltInLogo(int which) {
 std::optional<std::string> EnsureLibrary(const MediaLibrary& library) {
   if (!MakeFolder(library.Root())) return "Не удалось создать каталог для шаблонов.";
   for (int slot = 0; slot < kLabelSlots; ++slot) {
+    FinishCutSwap(library.PatternDir(slot));
     if (!MakeFolder(library.PatternDir(slot))) return "Не удалось создать каталог для шаблона";
   }
   for (int slot = 0; slot < kLogoSlots; ++slot) {

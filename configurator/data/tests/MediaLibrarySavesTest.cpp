@@ -96,7 +96,10 @@ TEST_F(MediaLibraryTest, AtStartOnlySlotsWithoutAWholeFormatAreRefilled) {
   Format("Pattern/PATTERN2", {"f34.dat", "notes.txt"});
   fs::create_directories(Root() / "LOGO0");
   WriteFileBytes(Root() / "LOGO0" / "Logo0.bmp", "own logo");
+  // A save cut between its renames: the old format beside the slot returns.
+  Format("Pattern/PATTERN4.old", {"f34_B.dat", "f38_B.dat"});
   Load();
+  EXPECT_EQ(FileNames(Slot(4)), (std::vector<std::string>{"f34_B.dat", "f38_B.dat"}));
   // F34_A.dat with f38_A.dat is a format (rest "_A.dat"); f34.dat alone is not.
   EXPECT_EQ(FileNames(Slot(1)), (std::vector<std::string>{"F34_A.dat", "f38_A.dat"}));
   EXPECT_EQ(ReadFileBytes(Slot(1) / "F34_A.dat"), "Pattern/PATTERN1/F34_A.dat");
