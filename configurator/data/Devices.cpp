@@ -8,6 +8,7 @@
 #include "common/Cp1251.h"
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DeviceModels.h"
+#include "configurator/data/MediaLibrarySaves.h"
 #include "configurator/data/SettingsKeys.h"
 
 namespace configurator {
@@ -122,6 +123,14 @@ std::optional<uint8_t> LastOctetOf(std::string_view addressText) {
   return static_cast<uint8_t>(value);
 }
 
+// The library is repaired whenever the settings are read: a slot left without
+// its folder or format would fail every load of it.
+bool LibraryReady(const std::filesystem::path& programFolder, std::string& error) {
+  const auto failure = EnsureLibrary(MediaLibrary(programFolder));
+  if (failure) error = *failure;
+  return !failure;
+}
+
 }  // namespace
 
 TDevices::TDevices(std::filesystem::path programFolder, ConfiguratorLog& log,
@@ -143,7 +152,7 @@ bool TDevices::Load(std::string& error) {
   if (!std::filesystem::exists(ini_.Path())) {
     auto legacy = ReadLegacyExport(programFolder_ / kLegacyExportFileName);
     if (!CreatePrivateFile(ini_.Path(), error)) return false;
-    if (legacy) return ImportLegacy(*legacy, error);
+    if (legacy) return ImportLegacy(*legacy, error) && LibraryReady(programFolder_, error);
   }
   if (!ini_.SectionExists(kMainSection)) {
     try {
@@ -159,7 +168,7 @@ bool TDevices::Load(std::string& error) {
   ReadSettings();
   LoadModeRanges();
   LoadDevices();
-  return true;
+  return LibraryReady(programFolder_, error);
 }
 
 void TDevices::ReadSettings() {
@@ -595,6 +604,24 @@ bool TDevices::SaveScrollRows(const ScrollRows& rows) {
 bool TDevices::SaveShopNames(const ShopNames& names) {
   settings_.shop = names;
   return WriteKeys({SaveGroup::kShopNames}, "The shop names");
+}
+
+bool TDevices::StoreLabelNames(const std::array<std::string, 6>& names) {
+  settings_.patternNames = names;
+  return WriteKeys({SaveGroup::kPatternNames}, "The label format names");
+}
+
+bool TDevices::StoreLogoNames(const std::array<std::string, 6>& names) {
+  settings_.logoNames = names;
+  return WriteKeys({SaveGroup::kLogoNames}, "The logo names");
+}
+
+bool TDevices::StorePictureSettings(const std::array<std::string, 10>& names, bool img10,
+                                    bool invertPictures) {
+  settings_.pictureNames = names;
+  settings_.img10 = img10;
+  settings_.invertPictures = invertPictures;
+  return WriteKeys({SaveGroup::kPictureNames}, "The picture names");
 }
 
 bool TDevices::LoadModeRanges() {

@@ -34,8 +34,9 @@ class TDevices {
   // Reads the settings, the mode ranges and the devices. A missing file is
   // created (mode 0600: it holds logins); it takes over the older configurator's
   // registry export when one lies in the program folder, else it gets the
-  // default section, like a file without [Main]. False with error when the
-  // file cannot be written then.
+  // default section, like a file without [Main]. False with error (UTF-8)
+  // when the file cannot be written then, or the media library beside it
+  // cannot be made whole.
   bool Load(std::string& error);
   // The settings and devices came from the registry export.
   bool Imported() const { return imported_; }
@@ -64,6 +65,12 @@ class TDevices {
   bool SaveCommon(const CommonSettings& values, bool prefixOnly);
   bool SaveScrollRows(const ScrollRows& rows);
   bool SaveShopNames(const ShopNames& names);
+  // The slot names of the media library; the pictures' go with Img10 and
+  // invert_pictures. The library's saves call these before they write files.
+  bool StoreLabelNames(const std::array<std::string, 6>& names);
+  bool StoreLogoNames(const std::array<std::string, 6>& names);
+  bool StorePictureSettings(const std::array<std::string, 10>& names, bool img10,
+                            bool invertPictures);
   bool LoadModeRanges();
   bool SaveModeRanges(const ModeRanges& modes);
 

@@ -23,14 +23,18 @@
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DigiLayout.h"
 #include "configurator/data/ImportFormats.h"
+#include "configurator/data/MediaLibrarySaves.h"
 #include "configurator/data/ResultLogReader.h"
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LabelsPage.h"
+#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PackersPage.h"
+#include "configurator/ui/PicturesPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -48,9 +52,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
-constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
-                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-                                     UploadCommand::kSearch};
+constexpr std::array kOfferedUploads{
+    UploadCommand::kLabelFormats, UploadCommand::kLogos,       UploadCommand::kScrollAndShop,
+    UploadCommand::kClearGoods,   UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
+    UploadCommand::kPictures,     UploadCommand::kSearch,      UploadCommand::kDeleteLogoPictures};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -75,11 +80,17 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       scrollShopPage_(new ScrollShopPage),
       packersPage_(new PackersPage(boxes)),
       modesPage_(new ModesPage(devices, boxes)),
+      labelsPage_(new LabelsPage(boxes)),
+      logosPage_(new LogosPage(MediaLibrary(devices.ProgramFolder()), boxes)),
+      picturesPage_(new PicturesPage(MediaLibrary(devices.ProgramFolder()), boxes)),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
            {scalesPage_, &MainWindow::SaveScalesPage, &MainWindow::CancelScalesPage, true},
-           {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage, true}}},
+           {prefixPage_, &MainWindow::SavePrefixPage, &MainWindow::RevertPrefixPage, true},
+           {labelsPage_, &MainWindow::SaveLabelsPage, &MainWindow::RevertLabelsPage, false},
+           {logosPage_, &MainWindow::SaveLogosPage, &MainWindow::RevertLogosPage, false},
+           {picturesPage_, &MainWindow::SavePicturesPage, &MainWindow::RevertPicturesPage, false}}},
       progress_(new OperationProgress(this)),
       serviceAddress_(new QLabel(this)),
       serviceVersion_(new QLabel(this)) {
@@ -90,9 +101,12 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(packersPage_, QStringLiteral("Упаковщики"));
   pages_->setTabVisible(pages_->indexOf(packersPage_), false);
   pages_->addTab(devicesPage_, QStringLiteral("Устройства"));
+  pages_->addTab(labelsPage_, QStringLiteral("Этикетки"));
+  pages_->addTab(logosPage_, QStringLiteral("Логотипы"));
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(picturesPage_, QStringLiteral("Картинки"));
   pages_->addTab(modesPage_, QStringLiteral("Режимы"));
 
   splitter_->addWidget(pages_);
@@ -134,6 +148,20 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
           [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
   scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
+  connect(labelsPage_, &MediaPage::SaveClicked, this, &MainWindow::SaveLabelsPage);
+  connect(labelsPage_, &MediaPage::CancelClicked, this, &MainWindow::RevertLabelsPage);
+  connect(labelsPage_, &MediaPage::LoadClicked, this,
+          [this] { LoadLabels({}, &labelsPage_->LoadButton()); });
+  labelsPage_->LoadButton().setVisible(Offered(UploadCommand::kLabelFormats));
+  connect(logosPage_, &MediaPage::SaveClicked, this, &MainWindow::SaveLogosPage);
+  connect(logosPage_, &MediaPage::CancelClicked, logosPage_, &LogosPage::ReloadImages);
+  connect(logosPage_, &MediaPage::LoadClicked, this, &MainWindow::LoadLogos);
+  logosPage_->LoadButton().setVisible(Offered(UploadCommand::kLogos));
+  connect(picturesPage_, &MediaPage::SaveClicked, this, &MainWindow::SavePicturesPage);
+  connect(picturesPage_, &MediaPage::CancelClicked, this, &MainWindow::RevertPicturesPage);
+  connect(picturesPage_, &MediaPage::LoadClicked, this,
+          [this] { LoadPictures({}, &picturesPage_->LoadButton()); });
+  picturesPage_->LoadButton().setVisible(Offered(UploadCommand::kPictures));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -214,6 +242,9 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 }
 
 void MainWindow::EnableStartButtons() {
+  labelsPage_->LoadButton().setEnabled(true);
+  logosPage_->LoadButton().setEnabled(true);
+  picturesPage_->LoadButton().setEnabled(true);
   scrollShopPage_->LoadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
@@ -304,6 +335,18 @@ void MainWindow::ShowPopup(QPoint globalPosition) {
                              MessageIcon::kQuestion, MessageButtons::kYesNo, MessageAnswer::kNo});
       if (answer == MessageAnswer::kYes)
         StartOperation(UploadCommand::kClearGoods, device->IP(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kLabelFormats)) {
+    popup.addAction(QStringLiteral("Загрузить этикетку"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      LoadLabels(device != nullptr ? device->IP() : std::string(), nullptr);
+    });
+  }
+  if (Offered(UploadCommand::kPictures)) {
+    popup.addAction(QStringLiteral("Загрузить картинки"), this, [this] {
+      const TDevice* device = SelectedDevice();
+      LoadPictures(device != nullptr ? device->IP() : std::string(), nullptr);
     });
   }
   if (Offered(UploadCommand::kScrollAndShop)) {
@@ -474,6 +517,116 @@ void MainWindow::RevertScrollShopPage() {
 void MainWindow::LoadScrollAndShop(const std::string& target, QPushButton* starter) {
   if (StoreScrollShop() != SaveOutcome::kSaved) return;
   StartOperation(UploadCommand::kScrollAndShop, target, starter);
+}
+
+bool MainWindow::Announced(bool saved, const QString& text) {
+  if (saved) boxes_.Show(this, {QStringLiteral("Информация"), text, MessageIcon::kInformation});
+  return saved;
+}
+
+void MainWindow::RefillDevices() {
+  devicesPage_->Fill(devices_, devicesPage_->Selected().value_or(-1));
+}
+
+std::optional<CommonSettings> MainWindow::MediaPageValues(const SettingsPage& page) {
+  SettingsDraft draft;
+  draft.settings = devices_.Settings();
+  page.Collect(draft);
+  if (const std::optional<Refusal> refusal = CheckTextsStorable(draft)) {
+    ShowRefusal(*refusal);
+    return std::nullopt;
+  }
+  return draft.settings;
+}
+
+bool MainWindow::StoreLabels() {
+  const auto values = MediaPageValues(*labelsPage_);
+  if (!values) return false;
+  const LibrarySave save =
+      SavePatternNames(devices_, values->patternNames, labelsPage_->ChosenFiles());
+  labelsPage_->Load(devices_.Settings());
+  RefillDevices();
+  if (save.saved) return true;
+  if (!save.message.empty()) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QString::fromStdString(save.message),
+                       MessageIcon::kError});
+  }
+  boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить шаблоны."),
+                     MessageIcon::kError});
+  return false;
+}
+
+bool MainWindow::SaveLabelsPage() {
+  return Announced(StoreLabels(), QStringLiteral("Шаблоны сохранены успешно."));
+}
+
+void MainWindow::RevertLabelsPage() {
+  labelsPage_->Load(devices_.Settings());
+}
+
+void MainWindow::LoadLabels(const std::string& target, QPushButton* starter) {
+  if (!StoreLabels()) return;
+  if (const auto ip =
+          Sm120WithoutFullFormat(devices_, MediaLibrary(devices_.ProgramFolder()), target)) {
+    boxes_.Show(this, {QStringLiteral("Ошибка !"), QString::fromStdString(Sm120FormatMessage(*ip)),
+                       MessageIcon::kError});
+    return;
+  }
+  StartOperation(UploadCommand::kLabelFormats, target, starter);
+}
+
+bool MainWindow::StoreLogos() {
+  const auto values = MediaPageValues(*logosPage_);
+  if (!values) return false;
+  if (!SaveLogoNames(devices_, values->logoNames, logosPage_->Images())) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить логотипы."),
+                       MessageIcon::kError});
+    return false;
+  }
+  logosPage_->Load(devices_.Settings());
+  RefillDevices();
+  return true;
+}
+
+bool MainWindow::SaveLogosPage() {
+  return Announced(StoreLogos(), QStringLiteral("Логотипы сохранены успешно."));
+}
+
+void MainWindow::RevertLogosPage() {
+  logosPage_->Load(devices_.Settings());
+}
+
+// Logos go to every device, whatever a popup command addressed before.
+void MainWindow::LoadLogos() {
+  if (StoreLogos()) StartOperation(UploadCommand::kLogos, {}, &logosPage_->LoadButton());
+}
+
+// The hidden inversion box is kept by the page's own save only.
+bool MainWindow::StorePictures(bool withInversion) {
+  const auto values = MediaPageValues(*picturesPage_);
+  if (!values) return false;
+  if (!SavePictureNames(devices_, values->pictureNames, picturesPage_->Images(), values->img10) ||
+      (withInversion && !devices_.StorePictureSettings(values->pictureNames, values->img10,
+                                                       values->invertPictures))) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Не удалось сохранить картинки."),
+                       MessageIcon::kError});
+    return false;
+  }
+  picturesPage_->Load(devices_.Settings());
+  RefillDevices();
+  return true;
+}
+
+bool MainWindow::SavePicturesPage() {
+  return Announced(StorePictures(true), QStringLiteral("Картинки сохранены успешно."));
+}
+
+void MainWindow::RevertPicturesPage() {
+  picturesPage_->Load(devices_.Settings());
+}
+
+void MainWindow::LoadPictures(const std::string& target, QPushButton* starter) {
+  if (StorePictures(false)) StartOperation(UploadCommand::kPictures, target, starter);
 }
 
 bool MainWindow::MayLeave(const SettingsTab& tab) {

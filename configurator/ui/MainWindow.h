@@ -25,11 +25,14 @@ class QTabWidget;
 namespace configurator::ui {
 
 class DevicesPage;
+class LabelsPage;
+class LogosPage;
 class MonitorWindow;
 class MessageBoxes;
 class ModesPage;
 class OperationProgress;
 class PackersPage;
+class PicturesPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -53,6 +56,9 @@ class MainWindow : public QMainWindow {
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
   PackersPage& Packers() { return *packersPage_; }
   ModesPage& Modes() { return *modesPage_; }
+  LabelsPage& Labels() { return *labelsPage_; }
+  LogosPage& Logos() { return *logosPage_; }
+  PicturesPage& Pictures() { return *picturesPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
@@ -123,6 +129,27 @@ class MainWindow : public QMainWindow {
   // Saves the page's rows and shop lines and loads them into the device at
   // target, or all devices; a save that fails or is refused loads nothing.
   void LoadScrollAndShop(const std::string& target, QPushButton* starter);
+  // The media pages' saves: each stores its page, shows a refusal or a
+  // failure, and refills the device list; a load starts only after a store.
+  bool StoreLabels();
+  bool StoreLogos();
+  bool StorePictures(bool withInversion);
+  bool SaveLabelsPage();
+  void RevertLabelsPage();
+  // Saves the label formats, then loads them into the device at target, or
+  // every device, unless an SM-120 among them lacks a file of its format.
+  void LoadLabels(const std::string& target, QPushButton* starter);
+  bool SaveLogosPage();
+  void RevertLogosPage();
+  void LoadLogos();
+  bool SavePicturesPage();
+  void RevertPicturesPage();
+  void LoadPictures(const std::string& target, QPushButton* starter);
+  // The page's names and box values, or nothing after a refusal is shown.
+  std::optional<CommonSettings> MediaPageValues(const SettingsPage& page);
+  void RefillDevices();
+  // Shows text as the news of a save when saved.
+  bool Announced(bool saved, const QString& text);
   // Asks whether to save a page's unsaved edits; false when the technician
   // stays on it, or its save was refused.
   bool MayLeave(const SettingsTab& tab);
@@ -152,8 +179,11 @@ class MainWindow : public QMainWindow {
   ScrollShopPage* scrollShopPage_;
   PackersPage* packersPage_;
   ModesPage* modesPage_;
+  LabelsPage* labelsPage_;
+  LogosPage* logosPage_;
+  PicturesPage* picturesPage_;
   // In the order their values are collected.
-  std::array<SettingsTab, 3> settingsPages_;
+  std::array<SettingsTab, 6> settingsPages_;
   QWidget* shownPage_ = nullptr;
   bool switchingQuietly_ = false;
   OperationProgress* progress_;

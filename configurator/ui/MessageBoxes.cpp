@@ -1,5 +1,6 @@
 #include "configurator/ui/MessageBoxes.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace configurator::ui {
@@ -77,6 +78,22 @@ MessageAnswer ModalMessageBoxes::Show(QWidget* parent, const Message& message) {
   QMessageBox box(parent);
   PrepareMessageBox(box, message);
   return AnswerOf(box.exec());
+}
+
+void PrepareFileChooser(QFileDialog& chooser, const FileQuestion& question) {
+  chooser.setWindowTitle(question.caption);
+  chooser.setNameFilter(question.filter);
+  chooser.setFileMode(QFileDialog::ExistingFile);
+  chooser.setAcceptMode(QFileDialog::AcceptOpen);
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setViewMode(QFileDialog::List);
+}
+
+QString ModalMessageBoxes::ChooseFile(QWidget* parent, const FileQuestion& question) {
+  QFileDialog chooser(parent);
+  PrepareFileChooser(chooser, question);
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return {};
+  return chooser.selectedFiles().constFirst();
 }
 
 }  // namespace configurator::ui

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -75,6 +76,13 @@ QLineEdit* NewFolderField(QWidget* page, const QString& name, const QString& cho
     }
   });
   return field;
+SettingsField NumberedField(SettingsField first, size_t index) {
+  return static_cast<SettingsField>(static_cast<int>(first) + static_cast<int>(index));
+}
+
+void StyleLoadButton(QPushButton& button) {
+  button.setStyleSheet(
+      QStringLiteral("QPushButton:enabled { color: #c00000; font-weight: bold; }"));
 }
 
 }  // namespace configurator::ui

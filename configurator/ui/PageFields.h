@@ -6,6 +6,7 @@
 #include "configurator/data/SettingsChecks.h"
 
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 namespace configurator::ui {
@@ -26,5 +27,9 @@ int DraftNumber(const QLineEdit& edit, SettingsField field, SettingsDraft& draft
 QLineEdit* NewFolderField(QWidget* page, const QString& name, const QString& chooserTitle);
 // Shows value in the field when a check changed the number it holds.
 void ShowCorrected(QLineEdit& field, int value);
+// The index-th of fields numbered from first on.
+SettingsField NumberedField(SettingsField first, size_t index);
+// A button that loads the scales, in red as the pages show them.
+void StyleLoadButton(QPushButton& button);
 
 }  // namespace configurator::ui

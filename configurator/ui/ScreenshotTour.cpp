@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,13 +26,17 @@
 #include "configurator/ui/Code128Dialog.h"
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LabelsPage.h"
+#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PackersPage.h"
+#include "configurator/ui/PicturesPage.h"
 #include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
+#include "platform/Bitmap.h"
 
 namespace configurator::ui {
 
@@ -175,6 +180,50 @@ bool SaveModesPage(MainWindow& window, ScreenshotBoxes& boxes) {
   return saved;
 }
 
+QString WriteBitmap(const std::filesystem::path& file, const platform::Bitmap& bitmap) {
+  const auto bytes = platform::WriteBmp(bitmap);
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return QString::fromStdString(file.string());
+}
+
+// A monochrome picture of a scale with a word on it.
+platform::Bitmap Picture(const char* word) {
+  platform::Bitmap picture(128, 64, platform::PixelFormat::Indexed1);
+  std::string error;
+  platform::DrawBoldText(picture, 8, 16, word, 16, {0, 0, 0}, {255, 255, 255}, error);
+  return picture;
+}
+
+// The media pages with files chosen through their choosers, and their messages.
+bool SaveMediaPages(MainWindow& window, ScreenshotBoxes& boxes) {
+  QTabWidget& pages = window.Pages();
+  pages.setCurrentWidget(&window.Pictures());
+  boxes.files = {WriteBitmap(boxes.Folder() / "sale.bmp", Picture("Акция")),
+                 WriteBitmap(boxes.Folder() / "new.bmp", Picture("Новинка"))};
+  for (const char* choose : {"bSelectPicture1", "bSelectPicture2"}) {
+    window.Pictures().findChild<QPushButton*>(QString::fromLatin1(choose))->click();
+  }
+  Settle();
+  bool saved = boxes.Save(window, QStringLiteral("pictures-chosen"));
+  window.Pictures().findChild<QPushButton*>(QStringLiteral("bSavePictures"))->click();
+
+  pages.setCurrentWidget(&window.Logos());
+  // A picture standing upright is no logo.
+  boxes.files = {WriteBitmap(boxes.Folder() / "tall.bmp",
+                             platform::Bitmap(64, 128, platform::PixelFormat::Indexed1))};
+  window.Logos().findChild<QPushButton*>(QStringLiteral("btnLoadLogo2"))->click();
+
+  pages.setCurrentWidget(&window.Labels());
+  boxes.files.clear();
+  window.Labels().findChild<QPushButton*>(QStringLiteral("sbtnFindPattern0"))->click();
+  window.Labels().findChild<QPushButton*>(QStringLiteral("sbtnSavePatterns"))->click();
+  Settle();
+  saved = boxes.Save(window, QStringLiteral("labels-saved")) && saved;
+  return saved;
+}
+
 }  // namespace
 
 void ScriptedUploads::StartUpload(UploadCommand command, const std::string& /*target*/,
@@ -199,6 +248,20 @@ MessageAnswer ScreenshotBoxes::Show(QWidget* parent, const Message& message) {
   Settle();
   Save(box, QStringLiteral("message-%1").arg(++messageCount_, 2, 10, QLatin1Char('0')));
   return message.defaultAnswer;
+}
+
+QString ScreenshotBoxes::ChooseFile(QWidget* parent, const FileQuestion& question) {
+  QFileDialog chooser(parent);
+  PrepareFileChooser(chooser, question);
+  chooser.setDirectory(QString::fromStdString(folder_.string()));
+  chooser.show();
+  Settle();
+  Save(chooser, QStringLiteral("file-chooser-%1").arg(++chooserCount_, 2, 10, QLatin1Char('0')));
+  chooser.close();
+  if (files.empty()) return {};
+  QString file = files.front();
+  files.erase(files.begin());
+  return file;
 }
 
 // Without a window manager no caption is drawn: the picture gets it on a bar
@@ -255,6 +318,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   saved = SaveMonitor(window, boxes) && saved;
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
+  saved = SaveMediaPages(window, boxes) && saved;
   saved = SaveUploadEnds(window, devices, boxes, uploads) && saved;
   // The about box, the question about unsaved edits, a refused save and a
   // send's question come through the message boxes.

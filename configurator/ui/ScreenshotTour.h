@@ -20,13 +20,18 @@ class ScreenshotBoxes : public MessageBoxes {
  public:
   explicit ScreenshotBoxes(std::filesystem::path folder);
   MessageAnswer Show(QWidget* parent, const Message& message) override;
+  // Shows the chooser, saves it, and answers with the next of files.
+  QString ChooseFile(QWidget* parent, const FileQuestion& question) override;
   // Saves widget as folder/name.png; false when it could not be written.
   bool Save(QWidget& widget, const QString& name);
   const std::filesystem::path& Folder() const { return folder_; }
 
+  std::vector<QString> files;  // the choosers' answers, in order; none chosen when they run out
+
  private:
   std::filesystem::path folder_;
   int messageCount_ = 0;
+  int chooserCount_ = 0;
 };
 
 // The screenshot run's link: no scale is asked; an upload posts the outcomes

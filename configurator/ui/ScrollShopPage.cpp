@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "configurator/data/Cp1251Text.h"
+#include "configurator/ui/PageFields.h"
 
 namespace configurator::ui {
 
@@ -47,10 +48,6 @@ QLabel* NewNote(const QString& text, QWidget* parent) {
   note->setFrameShape(QFrame::StyledPanel);
   note->setMargin(4);
   return note;
-}
-
-SettingsField Numbered(SettingsField first, size_t index) {
-  return static_cast<SettingsField>(static_cast<int>(first) + static_cast<int>(index));
 }
 
 }  // namespace
@@ -127,8 +124,7 @@ ScrollShopPage::ScrollShopPage(QWidget* parent)
 
   load_->setObjectName(QStringLiteral("ScrollShopLoad"));
   load_->setToolTip(QStringLiteral("Загрузить в весы бегущую строку и название магазина"));
-  load_->setStyleSheet(
-      QStringLiteral("QPushButton:enabled { color: #c00000; font-weight: bold; }"));
+  StyleLoadButton(*load_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   for (auto [caption, name, signal] :
@@ -190,7 +186,7 @@ void ScrollShopPage::Collect(SettingsDraft& draft) const {
   ScrollRows& scroll = draft.settings.scroll;
   for (size_t i = 0; i < rows_.size(); ++i) {
     scroll.rows[i] =
-        DraftText(draft, Numbered(SettingsField::kScrollRow1, i),
+        DraftText(draft, NumberedField(SettingsField::kScrollRow1, i),
                   QStringLiteral("Текст бегущей строки %1").arg(i + 1), rows_[i]->text());
     scroll.types[i] = types_[i]->currentIndex();
     scroll.speeds[i] = speeds_[i]->currentIndex();
@@ -199,7 +195,7 @@ void ScrollShopPage::Collect(SettingsDraft& draft) const {
   ShopNames& shop = draft.settings.shop;
   for (size_t i = 0; i < shopLines_.size(); ++i) {
     shop.lines[i] =
-        DraftText(draft, Numbered(SettingsField::kShopName1, i),
+        DraftText(draft, NumberedField(SettingsField::kShopName1, i),
                   QStringLiteral("Название магазина %1").arg(i + 1), shopLines_[i]->text());
     shop.fonts[i] = fonts_[i]->currentIndex();
   }

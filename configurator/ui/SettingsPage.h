@@ -16,7 +16,7 @@ class SettingsPage : public QWidget {
   // Shows the stored settings; what the page holds then is its unedited state.
   void Load(const CommonSettings& stored);
   // True when the widgets no longer hold what the last Load showed.
-  bool Edited() const;
+  virtual bool Edited() const;
 
   // Puts the page's keys into the draft, with its empty number fields and the
   // texts that cannot be stored.

@@ -11,7 +11,6 @@
 
 #include "common/Version.h"
 #include "configurator/data/ConfiguratorLog.h"
-#include "configurator/data/Cp1251Text.h"
 #include "configurator/data/Devices.h"
 #include "configurator/data/DirectFtp.h"
 #include "configurator/data/OperationLink.h"
@@ -109,7 +108,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!devices.Load(error)) {
     splash.close();
-    boxes.Show(nullptr, {QStringLiteral("Ошибка"), configurator::FromCp1251(error),
+    boxes.Show(nullptr, {QStringLiteral("Ошибка"), QString::fromStdString(error),
                          configurator::ui::MessageIcon::kError});
     return 1;
   }

@@ -108,8 +108,9 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
   // "Упаковщики" is built but never shown.
-  const QStringList captions{"Упаковщики", "Устройства", "Бегущая строка и магазин",
-                             "Весы",       "Префикс IP", "Режимы"};
+  const QStringList captions{"Упаковщики", "Устройства", "Этикетки", "Логотипы",
+                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Картинки",
+                             "Режимы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
@@ -130,8 +131,10 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
     popup->close();
   });
   emit window_->Devices().PopupRequested(QPoint(10, 10));
-  EXPECT_EQ(popupCommands, QStringList({"&Очистить товары", "Загрузить название магазина",
-                                        "Синхронизировать время", "Копировать весы"}));
+  EXPECT_EQ(popupCommands,
+            QStringList({"&Очистить товары", "Загрузить этикетку", "Загрузить картинки",
+                         "Загрузить название магазина", "Удалить картинки-логотипы",
+                         "Синхронизировать время", "Копировать весы"}));
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {

@@ -38,8 +38,18 @@ class RecordingMessageBoxes : public MessageBoxes {
     return answer;
   }
 
+  QString ChooseFile(QWidget*, const FileQuestion& question) override {
+    questions.push_back(question);
+    if (files.empty()) return {};
+    QString file = files.front();
+    files.erase(files.begin());
+    return file;
+  }
+
   std::vector<Message> shown;
   std::vector<MessageAnswer> answers;  // in order; the default answer when they run out
+  std::vector<FileQuestion> questions;
+  std::vector<QString> files;  // the files chosen, in order; none chosen when they run out
 };
 
 // Acts on the next modal window of type Window once it is open; a window that
