@@ -29,6 +29,7 @@
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -46,9 +47,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
-constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
-                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-                                     UploadCommand::kSearch};
+constexpr std::array kOfferedUploads{
+    UploadCommand::kKeyboardLayouts, UploadCommand::kScrollAndShop, UploadCommand::kOperators,
+    UploadCommand::kClearGoods,      UploadCommand::kSyncTimeAll,   UploadCommand::kSyncTimeDevice,
+    UploadCommand::kSearch};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -60,7 +62,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
                        DocumentOpener openDocument, QWidget* parent)
     : QMainWindow(parent),
       devices_(devices),
-      operations_(link, devices),
+      operators_(OperatorFilePath(devices.ProgramFolder()),
+                 devices.Settings().OperatorPasswordMask()),
+      operations_(link, devices, layouts_, operators_),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
       editor_(devices, boxes, [this] { return layouts_.IdsAndNames(); }),
@@ -71,6 +75,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
       scrollShopPage_(new ScrollShopPage),
+      operatorsPage_(new OperatorsPage(operators_, boxes, devices.Log())),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
@@ -87,6 +92,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(operatorsPage_, QStringLiteral("Операторы"));
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);
@@ -127,6 +133,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
           [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
   scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
+  connect(operatorsPage_, &OperatorsPage::UploadClicked, this,
+          &MainWindow::LoadOperatorsIntoScales);
+  operatorsPage_->UploadButton().setVisible(Offered(UploadCommand::kOperators));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -140,6 +149,11 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
   connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
 
+  std::string operatorsError;
+  if (!operators_.LoadOperators(operatorsError) || operators_.ReadInPart()) {
+    devices_.Log().Write("oper.dat is not read whole: " + operatorsError);
+  }
+  operatorsPage_->Fill();
   FillPages();
   if (devices_.Imported()) {
     SaveCommonSettings(CheckCommonSettings);
@@ -208,6 +222,7 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 
 void MainWindow::EnableStartButtons() {
   scrollShopPage_->LoadButton().setEnabled(true);
+  operatorsPage_->UploadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }
@@ -222,6 +237,15 @@ void MainWindow::OnOperationFinished(OperationEnd end) {
                                                         : MessageIcon::kInformation});
   }
   EnableStartButtons();
+}
+
+void MainWindow::LoadOperatorsIntoScales() {
+  if (devices_.Count() == 0) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Пустой список устройств"),
+                       MessageIcon::kError});
+    return;
+  }
+  StartOperation(UploadCommand::kOperators, {}, &operatorsPage_->UploadButton());
 }
 
 TDevice* MainWindow::SelectedDevice() {

@@ -8,6 +8,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/Operators.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
@@ -28,6 +29,7 @@ class DevicesPage;
 class MonitorWindow;
 class MessageBoxes;
 class OperationProgress;
+class OperatorsPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -49,10 +51,12 @@ class MainWindow : public QMainWindow {
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
+  OperatorsPage& Operators() { return *operatorsPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
+  TOperators& OperatorList() { return operators_; }
   // Reads the keyboard layouts of the program folder; a file that could not be
   // taken whole is logged and shown.
   void LoadLayouts();
@@ -132,8 +136,10 @@ class MainWindow : public QMainWindow {
   void ShowAbout();
 
   void OnOperationFinished(OperationEnd end);
+  void LoadOperatorsIntoScales();
 
   TDevices& devices_;
+  TOperators operators_;
   Operations operations_;
   MessageBoxes& boxes_;
   DocumentOpener openDocument_;
@@ -146,6 +152,7 @@ class MainWindow : public QMainWindow {
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
   ScrollShopPage* scrollShopPage_;
+  OperatorsPage* operatorsPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 3> settingsPages_;
   QWidget* shownPage_ = nullptr;
