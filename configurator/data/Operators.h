@@ -44,8 +44,8 @@ class TOperators {
   // Creates the file's folder and reads the file in place of the list; a
   // missing file gives an empty list with automatic numbering. Every operator
   // that can be read is taken: one that lacks an element, has a number that
-  // cannot be read, or an ID, PLU or name the scales cannot take is passed
-  // over; a password that cannot be read becomes empty. False, with the reason
+  // cannot be read, an ID out of 1..9999 or taken, or a PLU out of range is
+  // passed over; a password that cannot be read becomes empty. False, with the reason
   // for the log, when the folder cannot be made, the file could not be read at
   // all or a number could not be read.
   bool LoadOperators(std::string& error);
