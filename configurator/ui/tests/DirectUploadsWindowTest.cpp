@@ -204,17 +204,22 @@ TEST_F(DirectUploadsWindowTest, AKeyboardLayoutReachesTheScaleBoundToIt) {
   std::vector<Bytes> packets;
   for (const auto& packet : scale5_->Packets()) packets.push_back(packet.bytes);
   ASSERT_EQ(packets.size(), 32u);
-  auto key = [](uint8_t record, std::vector<uint8_t> codeAndKind) {
-    Bytes packet{0xF1, 0x41, 0x00, 0x00, 0x00, record, 0x00, 0x2C, 0x00};
-    packet.insert(packet.end(), codeAndKind.begin(), codeAndKind.end());
-    packet.push_back(0x00);
-    packet.resize(packet.size() + 32, 0x00);
+  // 46 bytes: F1 41, record number, length 2C, 00, the code, the kind, then zeros.
+  auto key = [](uint8_t record, uint8_t codeMiddle, uint8_t codeLow, uint8_t kind) {
+    Bytes packet(46, 0x00);
+    packet[0] = 0xF1;
+    packet[1] = 0x41;
+    packet[5] = record;
+    packet[7] = 0x2C;
+    packet[10] = codeMiddle;
+    packet[11] = codeLow;
+    packet[12] = kind;
     return packet;
   };
-  EXPECT_EQ(packets[0], key(0x01, {0x00, 0x01, 0x23, 0x00}));
-  EXPECT_EQ(packets[1], key(0x02, {0x00, 0x00, 0x00, 0x00}));
-  EXPECT_EQ(packets[30], key(0x31, {0x00, 0x00, 0x10, 0x01}));
-  EXPECT_EQ(packets[31], key(0x32, {0x00, 0x00, 0x11, 0x01}));
+  EXPECT_EQ(packets[0], key(0x01, 0x01, 0x23, 0x00));
+  EXPECT_EQ(packets[1], key(0x02, 0x00, 0x00, 0x00));
+  EXPECT_EQ(packets[30], key(0x31, 0x00, 0x10, 0x01));
+  EXPECT_EQ(packets[31], key(0x32, 0x00, 0x11, 0x01));
   EXPECT_EQ(boxes_.shown.front().text,
             QStringLiteral("Операция обмена данными успешно завершена !"));
 }
