@@ -67,6 +67,9 @@ OperatorsPage::OperatorsPage(TOperators& operators, MessageBoxes& boxes, Configu
 
   name_->setObjectName(QStringLiteral("edtOperName"));
   name_->setMaxLength(kOperatorNameLength);
+  // Room for the widest letters the name may have.
+  name_->setMinimumWidth(
+      name_->fontMetrics().horizontalAdvance(QString(kOperatorNameLength + 1, QChar(0x0428))));
   password_->setEchoMode(QLineEdit::Password);
   password_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
   autoNumbering_->setObjectName(QStringLiteral("cbAutoOperID"));
@@ -85,6 +88,7 @@ OperatorsPage::OperatorsPage(TOperators& operators, MessageBoxes& boxes, Configu
   range->addStretch();
   auto* fieldsBox = new QGroupBox(QStringLiteral("Оператор"), this);
   auto* fields = new QFormLayout(fieldsBox);
+  fields->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
   fields->addRow(QStringLiteral("Номер"), number_);
   fields->addRow(QStringLiteral("Имя оператора"), name_);
   fields->addRow(QStringLiteral("Пароль"), password_);
