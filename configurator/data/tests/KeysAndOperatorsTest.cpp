@@ -37,9 +37,11 @@ TEST(KeysToSendTest, EveryKeyOfTheTypeWithTheRecordNumbersOfTheDevice) {
   };
   std::vector<int32_t> sm100With56 = sm100Keys;
   for (int32_t n = 33; n <= 56; ++n) sm100With56.push_back(n);
+  std::vector<int32_t> sm100With120 = sm100With56;
+  for (int32_t n = 57; n <= 120; ++n) sm100With120.push_back(n);
   const Case cases[] = {
-      {2, 0, OneTo(32)},  {2, 6, sm100Keys},   {0, 0, OneTo(56)},  {0, 6, sm100With56},
-      {3, 0, OneTo(120)}, {4, 10, OneTo(120)}, {1, 12, OneTo(56)},
+      {2, 0, OneTo(32)},  {2, 6, sm100Keys},    {0, 0, OneTo(56)},   {0, 6, sm100With56},
+      {3, 0, OneTo(120)}, {3, 6, sm100With120}, {4, 10, OneTo(120)}, {1, 12, OneTo(56)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
