@@ -35,6 +35,7 @@
 #include "configurator/ui/OperationProgress.h"
 #include "configurator/ui/PackersPage.h"
 #include "configurator/ui/PicturesPage.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -53,9 +54,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
 constexpr std::array kOfferedUploads{
-    UploadCommand::kLabelFormats, UploadCommand::kLogos,       UploadCommand::kScrollAndShop,
-    UploadCommand::kClearGoods,   UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-    UploadCommand::kPictures,     UploadCommand::kSearch,      UploadCommand::kDeleteLogoPictures};
+    UploadCommand::kLabelFormats,  UploadCommand::kLogos,         UploadCommand::kKeyboardLayouts,
+    UploadCommand::kScrollAndShop, UploadCommand::kOperators,     UploadCommand::kClearGoods,
+    UploadCommand::kSyncTimeAll,   UploadCommand::kSyncTimeDevice, UploadCommand::kPictures,
+    UploadCommand::kSearch,        UploadCommand::kDeleteLogoPictures};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -67,7 +69,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
                        DocumentOpener openDocument, QWidget* parent)
     : QMainWindow(parent),
       devices_(devices),
-      operations_(link, devices),
+      operators_(OperatorFilePath(devices.ProgramFolder()),
+                 devices.Settings().OperatorPasswordMask()),
+      operations_(link, devices, layouts_, operators_),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
       editor_(devices, boxes, [this] { return layouts_.IdsAndNames(); }),
@@ -83,6 +87,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       labelsPage_(new LabelsPage(boxes)),
       logosPage_(new LogosPage(MediaLibrary(devices.ProgramFolder()), boxes)),
       picturesPage_(new PicturesPage(MediaLibrary(devices.ProgramFolder()), boxes)),
+      operatorsPage_(new OperatorsPage(operators_, boxes, devices.Log())),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
@@ -106,6 +111,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(operatorsPage_, QStringLiteral("Операторы"));
   pages_->addTab(picturesPage_, QStringLiteral("Картинки"));
   pages_->addTab(modesPage_, QStringLiteral("Режимы"));
 
@@ -162,6 +168,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(picturesPage_, &MediaPage::LoadClicked, this,
           [this] { LoadPictures({}, &picturesPage_->LoadButton()); });
   picturesPage_->LoadButton().setVisible(Offered(UploadCommand::kPictures));
+  connect(operatorsPage_, &OperatorsPage::UploadClicked, this,
+          &MainWindow::LoadOperatorsIntoScales);
+  operatorsPage_->UploadButton().setVisible(Offered(UploadCommand::kOperators));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -175,6 +184,11 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
   connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
 
+  std::string operatorsError;
+  if (!operators_.LoadOperators(operatorsError) || operators_.ReadInPart()) {
+    devices_.Log().Write("oper.dat is not read whole: " + operatorsError);
+  }
+  operatorsPage_->Fill();
   FillPages();
   if (devices_.Imported()) {
     SaveCommonSettings(CheckCommonSettings);
@@ -246,6 +260,7 @@ void MainWindow::EnableStartButtons() {
   logosPage_->LoadButton().setEnabled(true);
   picturesPage_->LoadButton().setEnabled(true);
   scrollShopPage_->LoadButton().setEnabled(true);
+  operatorsPage_->UploadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }
@@ -260,6 +275,15 @@ void MainWindow::OnOperationFinished(OperationEnd end) {
                                                         : MessageIcon::kInformation});
   }
   EnableStartButtons();
+}
+
+void MainWindow::LoadOperatorsIntoScales() {
+  if (devices_.Count() == 0) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Пустой список устройств"),
+                       MessageIcon::kError});
+    return;
+  }
+  StartOperation(UploadCommand::kOperators, {}, &operatorsPage_->UploadButton());
 }
 
 TDevice* MainWindow::SelectedDevice() {

@@ -8,6 +8,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/Operators.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
@@ -33,6 +34,7 @@ class ModesPage;
 class OperationProgress;
 class PackersPage;
 class PicturesPage;
+class OperatorsPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -59,10 +61,12 @@ class MainWindow : public QMainWindow {
   LabelsPage& Labels() { return *labelsPage_; }
   LogosPage& Logos() { return *logosPage_; }
   PicturesPage& Pictures() { return *picturesPage_; }
+  OperatorsPage& Operators() { return *operatorsPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
+  TOperators& OperatorList() { return operators_; }
   // Reads the keyboard layouts of the program folder; a file that could not be
   // taken whole is logged and shown.
   void LoadLayouts();
@@ -163,8 +167,10 @@ class MainWindow : public QMainWindow {
   void ShowAbout();
 
   void OnOperationFinished(OperationEnd end);
+  void LoadOperatorsIntoScales();
 
   TDevices& devices_;
+  TOperators operators_;
   Operations operations_;
   MessageBoxes& boxes_;
   DocumentOpener openDocument_;
@@ -182,6 +188,7 @@ class MainWindow : public QMainWindow {
   LabelsPage* labelsPage_;
   LogosPage* logosPage_;
   PicturesPage* picturesPage_;
+  OperatorsPage* operatorsPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 6> settingsPages_;
   QWidget* shownPage_ = nullptr;

@@ -29,6 +29,7 @@
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -109,8 +110,8 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   QTabWidget& pages = window_->Pages();
   // "Упаковщики" is built but never shown.
   const QStringList captions{"Упаковщики", "Устройства", "Этикетки", "Логотипы",
-                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Картинки",
-                             "Режимы"};
+                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Операторы",
+                             "Картинки", "Режимы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
@@ -122,6 +123,7 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   EXPECT_FALSE(Find<QPushButton>("SyncTime").isHidden());
   EXPECT_FALSE(Find<QPushButton>("Search").isHidden());
   EXPECT_FALSE(Find<QPushButton>("ScrollShopLoad").isHidden());
+  EXPECT_FALSE(Find<QPushButton>("sbUploadOper").isHidden());
   List().setCurrentItem(List().topLevelItem(0));
   QStringList popupCommands;
   QTimer::singleShot(0, [&popupCommands] {
@@ -156,7 +158,8 @@ TEST_F(MainWindowTest, PagesShowEveryCaptionAndColumnWholeAtTheWindowsSize) {
   window_->show();
   EXPECT_EQ(window_->size(), QSize(1180, 820)) << "no page needs more room than that";
   for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->ScrollShop(),
-                                                       &window_->Scales(), &window_->Prefix()}) {
+                                                       &window_->Scales(), &window_->Prefix(),
+                                                       &window_->Operators()}) {
     SCOPED_TRACE(page->metaObject()->className());
     window_->Pages().setCurrentWidget(page);
     QApplication::processEvents();
