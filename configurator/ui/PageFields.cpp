@@ -76,6 +76,8 @@ QLineEdit* NewFolderField(QWidget* page, const QString& name, const QString& cho
     }
   });
   return field;
+}
+
 SettingsField NumberedField(SettingsField first, size_t index) {
   return static_cast<SettingsField>(static_cast<int>(first) + static_cast<int>(index));
 }
