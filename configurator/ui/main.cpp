@@ -18,6 +18,7 @@
 #include "configurator/data/ProgramFolders.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/ui/MainWindow.h"
+#include "configurator/ui/PackersPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/RussianToolkit.h"
 #include "configurator/ui/ScreenshotTour.h"
