@@ -26,6 +26,7 @@
 #include "configurator/data/ResultLogReader.h"
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LayoutsPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
@@ -71,6 +72,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       prefixPage_(new PrefixPage),
       scalesPage_(new ScalesPage),
       scrollShopPage_(new ScrollShopPage),
+      layoutsPage_(new LayoutsPage(layouts_, devices, boxes)),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
@@ -87,6 +89,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(layoutsPage_, QStringLiteral("Раскладки"));
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);
@@ -127,6 +130,10 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(scrollShopPage_, &ScrollShopPage::LoadClicked, this,
           [this] { LoadScrollAndShop({}, &scrollShopPage_->LoadButton()); });
   scrollShopPage_->LoadButton().setVisible(Offered(UploadCommand::kScrollAndShop));
+  connect(layoutsPage_, &LayoutsPage::LoadClicked, this, [this] {
+    StartOperation(UploadCommand::kKeyboardLayouts, {}, &layoutsPage_->LoadButton());
+  });
+  layoutsPage_->LoadButton().setVisible(Offered(UploadCommand::kKeyboardLayouts));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -159,9 +166,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::LoadLayouts() {
   std::string error;
-  if (layouts_.LoadLayouts(LayoutFilePath(devices_.ProgramFolder()),
-                           LongBarcode4600(devices_.Settings()), error))
-    return;
+  const bool read = layouts_.LoadLayouts(LayoutFilePath(devices_.ProgramFolder()),
+                                         LongBarcode4600(devices_.Settings()), error);
+  layoutsPage_->Fill();
+  if (read) return;
   devices_.Log().Write(error);
   boxes_.Show(this, {QStringLiteral("Ошибка"), QString::fromUtf8(kLayoutFileReadError),
                      MessageIcon::kError});
@@ -208,6 +216,7 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 
 void MainWindow::EnableStartButtons() {
   scrollShopPage_->LoadButton().setEnabled(true);
+  layoutsPage_->LoadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }

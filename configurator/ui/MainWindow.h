@@ -25,6 +25,7 @@ class QTabWidget;
 namespace configurator::ui {
 
 class DevicesPage;
+class LayoutsPage;
 class MonitorWindow;
 class MessageBoxes;
 class OperationProgress;
@@ -49,12 +50,13 @@ class MainWindow : public QMainWindow {
   ScalesPage& Scales() { return *scalesPage_; }
   PrefixPage& Prefix() { return *prefixPage_; }
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
+  LayoutsPage& LayoutPage() { return *layoutsPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
-  // Reads the keyboard layouts of the program folder; a file that could not be
-  // taken whole is logged and shown.
+  // Reads the keyboard layouts of the program folder into their page; a file
+  // that could not be taken whole is logged and shown.
   void LoadLayouts();
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
@@ -146,6 +148,7 @@ class MainWindow : public QMainWindow {
   PrefixPage* prefixPage_;
   ScalesPage* scalesPage_;
   ScrollShopPage* scrollShopPage_;
+  LayoutsPage* layoutsPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 3> settingsPages_;
   QWidget* shownPage_ = nullptr;

@@ -23,6 +23,7 @@
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevPropScreenshots.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LayoutScreenshots.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
@@ -195,6 +196,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     std::printf("no device to show the device dialog with\n");
     saved = false;
   }
+  saved = SaveLayoutScreenshots(window, boxes) && saved;
   QDialog* logSettings = window.NewLogSettingsDialog();
   logSettings->show();
   Settle();

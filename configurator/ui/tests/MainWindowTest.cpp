@@ -107,7 +107,8 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
 TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUploadsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP"};
+  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP",
+                             "Раскладки"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
