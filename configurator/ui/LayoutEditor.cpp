@@ -73,9 +73,12 @@ void TCellButton::paintEvent(QPaintEvent* /*event*/) {
   if (code.isEmpty()) return;
   QFont codeFont(QStringLiteral("Small Fonts"));
   codeFont.setPointSize(7);
+  // Where the narrow font is missing, a text wider than the key is narrowed.
+  const QRect codeBox = rect().adjusted(2, numberFrame.bottom(), -1, -1);
+  const int codeWidth = QFontMetrics(codeFont).horizontalAdvance(code);
+  if (codeWidth > codeBox.width()) codeFont.setStretch(100 * codeBox.width() / codeWidth);
   painter.setFont(codeFont);
-  painter.drawText(rect().adjusted(2, numberFrame.bottom(), -1, -1),
-                   Qt::AlignLeft | Qt::AlignBottom, code);
+  painter.drawText(codeBox, Qt::AlignLeft | Qt::AlignBottom, code);
 }
 
 TfrmLayout::TfrmLayout(TDigiLayout* layout, bool extendedMode, MessageBoxes& boxes, QWidget* parent)

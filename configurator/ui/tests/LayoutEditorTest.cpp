@@ -11,6 +11,7 @@
 #include <set>
 #include <utility>
 
+#include "configurator/ui/tests/CaptionChecks.h"
 #include "configurator/ui/tests/UiTestSupport.h"
 
 namespace configurator::ui {
@@ -65,7 +66,7 @@ class LayoutEditorTest : public ::testing::Test {
 
 // Every type as the technician picks it for a new layout: the grid's size,
 // where key 1 lies and which numbers the left corners show, the cells kept
-// for the totals, and no two cells on one place.
+// for the totals, no two cells on one place, and every caption whole.
 TEST_F(LayoutEditorTest, EveryTypeShowsTheGridOfItsKeyboard) {
   const struct {
     int type;
@@ -95,6 +96,8 @@ TEST_F(LayoutEditorTest, EveryTypeShowsTheGridOfItsKeyboard) {
       EXPECT_EQ(cell->isEnabled(), !c.disabled.contains(cell->Cell().key)) << cell->Cell().key;
     }
     EXPECT_EQ(places.size(), c.cells);
+    QApplication::processEvents();
+    EXPECT_EQ(testing::UnreadableCaptions(*dialog_), std::vector<std::string>());
   }
 }
 
