@@ -183,7 +183,8 @@ RegularFileRead ReadRegularFile(const std::filesystem::path& path, const ReadRul
   return result;
 }
 
-bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error,
+                    FileAccess access) {
   // A leading "." keeps the unfinished file out of every listing of the folder.
   auto partial = path.parent_path() / ("." + path.filename().string() + ".part");
   ::unlink(partial.c_str());
@@ -193,8 +194,8 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, s
     return false;
   };
   {
-    Descriptor file(
-        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Descriptor file(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           access == FileAccess::kOwnerOnly ? 0600 : 0644));
     if (file.get() < 0) return fail("open");
     if (!WriteAll(file.get(), bytes)) return fail("write");
     if (::fsync(file.get()) != 0) return fail("fsync");

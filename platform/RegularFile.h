@@ -67,10 +67,15 @@ RegularFileRead ReadRegularFile(const std::filesystem::path& path, const ReadRul
 // read now.
 ReadStatus ProbeRegularFile(const std::filesystem::path& path, const ReadRules& rules);
 
+// Who may read a file we write: everyone (0644), or its owner alone (0600) for
+// a file that holds secrets.
+enum class FileAccess { kShared, kOwnerOnly };
+
 // Writes bytes under a temporary name beside path and renames it to path when
 // every byte is on disk; on failure the partial file is removed and path is
 // left as it was. False with the system's words in error.
-bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string& error,
+                    FileAccess access = FileAccess::kShared);
 
 // Appends bytes to a regular file, created (mode 0644) when missing. A link,
 // FIFO, device or folder of that name is never opened, so a planted link cannot

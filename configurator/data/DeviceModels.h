@@ -32,6 +32,7 @@ inline constexpr Csv4600Preset kSm5000BsPreset{
 
 // How the scroll rows, the shop name and the time reach a model: data-file
 // records, or the comma-separated text records of the SM 120 or the RM-5800.
+// The SM 120 takes its keys as text records too.
 enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
 
 struct DeviceModel {
@@ -63,6 +64,8 @@ struct DeviceModel {
   // The scale aligns the shop name lines when asked to.
   bool alignsShopName = true;
   TextForm textForm = TextForm::kRecords;
+  // Keys 1 to 32 of a keyboard go to record numbers of the model's own table.
+  bool numbersKeysByTable = false;
   Csv4600Preset preset = kPlainPreset;
   // How a direct upload sets the clock: a BCD packet, the packet with its
   // record length, or the text record (by FTP when the device is in FTP mode).
@@ -114,6 +117,7 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
      .dialogItem = 8,
+     .numbersKeysByTable = true,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
      .pictureFile = 0x37},
     {.text = "DIGI SM 500(120)",

@@ -632,7 +632,10 @@ bool TDevices::SaveModeRanges(const ModeRanges& modes) {
 }
 
 RegistrySnapshot TDevices::Snapshot() const {
-  RegistrySnapshot snapshot{settings_, modes_, {}, programFolder_};
+  RegistrySnapshot snapshot;
+  snapshot.settings = settings_;
+  snapshot.modes = modes_;
+  snapshot.programFolder = programFolder_;
   for (const auto& device : devices_) snapshot.devices.push_back(device->Fields());
   return snapshot;
 }

@@ -24,10 +24,13 @@ QStringList LineIfAny(const QString& line) {
 
 }  // namespace
 
-Operations::Operations(OperationLink& link, const TDevices& devices, QObject* parent)
+Operations::Operations(OperationLink& link, const TDevices& devices, const TDigiLayouts& layouts,
+                       const TOperators& operators, QObject* parent)
     : QObject(parent),
       link_(link),
       devices_(devices),
+      layouts_(layouts),
+      operators_(operators),
       ownVersion_(QString::fromLatin1(common::kVersionText)) {
   connect(&link_, &OperationLink::DeviceStarted, this, &Operations::OnDeviceStarted,
           Qt::QueuedConnection);
@@ -53,11 +56,18 @@ bool Operations::Start(UploadCommand command, const std::string& target) {
   QTimer::singleShot(kStartDelayMs, this, [this] {
     delaying_ = false;
     emit Started();
-    link_.StartUpload(command_, target_, devices_.Snapshot());
+    link_.StartUpload(command_, target_, Snapshot());
     // Cancelled while waiting for the delay.
     if (!transferOk_) link_.Cancel();
   });
   return true;
+}
+
+RegistrySnapshot Operations::Snapshot() const {
+  RegistrySnapshot snapshot = devices_.Snapshot();
+  for (int i = 0; i < layouts_.Count(); ++i) snapshot.layouts.push_back(layouts_.Items(i));
+  snapshot.operators = operators_.List();
+  return snapshot;
 }
 
 void Operations::Cancel() {

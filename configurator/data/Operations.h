@@ -6,7 +6,9 @@
 #include <string>
 
 #include "configurator/data/Devices.h"
+#include "configurator/data/DigiLayouts.h"
 #include "configurator/data/OperationLink.h"
+#include "configurator/data/Operators.h"
 
 namespace configurator {
 
@@ -19,7 +21,9 @@ class Operations : public QObject {
  public:
   static constexpr int kStartDelayMs = 500;
 
-  Operations(OperationLink& link, const TDevices& devices, QObject* parent = nullptr);
+  // Uploads take the devices, the layouts and the operators as they are when they start.
+  Operations(OperationLink& link, const TDevices& devices, const TDigiLayouts& layouts,
+             const TOperators& operators, QObject* parent = nullptr);
 
   // True from a start until the upload's end.
   bool Running() const;
@@ -53,9 +57,12 @@ class Operations : public QObject {
   void OnPackerResult(PackerOutcome outcome);
   // The name and address a device's line shows.
   QString ScaleOf(quint32 packedAddress) const;
+  RegistrySnapshot Snapshot() const;
 
   OperationLink& link_;
   const TDevices& devices_;
+  const TDigiLayouts& layouts_;
+  const TOperators& operators_;
   const QString ownVersion_;
   UploadCommand command_{};
   std::string target_;

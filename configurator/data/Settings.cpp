@@ -63,6 +63,11 @@ int CommonSettings::TicketFormatIndex() const {
   return ticketFormat >= 1 && ticketFormat <= 116 ? ticketFormat - 1 : 18;
 }
 
+uint8_t CommonSettings::OperatorPasswordMask() const {
+  const bool byte = operatorPasswordMask >= 0 && operatorPasswordMask <= UINT8_MAX;
+  return static_cast<uint8_t>(byte ? operatorPasswordMask : kDefaultOperatorPasswordMask);
+}
+
 int LabelWidthMillimetres(int index) {
   constexpr int kWidths[] = {37, 40, 43, 52, 58, 30, 75};
   return index >= 0 && index < static_cast<int>(std::size(kWidths)) ? kWidths[index] : 0;

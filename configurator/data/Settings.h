@@ -13,6 +13,7 @@
 namespace configurator {
 
 inline constexpr const char* kMainSection = "Main";
+inline constexpr int kDefaultOperatorPasswordMask = 0x5D;
 
 struct ScrollRows {
   bool noScrollMessages = false;
@@ -155,6 +156,9 @@ struct CommonSettings {
   bool todayUploading = false;
   int ftpPort = 21;
   FtpLogins ftpLogins;
+  // What each byte of an operator's password is combined with in oper.dat;
+  // a shop may choose its own. Outside 0..255 the default is taken.
+  int operatorPasswordMask = kDefaultOperatorPasswordMask;
 
   bool operator==(const CommonSettings&) const = default;
 
@@ -170,6 +174,7 @@ struct CommonSettings {
   int ItogBarFormatMrkrAsSent() const { return itogBarFormatMrkr < 11 ? itogBarFormatMrkr : 0; }
   // The index in the label-format list: TicketFormat - 1, else 18.
   int TicketFormatIndex() const;
+  uint8_t OperatorPasswordMask() const;
 };
 
 // The missing-key values for a program in programFolder, with today and now as the report moment.

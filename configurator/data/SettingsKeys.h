@@ -144,6 +144,7 @@ void VisitMainKeys(Visitor&& visit, CommonSettings& s) {
   visit(kNotWritten, "UploadDate", s.uploadDate);
   visit(kNotWritten, "TodayUploading", s.todayUploading);
   visit(kNotWritten, "FtpPort", s.ftpPort);
+  visit(kNotWritten, "OperPasswordMask", s.operatorPasswordMask);
   auto login = [&](const char* kind, const char* group, media::FtpAccount& account) {
     visit(kNotWritten, std::string("Ftp") + kind + "User" + group, account.user);
     visit(kNotWritten, std::string("Ftp") + kind + "Password" + group, account.password);

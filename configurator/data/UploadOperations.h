@@ -16,6 +16,12 @@ enum class TimeTargets { kAllDevices, kTargetDevice };
 // Sets the date and time of every device, or of the target device only.
 void SetTime(TUploader& uploader, TimeTargets targets);
 
+// Loads into every device with a stored layout the keys of its layout.
+void LoadKeyboardLayouts(TUploader& uploader);
+
+// Loads the operators into every device.
+void LoadOperators(TUploader& uploader);
+
 // Asks the addresses of the search range which scales answer and leaves the
 // list of those that did in the program folder.
 void SearchScales(TUploader& uploader);

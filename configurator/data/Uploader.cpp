@@ -62,8 +62,14 @@ TUploader::~TUploader() {
 
 void TUploader::Execute() {
   switch (job_.command) {
+    case UploadCommand::kKeyboardLayouts:
+      LoadKeyboardLayouts(*this);
+      break;
     case UploadCommand::kScrollAndShop:
       LoadScrollAndShop(*this);
+      break;
+    case UploadCommand::kOperators:
+      LoadOperators(*this);
       break;
     case UploadCommand::kClearGoods:
       ClearPlus(*this);

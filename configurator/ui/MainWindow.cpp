@@ -30,6 +30,7 @@
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -47,9 +48,10 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
-constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
-                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-                                     UploadCommand::kSearch};
+constexpr std::array kOfferedUploads{
+    UploadCommand::kKeyboardLayouts, UploadCommand::kScrollAndShop, UploadCommand::kOperators,
+    UploadCommand::kClearGoods,      UploadCommand::kSyncTimeAll,   UploadCommand::kSyncTimeDevice,
+    UploadCommand::kSearch};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();
@@ -61,7 +63,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
                        DocumentOpener openDocument, QWidget* parent)
     : QMainWindow(parent),
       devices_(devices),
-      operations_(link, devices),
+      operators_(OperatorFilePath(devices.ProgramFolder()),
+                 devices.Settings().OperatorPasswordMask()),
+      operations_(link, devices, layouts_, operators_),
       boxes_(boxes),
       openDocument_(std::move(openDocument)),
       editor_(devices, boxes, [this] { return layouts_.IdsAndNames(); }),
@@ -73,6 +77,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       scalesPage_(new ScalesPage),
       scrollShopPage_(new ScrollShopPage),
       layoutsPage_(new LayoutsPage(layouts_, devices, boxes)),
+      operatorsPage_(new OperatorsPage(operators_, boxes, devices.Log())),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
             false},
@@ -90,6 +95,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
   pages_->addTab(layoutsPage_, QStringLiteral("Раскладки"));
+  pages_->addTab(operatorsPage_, QStringLiteral("Операторы"));
 
   splitter_->addWidget(pages_);
   splitter_->addWidget(messages_);
@@ -134,6 +140,9 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
     StartOperation(UploadCommand::kKeyboardLayouts, {}, &layoutsPage_->LoadButton());
   });
   layoutsPage_->LoadButton().setVisible(Offered(UploadCommand::kKeyboardLayouts));
+  connect(operatorsPage_, &OperatorsPage::UploadClicked, this,
+          &MainWindow::LoadOperatorsIntoScales);
+  operatorsPage_->UploadButton().setVisible(Offered(UploadCommand::kOperators));
 
   connect(&operations_, &Operations::Started, progress_, &OperationProgress::Begin);
   connect(&operations_, &Operations::Serving, progress_, &OperationProgress::ShowDevice);
@@ -147,6 +156,11 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(&operations_, &Operations::NewLines, this, &MainWindow::AddMessages);
   connect(&operations_, &Operations::Finished, this, &MainWindow::OnOperationFinished);
 
+  std::string operatorsError;
+  if (!operators_.LoadOperators(operatorsError) || operators_.ReadInPart()) {
+    devices_.Log().Write("oper.dat is not read whole: " + operatorsError);
+  }
+  operatorsPage_->Fill();
   FillPages();
   if (devices_.Imported()) {
     SaveCommonSettings(CheckCommonSettings);
@@ -217,6 +231,7 @@ void MainWindow::StartOperation(UploadCommand command, const std::string& target
 void MainWindow::EnableStartButtons() {
   scrollShopPage_->LoadButton().setEnabled(true);
   layoutsPage_->LoadButton().setEnabled(true);
+  operatorsPage_->UploadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());
 }
@@ -231,6 +246,15 @@ void MainWindow::OnOperationFinished(OperationEnd end) {
                                                         : MessageIcon::kInformation});
   }
   EnableStartButtons();
+}
+
+void MainWindow::LoadOperatorsIntoScales() {
+  if (devices_.Count() == 0) {
+    boxes_.Show(this, {QStringLiteral("Ошибка"), QStringLiteral("Пустой список устройств"),
+                       MessageIcon::kError});
+    return;
+  }
+  StartOperation(UploadCommand::kOperators, {}, &operatorsPage_->UploadButton());
 }
 
 TDevice* MainWindow::SelectedDevice() {

@@ -8,6 +8,7 @@
 #include "configurator/data/Devices.h"
 #include "configurator/data/DigiLayouts.h"
 #include "configurator/data/Operations.h"
+#include "configurator/data/Operators.h"
 #include "configurator/data/ServiceIntake.h"
 #include "configurator/data/SettingsChecks.h"
 #include "configurator/ui/DeviceEditor.h"
@@ -29,6 +30,7 @@ class LayoutsPage;
 class MonitorWindow;
 class MessageBoxes;
 class OperationProgress;
+class OperatorsPage;
 class PrefixPage;
 class ScalesPage;
 class ScrollShopPage;
@@ -51,10 +53,12 @@ class MainWindow : public QMainWindow {
   PrefixPage& Prefix() { return *prefixPage_; }
   ScrollShopPage& ScrollShop() { return *scrollShopPage_; }
   LayoutsPage& LayoutPage() { return *layoutsPage_; }
+  OperatorsPage& Operators() { return *operatorsPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
+  TOperators& OperatorList() { return operators_; }
   // Reads the keyboard layouts of the program folder into their page; a file
   // that could not be taken whole is logged and shown.
   void LoadLayouts();
@@ -134,8 +138,10 @@ class MainWindow : public QMainWindow {
   void ShowAbout();
 
   void OnOperationFinished(OperationEnd end);
+  void LoadOperatorsIntoScales();
 
   TDevices& devices_;
+  TOperators operators_;
   Operations operations_;
   MessageBoxes& boxes_;
   DocumentOpener openDocument_;
@@ -149,6 +155,7 @@ class MainWindow : public QMainWindow {
   ScalesPage* scalesPage_;
   ScrollShopPage* scrollShopPage_;
   LayoutsPage* layoutsPage_;
+  OperatorsPage* operatorsPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 3> settingsPages_;
   QWidget* shownPage_ = nullptr;

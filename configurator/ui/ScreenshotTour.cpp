@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/Cp1251Text.h"
@@ -27,6 +28,7 @@
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/ResultLogWindow.h"
 #include "configurator/ui/ScalesPage.h"
 
@@ -109,6 +111,29 @@ bool SaveUploadEnds(MainWindow& window, const TDevices& devices, ScreenshotBoxes
       << "127.0.0.11;9\r\n"
       << (devices.Count() > 0 ? devices.Items(0).IP() : std::string("127.0.0.12")) << ";1\r\n";
   return SaveUploadEnd(window, page.Search(), QStringLiteral("search-done"), boxes) && saved;
+}
+
+// "Операторы" with two operators added through its fields, then the refusal
+// of one without a name.
+bool SaveOperators(MainWindow& window, ScreenshotBoxes& boxes) {
+  OperatorsPage& page = window.Operators();
+  window.Pages().setCurrentWidget(&page);
+  auto* name = page.findChild<QLineEdit*>(QStringLiteral("edtOperName"));
+  auto* password = page.findChild<QLineEdit*>(QStringLiteral("edtOperPassw"));
+  auto* add = page.findChild<QPushButton*>(QStringLiteral("sbAddOper"));
+  if (name == nullptr || password == nullptr || add == nullptr) return false;
+  for (const auto& [typed, digits] : {std::pair{QStringLiteral("Иванова А.С."), "2718"},
+                                      std::pair{QStringLiteral("Петров К.Н."), "31415"}}) {
+    if (window.OperatorList().List().size() >= 2) break;
+    name->setText(typed);
+    password->setText(QString::fromLatin1(digits));
+    add->click();
+  }
+  Settle();
+  const bool saved = boxes.Save(window, QStringLiteral("operators"));
+  name->clear();
+  add->click();
+  return saved;
 }
 
 // The monitor as a load leaves it: every bar in each of its colours. The
@@ -214,6 +239,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
   saved = SaveProgress(window, devices, boxes) && saved;
   saved = SaveFolderChooser(window.Scales(), boxes) && saved;
   saved = SaveUploadEnds(window, devices, boxes, uploads) && saved;
+  saved = SaveOperators(window, boxes) && saved;
   // The about box, the question about unsaved edits, a refused save and a
   // send's question come through the message boxes.
   for (QAction* action : window.menuBar()->actions()) {

@@ -107,13 +107,14 @@ std::string Document::Bytes() const {
   return std::move(writer.bytes);
 }
 
-bool Document::Save(const std::filesystem::path& path, std::string& error) const {
+bool Document::Save(const std::filesystem::path& path, std::string& error,
+                    platform::FileAccess access) const {
   std::string bytes = Bytes();
   if (bytes.size() > kMaxBytes) {
     error = TooLarge();
     return false;
   }
-  return platform::WriteFileWhole(path, bytes, error);
+  return platform::WriteFileWhole(path, bytes, error, access);
 }
 
 }  // namespace xml

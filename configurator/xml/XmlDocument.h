@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/RegularFile.h"
+
 namespace pugi {
 class xml_document;
 struct xml_node_struct;
@@ -79,7 +81,8 @@ class Document {
   // Writes the document beside the file and renames it over the file in one
   // step, so the file is whole, old or new. Refuses a document the reader
   // would refuse. False with the reason.
-  bool Save(const std::filesystem::path& path, std::string& error) const;
+  bool Save(const std::filesystem::path& path, std::string& error,
+            platform::FileAccess access = platform::FileAccess::kShared) const;
 
  private:
   std::unique_ptr<pugi::xml_document> document_;

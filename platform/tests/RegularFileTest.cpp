@@ -90,6 +90,17 @@ TEST_F(RegularFileTest, AFileIsWrittenWholeOrNotAtAll) {
   EXPECT_NE(error.find("no-folder"), std::string::npos) << error;
 }
 
+// A file of secrets replaces one that everyone could read, and is then its owner's alone.
+TEST_F(RegularFileTest, AnOwnerOnlyFileStaysWithItsOwnerAlsoOverASharedOne) {
+  std::string error;
+  ASSERT_TRUE(WriteFileWhole(temp_ / "oper.dat", "shared", error)) << error;
+  fs::permissions(temp_ / "oper.dat", fs::perms::all);
+  ASSERT_TRUE(WriteFileWhole(temp_ / "oper.dat", "secret", error, FileAccess::kOwnerOnly)) << error;
+  EXPECT_EQ(ReadFileBytes(temp_ / "oper.dat"), "secret");
+  EXPECT_EQ(fs::status(temp_ / "oper.dat").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(RegularFileTest, AnAppendGoesOnlyToARegularFileOfThatName) {
   std::string error;
   ASSERT_TRUE(AppendToRegularFile(temp_ / "log.csv", "a\r\n", error)) << error;

@@ -14,9 +14,10 @@ class FakeOperationLink : public OperationLink {
  public:
   bool Busy() const override { return busy; }
   void StartUpload(UploadCommand command, const std::string& target,
-                   RegistrySnapshot /*registry*/) override {
+                   RegistrySnapshot registry) override {
     started.emplace_back(static_cast<int>(command), target);
     lastCommand = command;
+    lastUpload = std::move(registry);
   }
   void SendParameters(RegistrySnapshot snapshot) override {
     ++sent;
@@ -45,6 +46,7 @@ class FakeOperationLink : public OperationLink {
   std::vector<quint32> devices;  // packed addresses, in the order served
   size_t served = 0;
   RegistrySnapshot lastSent;
+  RegistrySnapshot lastUpload;
   std::vector<std::pair<int, std::string>> started;
 };
 

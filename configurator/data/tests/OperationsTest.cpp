@@ -26,7 +26,7 @@ class OperationsTest : public testing::RegistryFixture {
         "[Main]\r\n"
         "[Device127.0.0.10]\r\nIP=127.0.0.10\r\nName=\xC2\xE5\xF1\xFB 10\r\n"
         "[Device127.0.0.9]\r\nIP=127.0.0.9\r\nName=\xC2\xE5\xF1\xFB 9\r\n");
-    operations_ = std::make_unique<Operations>(link_, Load());
+    operations_ = std::make_unique<Operations>(link_, Load(), layouts_, operators_);
     QObject::connect(operations_.get(), &Operations::NewLines, [this](const QStringList& lines) {
       lines_ << lines;
       ++reports_;
@@ -50,6 +50,8 @@ class OperationsTest : public testing::RegistryFixture {
   char* argv_[2] = {name_, nullptr};
   QCoreApplication application_{argc_, argv_};
   FakeOperationLink link_;
+  TDigiLayouts layouts_;
+  TOperators operators_{temp_ / "Operators" / "oper.dat", 0x5D};
   std::unique_ptr<Operations> operations_;
   QStringList lines_;
   int reports_ = 0;
@@ -80,6 +82,27 @@ TEST_F(OperationsTest, AnOperationStartsOnceAfterTheDelayAndRunsUntilItsEnd) {
   EXPECT_EQ(ends_, std::vector<OperationEnd>{OperationEnd::kDone});
   EXPECT_EQ(OperationEndText(ends_.back()),
             QStringLiteral("Операция обмена данными успешно завершена !"));
+}
+
+// The upload works on what the window held when the delay had passed; later
+// edits of the layouts and operators are the next upload's.
+TEST_F(OperationsTest, AnUploadTakesTheLayoutsAndOperatorsAsTheyAreWhenItStarts) {
+  auto layout = std::make_unique<TDigiLayout>(2, false);
+  layout->keys.GetOrAddKey(1).code = 123;
+  ASSERT_EQ(layouts_.AddLayout(std::move(layout), true), 0);
+  operators_.AddOperator(42, "AB", 500, 1, "123");
+  ASSERT_TRUE(operations_->Start(UploadCommand::kOperators, ""));
+  QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(link_.started.size()), 1, 3000);
+  operators_.AddOperator(43, "CD", 500, 1, "456");
+  layouts_.RemoveLayout(1);
+
+  const RegistrySnapshot& taken = link_.lastUpload;
+  EXPECT_EQ(taken.operators,
+            (std::vector<TOperator>{{.id = 42, .name = "AB", .pwd = "123", .maxplu = 500}}));
+  ASSERT_EQ(taken.layouts.size(), 1u);
+  EXPECT_EQ(taken.layouts[0].id, 1);
+  EXPECT_EQ(taken.layouts[0].keys.FindKey(1)->code, 123);
+  EXPECT_EQ(taken.devices.size(), 2u);
 }
 
 TEST_F(OperationsTest, EveryUploadCodeGivesItsLineAndAnyFailureTheIncompleteEnd) {

@@ -164,6 +164,7 @@ TEST_F(SettingsTest, ValuesAsTheFileHoldsThem) {
       {"TicketFormat=117", &CommonSettings::ticketFormat, 0},
       {"ServerPort=4000", &CommonSettings::servicePort, 4000},
       {"StatusPort=4001", &CommonSettings::statusPort, 4001},
+      {"OperPasswordMask=0x21", &CommonSettings::operatorPasswordMask, 33},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -229,6 +230,14 @@ TEST_F(SettingsTest, DerivedValues) {
     EXPECT_EQ(MarkersLabelWidthMillimetres(i), markers[i]) << i;
   }
   EXPECT_EQ(LabelWidthMillimetres(-1), 0);
+  struct MaskCase {
+    int stored;
+    uint8_t mask;
+  };
+  for (auto [stored, mask] : {MaskCase{0, 0}, {255, 255}, {0x21, 0x21}, {256, 0x5D}, {-1, 0x5D}}) {
+    s.operatorPasswordMask = stored;
+    EXPECT_EQ(s.OperatorPasswordMask(), mask) << stored;
+  }
 }
 
 TEST_F(SettingsTest, ACommonSaveNormalisesTheBarPrefixAndStampsTheDate) {

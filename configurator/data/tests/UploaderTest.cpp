@@ -757,5 +757,178 @@ TEST_F(ServiceUploadTest, TheLinkSignalsEachDeviceAndTheEndAndStopsWhenCancelled
   EXPECT_EQ(PacketsOf(83).size(), 1u);
 }
 
+// The record number of a packet to a data file: bytes 2 to 5 in BCD.
+int RecordNumberOf(const Bytes& packet) {
+  int number = 0;
+  for (size_t i = 2; i < 6 && i < packet.size(); ++i) {
+    number = number * 100 + (packet[i] >> 4) * 10 + (packet[i] & 0x0F);
+  }
+  return number;
+}
+
+// A key packet: the record's first 12 bytes as given, then 32 zero bytes.
+Bytes KeyPacket(const std::string& head) {
+  Bytes packet = Hex(head);
+  packet.resize(packet.size() + 32, 0x00);
+  return packet;
+}
+
+// Command 5: each device with a stored layout gets the keys of its own, in its
+// model's record numbers; the SM 120 as text records; a device without a
+// stored layout gets nothing, not even a connection.
+TEST_F(UploaderTest, EachDeviceWithAStoredLayoutGetsItsKeys) {
+  TDigiLayout thirtyTwo(2, false);
+  thirtyTwo.id = 1;
+  thirtyTwo.keys.GetOrAddKey(1).code = 123;
+  TDigiLayout bound(0, false);
+  bound.id = 2;
+  bound.bindkey = 1;
+  registry_.layouts = {thirtyTwo, bound};
+  struct Case {
+    int octet;
+    int type;
+    int layout;
+  };
+  const Case cases[] = {{201, 0, 1},  {202, 6, 1},  {203, 0, 2},
+                        {204, 10, 1}, {205, 0, -1}, {206, 0, 9}};
+  for (const Case& c : cases) {
+    AddDevice(c.octet, c.type);
+    registry_.devices.back().layoutNumber = c.layout;
+    Scale(c.octet);
+  }
+  const Recorder recorder = Run(UploadCommand::kKeyboardLayouts);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kDone, Ip(201)},
+                                                      {UploadCode::kDone, Ip(202)},
+                                                      {UploadCode::kDone, Ip(203)},
+                                                      {UploadCode::kDone, Ip(204)},
+                                                      {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(recorder.started.back(), Ip(204) + " 4/4");
+
+  const std::vector<Bytes> type0 = PacketsOf(201);
+  ASSERT_EQ(type0.size(), 32u);
+  for (size_t i = 0; i < type0.size(); ++i) {
+    EXPECT_EQ(RecordNumberOf(type0[i]), static_cast<int>(i) + 1);
+  }
+  EXPECT_EQ(type0[0], KeyPacket("F1 41 00 00 00 01 00 2C 00 00 01 23 00 00"));
+  EXPECT_EQ(type0[1], KeyPacket("F1 41 00 00 00 02 00 2C 00 00 00 00 00 00"));
+  EXPECT_EQ(type0[30], KeyPacket("F1 41 00 00 00 31 00 2C 00 00 00 10 01 00"));
+  EXPECT_EQ(type0[31], KeyPacket("F1 41 00 00 00 32 00 2C 00 00 00 11 01 00"));
+
+  const std::vector<Bytes> sm100 = PacketsOf(202);
+  std::vector<int> records;
+  for (const Bytes& packet : sm100) records.push_back(RecordNumberOf(packet));
+  EXPECT_EQ(records,
+            (std::vector<int>{13, 14, 15, 16, 17, 18, 9,  10, 26, 27, 28, 29, 11, 12, 19, 20,
+                              38, 39, 21, 22, 23, 24, 25, 26, 31, 32, 33, 34, 35, 36, 37, 40}));
+  EXPECT_EQ(sm100[0], KeyPacket("F1 41 00 00 00 13 00 2C 00 00 01 23 00 00"));
+
+  const std::vector<Bytes> operatorKey = PacketsOf(203);
+  ASSERT_EQ(operatorKey.size(), 56u);
+  EXPECT_EQ(operatorKey[53], KeyPacket("F1 41 00 00 00 54 00 2C 00 00 00 4B 01 00"));
+
+  const std::vector<Bytes> sm120 = PacketsOf(204);
+  ASSERT_EQ(sm120.size(), 32u);
+  Bytes first = Hex("F1 41 00 00 00 01 00 14");
+  for (uint8_t c : AsBytes("0,1,0,123,0,\r\n")) first.push_back(c);
+  EXPECT_EQ(sm120[0], first);
+  Bytes last = Hex("F1 41 00 00 00 32 00 14");
+  for (uint8_t c : AsBytes("0,32,0,17,1,\r\n")) last.push_back(c);
+  EXPECT_EQ(sm120[31], last);
+
+  EXPECT_EQ(scales_[205]->Connections(), 0);
+  EXPECT_EQ(scales_[206]->Connections(), 0);
+}
+
+// A key whose code cannot be sent is an internal error: that device gets
+// nothing, the next is still loaded.
+TEST_F(UploaderTest, AKeyCodeThatDoesNotFitFailsItsDeviceWith7) {
+  TDigiLayout tooLong(2, false);
+  tooLong.id = 1;
+  tooLong.keys.GetOrAddKey(4).code = 1234567;
+  TDigiLayout fine(2, false);
+  fine.id = 2;
+  registry_.layouts = {tooLong, fine};
+  AddDevice(207, 0);
+  registry_.devices.back().layoutNumber = 1;
+  Scale(207);
+  AddDevice(208, 0);
+  registry_.devices.back().layoutNumber = 2;
+  Scale(208);
+  const Recorder recorder = Run(UploadCommand::kKeyboardLayouts);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kInternalError, Ip(207)},
+                                                      {UploadCode::kDone, Ip(208)},
+                                                      {UploadCode::kFinished, ""}}));
+  EXPECT_TRUE(PacketsOf(207).empty());
+  EXPECT_EQ(PacketsOf(208).size(), 32u);
+}
+
+// Command 11: every operator to every device, as records 150000 + ID of file 44.
+TEST_F(UploaderTest, EveryDeviceGetsEveryOperator) {
+  registry_.operators = {
+      {.id = 1, .name = testsupport::W("Петров"), .pwd = "123456", .minplu = 1, .maxplu = 500},
+      {.id = 2, .name = "AB", .pwd = "7", .minplu = 10, .maxplu = 999999}};
+  AddDevice(211, 0);
+  Scale(211);
+  AddDevice(212, 10);
+  Scale(212);
+  const Recorder recorder = Run(UploadCommand::kOperators);
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kDone, Ip(211)},
+                                                      {UploadCode::kDone, Ip(212)},
+                                                      {UploadCode::kFinished, ""}}));
+  const std::vector<Bytes> expected{
+      Hex("F1 44 00 15 00 01 00 2A 8F A5 E2 E0 AE A2 20 20 20 20 20 20 20 20 20 20 "
+          "00 06 00 00 00 00 00 12 34 56 00 00 00 00 00 01 00 00 05 00"),
+      Hex("F1 44 00 15 00 02 00 2A 41 42 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+          "00 06 00 00 00 00 00 00 00 07 00 00 00 00 00 10 00 99 99 99")};
+  EXPECT_EQ(PacketsOf(211), expected);
+  EXPECT_EQ(PacketsOf(212), expected);
+
+  // No operators: every device is done at once.
+  registry_.operators.clear();
+  EXPECT_EQ(Run(UploadCommand::kOperators).reported,
+            (std::vector<Reported>{{UploadCode::kDone, Ip(211)},
+                                   {UploadCode::kDone, Ip(212)},
+                                   {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(PacketsOf(211).size(), 2u);
+}
+
+// One operator without a decimal password stops the list for every device,
+// named in the log by its ID alone; no password reaches the log.
+TEST_F(UploaderTest, AnOperatorWithoutADecimalPasswordFailsEveryDeviceWith7) {
+  registry_.operators = {{.id = 1, .name = "A", .pwd = "98765"},
+                         {.id = 2, .name = "B", .pwd = "4x"}};
+  AddDevice(213, 0);
+  Scale(213);
+  AddDevice(214, 0);
+  Scale(214);
+  ConfiguratorLog log(temp_ / kLogFileName);
+  Recorder recorder;
+  TUploader({UploadCommand::kOperators, {}, registry_, false}, tools_, recorder, cancelled_, &log)
+      .Execute();
+  EXPECT_EQ(recorder.reported, (std::vector<Reported>{{UploadCode::kInternalError, Ip(213)},
+                                                      {UploadCode::kInternalError, Ip(214)},
+                                                      {UploadCode::kFinished, ""}}));
+  EXPECT_TRUE(PacketsOf(213).empty());
+  EXPECT_TRUE(PacketsOf(214).empty());
+  const std::string logged = testsupport::ReadFileBytes(log.Path());
+  EXPECT_NE(logged.find("operator 2"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("98765"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("4x"), std::string::npos) << logged;
+}
+
+// Without the prefix mode the operators go to the device's own address, not
+// to the prefix's scale of the same number.
+TEST_F(UploaderTest, WithoutThePrefixModeOperatorsGoToTheDevicesOwnAddress) {
+  registry_.settings.usePrefix = false;
+  registry_.settings.ipPrefix = "127.31.0";
+  registry_.operators = {{.id = 5, .name = "A", .pwd = "1"}};
+  AddDevice(215, 0);
+  Scale(215);
+  EXPECT_EQ(Run(UploadCommand::kOperators).reported,
+            (std::vector<Reported>{{UploadCode::kDone, Ip(215)}, {UploadCode::kFinished, ""}}));
+  ASSERT_EQ(PacketsOf(215).size(), 1u);
+  EXPECT_EQ(RecordNumberOf(PacketsOf(215)[0]), 150005);
+}
+
 }  // namespace
 }  // namespace configurator

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTest>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "configurator/ui/LayoutEditor.h"
 #include "configurator/ui/LayoutsPage.h"
 #include "configurator/ui/MonitorWindow.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/System.h"
 #include "platform/tests/support/FtpTestServer.h"
@@ -160,6 +162,73 @@ TEST_F(DirectUploadsWindowTest, ThePopupLoadsThePagesScrollRowsAndShopNameOntoOn
   EXPECT_TRUE(fs::is_empty(ftpDisk_));
 }
 
+// An operator added on "Операторы" and loaded arrives at the record scale as
+// record 150001 of file 44; oper.dat is its owner's alone and holds the
+// password masked. The RM-5800 takes no operators over FTP: it is not reached.
+TEST_F(DirectUploadsWindowTest, AnOperatorAddedOnItsPageReachesTheScale) {
+  window_->Pages().setCurrentWidget(&window_->Operators());
+  Find<QSpinBox>("seMaxPLU").setValue(500);
+  SetText("edtOperName", QStringLiteral("Петров"));
+  SetText("edtOperPassw", QStringLiteral("123456"));
+  Click("sbAddOper");
+  ASSERT_TRUE(boxes_.shown.empty());
+  const fs::path file = folder_ / "Operators" / "oper.dat";
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = testsupport::ReadFileBytes(file);
+  EXPECT_NE(text.find("<pwd>066C6F6E69686B"), std::string::npos) << text;
+  EXPECT_EQ(text.find("123456"), std::string::npos) << text;
+
+  Click("sbUploadOper");
+  ASSERT_TRUE(Ended());
+  const auto received = scale5_->Packets();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received.front().bytes,
+            (Bytes{0xF1, 0x44, 0x00, 0x15, 0x00, 0x01, 0x00, 0x2A, 0x8F, 0xA5, 0xE2,
+                   0xE0, 0xAE, 0xA2, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                   0x20, 0x20, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0x34,
+                   0x56, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00}));
+  EXPECT_EQ(LinesSaying(QStringLiteral("Передача данных произведена !")), 1)
+      << Lines().join('\n').toStdString();
+}
+
+// A "32 клавиши" layout with PLU 123 on key 1 loaded into the type-0 scale:
+// 32 records of file 41, the last two the totals functions 16 and 17 that the
+// layout type starts with.
+TEST_F(DirectUploadsWindowTest, AKeyboardLayoutReachesTheScaleBoundToIt) {
+  auto layout = std::make_unique<TDigiLayout>(2, false);
+  layout->name = "Fish";
+  layout->keys.GetOrAddKey(1).code = 123;
+  ASSERT_EQ(window_->Layouts().AddLayout(std::move(layout), true), 0);
+  TDevice& device = *devices_->FindByIpNumber(127000000005);
+  DeviceFields fields = device.Fields();
+  fields.layoutNumber = 1;
+  ASSERT_TRUE(device.UpdateFrom(fields));
+
+  window_->StartOperation(UploadCommand::kKeyboardLayouts, {}, nullptr);
+  ASSERT_TRUE(Ended());
+  std::vector<Bytes> packets;
+  for (const auto& packet : scale5_->Packets()) packets.push_back(packet.bytes);
+  ASSERT_EQ(packets.size(), 32u);
+  // 46 bytes: F1 41, record number, length 2C, 00, the code, the kind, then zeros.
+  auto key = [](uint8_t record, uint8_t codeMiddle, uint8_t codeLow, uint8_t kind) {
+    Bytes packet(46, 0x00);
+    packet[0] = 0xF1;
+    packet[1] = 0x41;
+    packet[5] = record;
+    packet[7] = 0x2C;
+    packet[10] = codeMiddle;
+    packet[11] = codeLow;
+    packet[12] = kind;
+    return packet;
+  };
+  EXPECT_EQ(packets[0], key(0x01, 0x01, 0x23, 0x00));
+  EXPECT_EQ(packets[1], key(0x02, 0x00, 0x00, 0x00));
+  EXPECT_EQ(packets[30], key(0x31, 0x00, 0x10, 0x01));
+  EXPECT_EQ(packets[31], key(0x32, 0x00, 0x11, 0x01));
+  EXPECT_EQ(boxes_.shown.front().text,
+            QStringLiteral("Операция обмена данными успешно завершена !"));
+}
+
 // "Автопоиск" over 1 to 10: the new scale on .7 is added under the search's
 // name, the registered .5 keeps its own; every other address refuses at once.
 TEST_F(DirectUploadsWindowTest, TheSearchAddsTheNewScaleAndSkipsTheRegisteredOne) {
@@ -257,20 +326,26 @@ TEST_F(DirectUploadsWindowTest, ALayoutGivenToAScaleIsLoadedIntoItKeyByKey) {
             QStringLiteral("Операция обмена данными успешно завершена !"))
       << Lines().join('\n').toStdString();
 
-  auto key = [](int number, uint8_t code0, uint8_t code1, uint8_t code2, uint8_t kind) {
-    Bytes packet{0xF1, 0x41, 0x00,  0x00,  0x00,  Bcd(number), 0x00,
-                 0x2C, 0x00, code0, code1, code2, kind,        0x00};
-    packet.resize(packet.size() + 32, 0x00);
+  // 46 bytes each: F1 41, the record number, length 2C, 00, the code, the
+  // kind, 00 and the 32 bytes of the key's text.
+  const Bytes first{0xF1, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00, 0x2C, 0x00, 0x00, 0x01, 0x23,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  auto key = [&first](int number, uint8_t code, uint8_t kind) {
+    Bytes packet = first;
+    packet[5] = Bcd(number);
+    packet[10] = 0x00;
+    packet[11] = code;
+    packet[12] = kind;
     return packet;
   };
   const auto received = scale5_->Packets();
   ASSERT_EQ(received.size(), 32u);
-  Bytes first{0xF1, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00, 0x2C, 0x00, 0x00, 0x01, 0x23, 0x00, 0x00};
-  first.resize(first.size() + 32, 0x00);
   EXPECT_EQ(received[0].bytes, first);
-  for (int n = 2; n <= 30; ++n) EXPECT_EQ(received[n - 1].bytes, key(n, 0, 0, 0, 0)) << n;
-  EXPECT_EQ(received[30].bytes, key(31, 0x00, 0x00, 0x10, 0x01));
-  EXPECT_EQ(received[31].bytes, key(32, 0x00, 0x00, 0x11, 0x01));
+  for (int n = 2; n <= 30; ++n) EXPECT_EQ(received[n - 1].bytes, key(n, 0x00, 0x00)) << n;
+  EXPECT_EQ(received[30].bytes, key(31, 0x10, 0x01));
+  EXPECT_EQ(received[31].bytes, key(32, 0x11, 0x01));
   EXPECT_TRUE(fs::is_empty(ftpDisk_));
 
   TDigiLayouts stored;

@@ -29,6 +29,7 @@
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -107,8 +108,8 @@ class MainWindowTest : public ::testing::Test, public WindowFixture {
 TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUploadsOffered) {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
-  const QStringList captions{"Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP",
-                             "Раскладки"};
+  const QStringList captions{
+      "Устройства", "Бегущая строка и магазин", "Весы", "Префикс IP", "Раскладки", "Операторы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
@@ -120,6 +121,7 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   EXPECT_FALSE(Find<QPushButton>("SyncTime").isHidden());
   EXPECT_FALSE(Find<QPushButton>("Search").isHidden());
   EXPECT_FALSE(Find<QPushButton>("ScrollShopLoad").isHidden());
+  EXPECT_FALSE(Find<QPushButton>("sbUploadOper").isHidden());
   List().setCurrentItem(List().topLevelItem(0));
   QStringList popupCommands;
   QTimer::singleShot(0, [&popupCommands] {
@@ -152,7 +154,8 @@ TEST_F(MainWindowTest, PagesShowEveryCaptionAndColumnWholeAtTheWindowsSize) {
   window_->show();
   EXPECT_EQ(window_->size(), QSize(1180, 820)) << "no page needs more room than that";
   for (QWidget* page : std::initializer_list<QWidget*>{&window_->Devices(), &window_->ScrollShop(),
-                                                       &window_->Scales(), &window_->Prefix()}) {
+                                                       &window_->Scales(), &window_->Prefix(),
+                                                       &window_->Operators()}) {
     SCOPED_TRACE(page->metaObject()->className());
     window_->Pages().setCurrentWidget(page);
     QApplication::processEvents();
