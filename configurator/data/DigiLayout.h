@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -20,15 +21,50 @@ struct KeyboardType {
   // The last two keys of a new layout are the function keys of the totals,
   // unless long barcodes of the 4600 format want every key for a PLU.
   bool endsWithTotalKeys = false;
+  // The layout editor keeps those two keys out of reach, outside that mode.
+  bool editorReservesTotalKeys = false;
+  // The keyboard's shape: key 1 sits at the left of the top row or of the
+  // bottom one, and the numbers printed on the keys count from the top row or
+  // from the bottom one.
+  int rows = 0;
+  int columns = 0;
+  bool keysFromTop = false;
+  bool numbersFromTop = false;
+  // The keys after this one sit apart from those before; 0 when none do.
+  int gapAfterKey = 0;
 };
 
 inline constexpr std::array<KeyboardType, 5> kKeyboardTypes{{
-    {.text = "56 клавиш", .keys = 56, .endsWithTotalKeys = true},
-    {.text = "56 клавиш (нумерация сверху)", .keys = 56, .endsWithTotalKeys = true},
-    {.text = "32 клавиши", .keys = 32, .endsWithTotalKeys = true},
-    {.text = "120 клавиш (нумерация сверху)", .keys = 120, .endsWithTotalKeys = false},
-    {.text = "120 клавиш (нумерация снизу)", .keys = 120, .endsWithTotalKeys = false},
+    {.text = "56 клавиш",
+     .keys = 56,
+     .endsWithTotalKeys = true,
+     .editorReservesTotalKeys = true,
+     .rows = 7,
+     .columns = 8},
+    {.text = "56 клавиш (нумерация сверху)",
+     .keys = 56,
+     .endsWithTotalKeys = true,
+     .rows = 7,
+     .columns = 8,
+     .numbersFromTop = true},
+    {.text = "32 клавиши",
+     .keys = 32,
+     .endsWithTotalKeys = true,
+     .editorReservesTotalKeys = true,
+     .rows = 4,
+     .columns = 8},
+    {.text = "120 клавиш (нумерация сверху)",
+     .keys = 120,
+     .rows = 10,
+     .columns = 12,
+     .keysFromTop = true,
+     .numbersFromTop = true,
+     .gapAfterKey = 60},
+    {.text = "120 клавиш (нумерация снизу)", .keys = 120, .rows = 10, .columns = 12},
 }};
+static_assert(std::ranges::all_of(kKeyboardTypes, [](const KeyboardType& type) {
+  return type.rows * type.columns == type.keys;
+}));
 
 // The row of a type code; none for a code the table does not hold.
 const KeyboardType* FindKeyboardType(int type);

@@ -29,6 +29,7 @@
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/LabelsPage.h"
 #include "configurator/ui/LogosPage.h"
+#include "configurator/ui/LayoutsPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
@@ -87,6 +88,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
       labelsPage_(new LabelsPage(boxes)),
       logosPage_(new LogosPage(MediaLibrary(devices.ProgramFolder()), boxes)),
       picturesPage_(new PicturesPage(MediaLibrary(devices.ProgramFolder()), boxes)),
+      layoutsPage_(new LayoutsPage(layouts_, devices, boxes)),
       operatorsPage_(new OperatorsPage(operators_, boxes, devices.Log())),
       settingsPages_{
           {{scrollShopPage_, &MainWindow::SaveScrollShopPage, &MainWindow::RevertScrollShopPage,
@@ -111,6 +113,7 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   pages_->addTab(scrollShopPage_, QStringLiteral("Бегущая строка и магазин"));
   pages_->addTab(scalesPage_, QStringLiteral("Весы"));
   pages_->addTab(prefixPage_, QStringLiteral("Префикс IP"));
+  pages_->addTab(layoutsPage_, QStringLiteral("Раскладки"));
   pages_->addTab(operatorsPage_, QStringLiteral("Операторы"));
   pages_->addTab(picturesPage_, QStringLiteral("Картинки"));
   pages_->addTab(modesPage_, QStringLiteral("Режимы"));
@@ -168,6 +171,10 @@ MainWindow::MainWindow(TDevices& devices, OperationLink& link, MessageBoxes& box
   connect(picturesPage_, &MediaPage::LoadClicked, this,
           [this] { LoadPictures({}, &picturesPage_->LoadButton()); });
   picturesPage_->LoadButton().setVisible(Offered(UploadCommand::kPictures));
+  connect(layoutsPage_, &LayoutsPage::LoadClicked, this, [this] {
+    StartOperation(UploadCommand::kKeyboardLayouts, {}, &layoutsPage_->LoadButton());
+  });
+  layoutsPage_->LoadButton().setVisible(Offered(UploadCommand::kKeyboardLayouts));
   connect(operatorsPage_, &OperatorsPage::UploadClicked, this,
           &MainWindow::LoadOperatorsIntoScales);
   operatorsPage_->UploadButton().setVisible(Offered(UploadCommand::kOperators));
@@ -208,9 +215,10 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::LoadLayouts() {
   std::string error;
-  if (layouts_.LoadLayouts(LayoutFilePath(devices_.ProgramFolder()),
-                           LongBarcode4600(devices_.Settings()), error))
-    return;
+  const bool read = layouts_.LoadLayouts(LayoutFilePath(devices_.ProgramFolder()),
+                                         LongBarcode4600(devices_.Settings()), error);
+  layoutsPage_->Fill();
+  if (read) return;
   devices_.Log().Write(error);
   boxes_.Show(this, {QStringLiteral("Ошибка"), QString::fromUtf8(kLayoutFileReadError),
                      MessageIcon::kError});
@@ -260,6 +268,7 @@ void MainWindow::EnableStartButtons() {
   logosPage_->LoadButton().setEnabled(true);
   picturesPage_->LoadButton().setEnabled(true);
   scrollShopPage_->LoadButton().setEnabled(true);
+  layoutsPage_->LoadButton().setEnabled(true);
   operatorsPage_->UploadButton().setEnabled(true);
   devicesPage_->SyncTime().setEnabled(true);
   devicesPage_->Search().setEnabled(prefixPage_->UsePrefix().isChecked());

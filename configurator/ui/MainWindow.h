@@ -28,6 +28,7 @@ namespace configurator::ui {
 class DevicesPage;
 class LabelsPage;
 class LogosPage;
+class LayoutsPage;
 class MonitorWindow;
 class MessageBoxes;
 class ModesPage;
@@ -61,14 +62,15 @@ class MainWindow : public QMainWindow {
   LabelsPage& Labels() { return *labelsPage_; }
   LogosPage& Logos() { return *logosPage_; }
   PicturesPage& Pictures() { return *picturesPage_; }
+  LayoutsPage& LayoutPage() { return *layoutsPage_; }
   OperatorsPage& Operators() { return *operatorsPage_; }
   OperationProgress& Progress() { return *progress_; }
   QMenu& CommandsMenu() { return *commandsMenu_; }
   DeviceEditor& Editor() { return editor_; }
   TDigiLayouts& Layouts() { return layouts_; }
   TOperators& OperatorList() { return operators_; }
-  // Reads the keyboard layouts of the program folder; a file that could not be
-  // taken whole is logged and shown.
+  // Reads the keyboard layouts of the program folder into their page; a file
+  // that could not be taken whole is logged and shown.
   void LoadLayouts();
   // The log settings dialog, not yet shown; OK stores its values.
   QDialog* NewLogSettingsDialog();
@@ -188,6 +190,7 @@ class MainWindow : public QMainWindow {
   LabelsPage* labelsPage_;
   LogosPage* logosPage_;
   PicturesPage* picturesPage_;
+  LayoutsPage* layoutsPage_;
   OperatorsPage* operatorsPage_;
   // In the order their values are collected.
   std::array<SettingsTab, 6> settingsPages_;

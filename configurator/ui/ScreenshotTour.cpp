@@ -29,6 +29,7 @@
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/LabelsPage.h"
 #include "configurator/ui/LogosPage.h"
+#include "configurator/ui/LayoutScreenshots.h"
 #include "configurator/ui/MainWindow.h"
 #include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
@@ -327,6 +328,7 @@ int TakeScreenshots(MainWindow& window, const TDevices& devices, ScreenshotBoxes
     std::printf("no device to show the device dialog with\n");
     saved = false;
   }
+  saved = SaveLayoutScreenshots(window, boxes) && saved;
   QDialog* logSettings = window.NewLogSettingsDialog();
   logSettings->show();
   Settle();

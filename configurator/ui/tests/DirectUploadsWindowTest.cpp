@@ -9,7 +9,10 @@
 #include <set>
 
 #include "configurator/data/DirectFtp.h"
+#include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LayoutEditor.h"
+#include "configurator/ui/LayoutsPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/tests/WindowFixture.h"
@@ -26,6 +29,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using service::testing::FreeTcpPort;
 using namespace std::chrono_literals;
+using testing::AnswerNextModal;
+using testing::Child;
 
 uint8_t Bcd(int value) {
   return static_cast<uint8_t>((value / 10) * 16 + value % 10);
@@ -286,6 +291,69 @@ TEST_F(DirectUploadsWindowTest, TheMonitorShowsTheServicesLoadOfOneScale) {
   EXPECT_EQ(light("127.0.0.6", MonitorBar::kGoods), BarLight::kGrey);
   monitors.front()->close();
   EXPECT_EQ(service->Stop(30s), 0);
+}
+
+// The technician builds a "32 клавиши" layout with PLU 123 on key 1, gives it
+// to the scale on .5 in the device dialog and loads the layouts: the scale
+// gets its 32 keys, the last two as the totals; the RM-5800 has no layout.
+TEST_F(DirectUploadsWindowTest, ALayoutGivenToAScaleIsLoadedIntoItKeyByKey) {
+  window_->show();
+  window_->Pages().setCurrentWidget(&window_->LayoutPage());
+  AnswerNextModal<TfrmLayout>([](TfrmLayout& editor) {
+    Child<QComboBox>(editor, "cmbLayoutType").setCurrentIndex(2);
+    QTest::keyClicks(&Child<QLineEdit>(editor, "edtPLUNumber"), QStringLiteral("123"));
+    Child<TCellButton>(editor, "Key1").click();
+    Child<QPushButton>(editor, "btnOk").click();
+  });
+  Click("sbtnAddLayout");
+  ASSERT_NE(window_->Layouts().FindLayout(1), nullptr);
+
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  Select(127000000005);
+  AnswerNextModal<TfrmDevProp>([](TfrmDevProp& dialog) {
+    auto& layouts = Child<QComboBox>(dialog, "cmbLayouts");
+    layouts.setCurrentIndex(layouts.findText(QStringLiteral("<Новая раскладка>")));
+    testing::ClickOk(dialog);
+  });
+  Click("Properties");
+  ASSERT_EQ(devices_->FindByIpNumber(127000000005)->Fields().layoutNumber, 1);
+
+  window_->Pages().setCurrentWidget(&window_->LayoutPage());
+  boxes_.shown.clear();
+  Click("sbtnLoadKeyboard");
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(boxes_.shown.front().text,
+            QStringLiteral("Операция обмена данными успешно завершена !"))
+      << Lines().join('\n').toStdString();
+
+  // 46 bytes each: F1 41, the record number, length 2C, 00, the code, the
+  // kind, 00 and the 32 bytes of the key's text.
+  const Bytes first{0xF1, 0x41, 0x00, 0x00, 0x00, 0x01, 0x00, 0x2C, 0x00, 0x00, 0x01, 0x23,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  auto key = [&first](int number, uint8_t code, uint8_t kind) {
+    Bytes packet = first;
+    packet[5] = Bcd(number);
+    packet[10] = 0x00;
+    packet[11] = code;
+    packet[12] = kind;
+    return packet;
+  };
+  const auto received = scale5_->Packets();
+  ASSERT_EQ(received.size(), 32u);
+  EXPECT_EQ(received[0].bytes, first);
+  for (int n = 2; n <= 30; ++n) EXPECT_EQ(received[n - 1].bytes, key(n, 0x00, 0x00)) << n;
+  EXPECT_EQ(received[30].bytes, key(31, 0x10, 0x01));
+  EXPECT_EQ(received[31].bytes, key(32, 0x11, 0x01));
+  EXPECT_TRUE(fs::is_empty(ftpDisk_));
+
+  TDigiLayouts stored;
+  std::string error;
+  ASSERT_TRUE(stored.LoadLayouts(folder_ / "Layout" / "layout.dat", false, error)) << error;
+  ASSERT_NE(stored.FindLayout(1), nullptr);
+  EXPECT_EQ(stored.FindLayout(1)->type, 2);
+  EXPECT_EQ(stored.FindLayout(1)->keys.FindKey(1)->code, 123);
 }
 
 }  // namespace

@@ -110,8 +110,8 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   QTabWidget& pages = window_->Pages();
   // "Упаковщики" is built but never shown.
   const QStringList captions{"Упаковщики", "Устройства", "Этикетки", "Логотипы",
-                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Операторы",
-                             "Картинки", "Режимы"};
+                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Раскладки",
+                             "Операторы", "Картинки", "Режимы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
