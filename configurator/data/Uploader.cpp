@@ -136,7 +136,14 @@ void TUploader::Disconnect() {
 }
 
 void TUploader::Report(UploadCode code) {
+  if (job_.hidden && returnValue_ == 0 && IsUploadFailure(code)) {
+    returnValue_ = static_cast<int>(code);
+  }
   listener_.Result(code, NumberToInAddr(currentDevice_));
+}
+
+void TUploader::FailInHiddenMode(HiddenFailure failure) {
+  if (job_.hidden) returnValue_ = static_cast<int>(failure);
 }
 
 std::filesystem::path TUploader::TemporaryFolder() const {

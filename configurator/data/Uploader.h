@@ -74,6 +74,9 @@ struct UploaderTools {
   std::shared_ptr<ScaleFtp> ftp;
 };
 
+// What hidden mode leaves in ReturnValue when an operation fails for its scale.
+enum class HiddenFailure : int { kNoConnection = 2, kNotSent = 3, kFtpError = 19 };
+
 // One upload as the window asked for it.
 struct UploadJob {
   UploadCommand command{};
@@ -176,9 +179,13 @@ class TUploader {
   int DeviceType() const { return deviceType_; }
   bool FtpMode() const { return ftpMode_; }
   bool Cancelled() const { return cancelled_.load(); }
-  // The first failure of hidden mode: 2 no connection, 3 not sent, 19 FTP.
+  // The failure that ended a hidden-mode upload: what the operation named
+  // (2 no connection, 3 not sent, 19 FTP), else the first code reported, so
+  // that no failure passes for success. 0 when nothing failed.
   int ReturnValue() const { return returnValue_; }
   void SetReturnValue(int value) { returnValue_ = value; }
+  // In hidden mode only: the operation failed so, and no further device is served.
+  void FailInHiddenMode(HiddenFailure failure);
   void Log(std::string_view text) const;
 
  private:

@@ -482,6 +482,49 @@ TEST_F(UploaderTest, HiddenModeEndsCommand10AtTheFirstFailure) {
   EXPECT_TRUE(PacketsOf(146).empty());
 }
 
+// What hidden mode leaves for the service: an FTP failure is 19 whichever
+// operation met it, and a failure the operation names no code for is the code
+// reported, never success. Nothing is served after it.
+TEST_F(UploaderTest, HiddenModeLeavesAFailureCodeForEveryFailure) {
+  struct Case {
+    const char* what;
+    UploadCommand command;
+    int type;
+    int ftpMode;
+    int ftpResult;
+    bool noScrollMessages;
+    int returnValue;
+  };
+  const Case cases[] = {
+      {"time file refused", UploadCommand::kSyncTimeAll, 10, 1, 1012, false, 19},
+      {"no FTP session", UploadCommand::kSyncTimeAll, 12, 1, 1009, false, 19},
+      {"scroll files refused", UploadCommand::kScrollAndShop, 12, 1, 1008, false, 19},
+      {"scroll files not cleared", UploadCommand::kScrollAndShop, 0, 0, 0, true, 5},
+      {"scroll records not taken", UploadCommand::kScrollAndShop, 0, 0, 0, false, 3},
+  };
+  scalesim::SimulatorOptions refusing;
+  refusing.reply = scalesim::ReplyMode::kNak;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry_.devices.clear();
+    scales_.clear();
+    AddDevice(147, c.type, c.ftpMode);
+    AddDevice(148, c.type, c.ftpMode);
+    Scale(147, refusing);
+    Scale(148);
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->result = c.ftpResult;
+    tools_.ftp = ftp;
+    registry_.settings.scroll.noScrollMessages = c.noScrollMessages;
+    Recorder recorder;
+    TUploader uploader({c.command, "", registry_, true}, tools_, recorder, cancelled_);
+    uploader.Execute();
+    EXPECT_EQ(uploader.ReturnValue(), c.returnValue);
+    EXPECT_EQ(recorder.started, std::vector<std::string>{Ip(147) + " 1/2"});
+    EXPECT_TRUE(PacketsOf(148).empty());
+  }
+}
+
 // The frame's device loop: every device in registry order, but in hidden mode
 // none after the first failure, and none after a cancel.
 TEST_F(UploaderTest, TheDeviceLoopStopsAtTheFirstFailureInHiddenModeAndAfterACancel) {
