@@ -51,8 +51,9 @@ int RunHidden(HiddenRunSettings settings, std::ostream& errors) {
   const auto result = HiddenResultFile(settings.folders.temporary, ip);
   std::error_code error;
   std::filesystem::remove(result, error);
-  if (error)
+  if (error) {
     return notRun("the old " + result.string() + " stays: " + error.message(), kHiddenNotRun);
+  }
 
   TDevices devices(settings.folders.program, log, PackagedServiceHome());
   std::string loadError;
