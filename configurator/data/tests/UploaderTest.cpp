@@ -494,6 +494,10 @@ TEST(UploaderPacketTest, RecordsAreCutAndBuiltIntoPacketsOfTheirDataFile) {
   EXPECT_TRUE(uploader.CutHexRecords("000000010008ABCD000000020004000000030007EE\r\n"));
   EXPECT_EQ(uploader.Records(),
             (std::vector<std::string>{"000000010008ABCD", "000000020004", "000000030007EE"}));
+  // A file of several lines: the line ends between records are passed over.
+  uploader.Records().clear();
+  EXPECT_TRUE(uploader.CutHexRecords("000000010008ABCD\r\n000000020004\n\r\n"));
+  EXPECT_EQ(uploader.Records(), (std::vector<std::string>{"000000010008ABCD", "000000020004"}));
   uploader.Records().clear();
   EXPECT_FALSE(uploader.CutHexRecords("000000010008ABCD00000002000AABCD\r\n"));
   EXPECT_EQ(recorder.reported.back().code, UploadCode::kInternalError);
