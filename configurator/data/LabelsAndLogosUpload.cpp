@@ -18,7 +18,7 @@ namespace {
 constexpr int kHiddenNoConnection = 2;
 constexpr int kHiddenNotSent = 3;
 
-// The scale needs a moment after its label formats were cleared.
+// A pause before each device's formats, so that a clearing has settled.
 constexpr auto kAfterClearing = std::chrono::milliseconds(100);
 
 // What an SM 120 is sent before its label files: delete every label format.
@@ -28,17 +28,6 @@ class LabelFormatsLoad {
  public:
   explicit LabelFormatsLoad(TUploader& uploader)
       : uploader_(uploader), library_(uploader.Job().registry.programFolder) {}
-
-  void Run() {
-    uploader_.ForEachDevice(
-        [this](const DeviceFields& device) { return uploader_.TargetAdmits(device); },
-        [this](const DeviceFields& device) { Load(device); });
-  }
-
- private:
-  void Fail(int hiddenCode) {
-    if (uploader_.Job().hidden) uploader_.SetReturnValue(hiddenCode);
-  }
 
   void Load(const DeviceFields& device) {
     uploader_.SelectDevice(device);
@@ -71,6 +60,11 @@ class LabelFormatsLoad {
       Fail(kHiddenNotSent);
     }
     uploader_.Disconnect();
+  }
+
+ private:
+  void Fail(int hiddenCode) {
+    if (uploader_.Job().hidden) uploader_.SetReturnValue(hiddenCode);
   }
 
   bool SendLabelFile(const DeviceFields& device, RecordKind kind) {
@@ -112,7 +106,7 @@ class LabelFormatsLoad {
       records.emplace_back(file, std::move(*read));
     }
     if (!uploader_.Connect(true)) return false;
-    // A scale that keeps its old formats is still given the new ones.
+    // Whether the scale deleted its old formats or not, the new ones follow.
     uploader_.SendTextRecord(scalelink::kFileLabelFormat,
                              scalelink::TextRecord(1, kDeleteLabelFormats));
     for (const auto& [file, texts] : records) {
@@ -149,13 +143,6 @@ class LogosLoad {
   explicit LogosLoad(TUploader& uploader)
       : uploader_(uploader), library_(uploader.Job().registry.programFolder) {}
 
-  void Run() {
-    uploader_.ForEachDevice(
-        [this](const DeviceFields& device) { return uploader_.TargetAdmits(device); },
-        [this](const DeviceFields& device) { Load(device); });
-  }
-
- private:
   void Load(const DeviceFields& device) {
     uploader_.SelectDevice(device);
     // Logos always go to the prefix form of the address.
@@ -185,6 +172,7 @@ class LogosLoad {
     uploader_.Disconnect();
   }
 
+ private:
   // The file into the picture folder, then the record that names it.
   void LoadByFtp(const std::filesystem::path& file) {
     const int result = uploader_.Tools().ftp
@@ -217,14 +205,22 @@ class LogosLoad {
   const MediaLibrary library_;
 };
 
+template <class Load>
+void LoadEveryTarget(TUploader& uploader) {
+  Load load(uploader);
+  uploader.ForEachDevice(
+      [&uploader](const DeviceFields& device) { return uploader.TargetAdmits(device); },
+      [&load](const DeviceFields& device) { load.Load(device); });
+}
+
 }  // namespace
 
 void LoadLabelFormats(TUploader& uploader) {
-  LabelFormatsLoad(uploader).Run();
+  LoadEveryTarget<LabelFormatsLoad>(uploader);
 }
 
 void LoadLogos(TUploader& uploader) {
-  LogosLoad(uploader).Run();
+  LoadEveryTarget<LogosLoad>(uploader);
 }
 
 }  // namespace configurator
