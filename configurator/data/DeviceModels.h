@@ -34,6 +34,11 @@ inline constexpr Csv4600Preset kSm5000BsPreset{
 // records, or the comma-separated text records of the SM 120 or the RM-5800.
 enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
 
+// How a direct upload brings a logo: record 1 of the logo file, the bench's
+// record 10000 with its leading 10, the SM 120's text record, or the file by
+// FTP and a record naming its path.
+enum class LogoForm : uint8_t { kRecord, kBenchRecord, kTextRecord, kPicturePath };
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -70,6 +75,10 @@ struct DeviceModel {
   // Data files of a logo and of a picture in direct uploads.
   uint8_t logoFile = 0x36;
   uint8_t pictureFile = 0x36;
+  LogoForm logoForm = LogoForm::kRecord;
+  // The label texts are followed by the table of their numbers (data file DB),
+  // made from the texts when the label format brings none.
+  bool labelTextTable = false;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
@@ -98,7 +107,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "Б. платф. DI/DP/DPS 90",
      .dialogItem = 5,
      .logoFile = 0x37,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kBenchRecord},
     {.text = "Серия 3600",
      .packer = true,
      .typeForService = 4,
@@ -109,7 +119,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "DIGI SM 700/800",
      .dialogItem = 7,
      .logoFile = 0x37,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kPicturePath},
     {.text = "DIGI SM 100/kb",
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
@@ -136,8 +147,13 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .transferChoosable = true,
      .textForm = TextForm::kSm120,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text,
-     .pictureFile = 0x37},
-    {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kTextRecord},
+    {.text = "SM-5300",
+     .typeForService = 11,
+     .dialogText = "SM-5300",
+     .dialogItem = 3,
+     .labelTextTable = true},
     {.text = "RM-5800",
      .typeForService = 12,
      .dialogText = "DIGI RM 5800",

@@ -5,6 +5,12 @@ namespace configurator {
 
 class TUploader;
 
+// Loads the label format of its slot into every device the target admits.
+void LoadLabelFormats(TUploader& uploader);
+
+// Loads the logo of its slot into every device the target admits.
+void LoadLogos(TUploader& uploader);
+
 // Loads the scroll rows and their settings into every device the target
 // admits, then the shop name.
 void LoadScrollAndShop(TUploader& uploader);

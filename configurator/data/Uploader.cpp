@@ -62,6 +62,12 @@ TUploader::~TUploader() {
 
 void TUploader::Execute() {
   switch (job_.command) {
+    case UploadCommand::kLabelFormats:
+      LoadLabelFormats(*this);
+      break;
+    case UploadCommand::kLogos:
+      LoadLogos(*this);
+      break;
     case UploadCommand::kScrollAndShop:
       LoadScrollAndShop(*this);
       break;
@@ -157,7 +163,10 @@ void TUploader::Log(std::string_view text) const {
 
 bool TUploader::CutHexRecords(std::string_view text) {
   size_t position = 0;
-  while (position + 2 < text.size()) {
+  for (;;) {
+    // A file of several lines has line ends between its records.
+    position = text.find_first_not_of("\r\n", position);
+    if (position == std::string_view::npos) return true;
     std::string_view rest = text.substr(position);
     if (rest.size() < kHeaderDigits) break;
     const size_t length = RecordLength(rest);
@@ -166,7 +175,6 @@ bool TUploader::CutHexRecords(std::string_view text) {
     records_.emplace_back(rest.substr(0, recordSize));
     position += recordSize;
   }
-  if (position + 2 >= text.size()) return true;
   Log("a record is cut short at character " + std::to_string(position + 1));
   Report(UploadCode::kInternalError);
   return false;

@@ -150,8 +150,8 @@ class TUploader {
   // The prepared records of the current step and the file their packets go to.
   std::vector<std::string>& Records() { return records_; }
   void SetRecordKind(RecordKind kind) { recordKind_ = kind; }
-  // Cuts a text of hex records without separators into the records; reports 7
-  // when it ends inside a record.
+  // Cuts a text of hex records into the records, passing over the line ends
+  // between them; reports 7 when it ends inside a record.
   bool CutHexRecords(std::string_view text);
   // The packet of a hex record in the packet buffer; its length, 0 (with 7
   // reported) when the record cannot be read.
