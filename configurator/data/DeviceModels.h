@@ -34,6 +34,16 @@ inline constexpr Csv4600Preset kSm5000BsPreset{
 // records, or the comma-separated text records of the SM 120 or the RM-5800.
 enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
 
+// How direct uploads put pictures into a model: records of their pixels, the
+// SM 120's text records, a file by FTP and a record naming it, or files by FTP.
+enum class PictureRoute : uint8_t {
+  kNone,
+  kPixelRecords,
+  kTextRecords,
+  kFileAndPathRecord,
+  kFiles
+};
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -70,6 +80,7 @@ struct DeviceModel {
   // Data files of a logo and of a picture in direct uploads.
   uint8_t logoFile = 0x36;
   uint8_t pictureFile = 0x36;
+  PictureRoute pictures = PictureRoute::kNone;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
@@ -78,7 +89,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "SM-80/300/500",
      .dialogItem = 0,
      .foundBySearch = true,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "SM 100/5100",
      .typeForService = 8,
      .dialogText = "SM 100/5100",
@@ -87,7 +99,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .alignsShopName = false,
      .preset = kSm100Preset,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "Self-Service (SM 300/90)",
      .typeForService = 2,
      .dialogText = "Self-Service",
@@ -109,13 +122,15 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "DIGI SM 700/800",
      .dialogItem = 7,
      .logoFile = 0x37,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kFileAndPathRecord},
     {.text = "DIGI SM 100/kb",
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
      .dialogItem = 8,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "DIGI SM 500(120)",
      .typeForService = 2,
      .dialogText = "DIGI SM 500(120)",
@@ -128,7 +143,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 2,
      .foundBySearch = true,
      .layoutOptional = true,
-     .preset = kSm5000BsPreset},
+     .preset = kSm5000BsPreset,
+     .pictures = PictureRoute::kFiles},
     {.text = "SM 120",
      .typeForService = 10,
      .dialogText = "DIGI SM 120",
@@ -136,8 +152,13 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .transferChoosable = true,
      .textForm = TextForm::kSm120,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text,
-     .pictureFile = 0x37},
-    {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kTextRecords},
+    {.text = "SM-5300",
+     .typeForService = 11,
+     .dialogText = "SM-5300",
+     .dialogItem = 3,
+     .pictures = PictureRoute::kFiles},
     {.text = "RM-5800",
      .typeForService = 12,
      .dialogText = "DIGI RM 5800",
@@ -147,8 +168,13 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .rm5800Pictures = true,
      .textForm = TextForm::kRm5800,
      .preset = kUnchanged,
-     .timeRecord = scalelink::TimeRecordKind::kSm120Text},
-    {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
+     .timeRecord = scalelink::TimeRecordKind::kSm120Text,
+     .pictures = PictureRoute::kFiles},
+    {.text = "SM-5500",
+     .typeForService = 13,
+     .dialogText = "DIGI SM 5500",
+     .dialogItem = 12,
+     .pictures = PictureRoute::kFiles},
 };
 static_assert(std::size(kDeviceModels) == 14, "device types are 0 to 13");
 
