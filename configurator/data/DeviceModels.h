@@ -39,6 +39,16 @@ enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
 // FTP and a record naming its path.
 enum class LogoForm : uint8_t { kRecord, kBenchRecord, kTextRecord, kPicturePath };
 
+// How direct uploads put pictures into a model: records of their pixels, the
+// SM 120's text records, a file by FTP and a record naming it, or files by FTP.
+enum class PictureRoute : uint8_t {
+  kNone,
+  kPixelRecords,
+  kTextRecords,
+  kFileAndPathRecord,
+  kFiles
+};
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -79,6 +89,7 @@ struct DeviceModel {
   // The label texts are followed by the table of their numbers (data file DB),
   // made from the texts when the label format brings none.
   bool labelTextTable = false;
+  PictureRoute pictures = PictureRoute::kNone;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
@@ -87,7 +98,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "SM-80/300/500",
      .dialogItem = 0,
      .foundBySearch = true,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "SM 100/5100",
      .typeForService = 8,
      .dialogText = "SM 100/5100",
@@ -96,7 +108,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .alignsShopName = false,
      .preset = kSm100Preset,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "Self-Service (SM 300/90)",
      .typeForService = 2,
      .dialogText = "Self-Service",
@@ -120,13 +133,15 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 7,
      .logoFile = 0x37,
      .pictureFile = 0x37,
-     .logoForm = LogoForm::kPicturePath},
+     .logoForm = LogoForm::kPicturePath,
+     .pictures = PictureRoute::kFileAndPathRecord},
     {.text = "DIGI SM 100/kb",
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
      .dialogItem = 8,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "DIGI SM 500(120)",
      .typeForService = 2,
      .dialogText = "DIGI SM 500(120)",
@@ -139,7 +154,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 2,
      .foundBySearch = true,
      .layoutOptional = true,
-     .preset = kSm5000BsPreset},
+     .preset = kSm5000BsPreset,
+     .pictures = PictureRoute::kFiles},
     {.text = "SM 120",
      .typeForService = 10,
      .dialogText = "DIGI SM 120",
@@ -148,12 +164,14 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .textForm = TextForm::kSm120,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text,
      .pictureFile = 0x37,
-     .logoForm = LogoForm::kTextRecord},
+     .logoForm = LogoForm::kTextRecord,
+     .pictures = PictureRoute::kTextRecords},
     {.text = "SM-5300",
      .typeForService = 11,
      .dialogText = "SM-5300",
      .dialogItem = 3,
-     .labelTextTable = true},
+     .labelTextTable = true,
+     .pictures = PictureRoute::kFiles},
     {.text = "RM-5800",
      .typeForService = 12,
      .dialogText = "DIGI RM 5800",
@@ -163,8 +181,13 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .rm5800Pictures = true,
      .textForm = TextForm::kRm5800,
      .preset = kUnchanged,
-     .timeRecord = scalelink::TimeRecordKind::kSm120Text},
-    {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
+     .timeRecord = scalelink::TimeRecordKind::kSm120Text,
+     .pictures = PictureRoute::kFiles},
+    {.text = "SM-5500",
+     .typeForService = 13,
+     .dialogText = "DIGI SM 5500",
+     .dialogItem = 12,
+     .pictures = PictureRoute::kFiles},
 };
 static_assert(std::size(kDeviceModels) == 14, "device types are 0 to 13");
 

@@ -22,6 +22,11 @@ enum class TimeTargets { kAllDevices, kTargetDevice };
 // Sets the date and time of every device, or of the target device only.
 void SetTime(TUploader& uploader, TimeTargets targets);
 
+enum class PictureAction { kLoad, kDelete };
+// Puts the pictures each device the target admits has chosen into its picture
+// slots, or deletes the pictures of every slot.
+void LoadPictures(TUploader& uploader, PictureAction action);
+
 // Asks the addresses of the search range which scales answer and leaves the
 // list of those that did in the program folder.
 void SearchScales(TUploader& uploader);

@@ -83,6 +83,12 @@ void TUploader::Execute() {
     case UploadCommand::kSearch:
       SearchScales(*this);
       break;
+    case UploadCommand::kPictures:
+      LoadPictures(*this, PictureAction::kLoad);
+      break;
+    case UploadCommand::kDeleteLogoPictures:
+      LoadPictures(*this, PictureAction::kDelete);
+      break;
     default:
       break;
   }
@@ -98,8 +104,9 @@ void TUploader::ForEachDevice(const DeviceFilter& admit,
     if (admit(device)) admitted.push_back(&device);
   }
   const int count = static_cast<int>(admitted.size());
+  loopStopped_ = false;
   for (int position = 0; position < count; ++position) {
-    if (Cancelled() || (job_.hidden && returnValue_ != 0)) return;
+    if (Cancelled() || loopStopped_ || (job_.hidden && returnValue_ != 0)) return;
     const DeviceFields& device = *admitted[static_cast<size_t>(position)];
     const auto number = IpToNumber(device.ip);
     listener_.DeviceStarted(number ? NumberToInAddr(*number) : 0, position + 1, count);
@@ -290,6 +297,13 @@ bool TUploader::ClearFile(RecordKind kind) {
   }
   Report(UploadCode::kProtocolError);
   return false;
+}
+
+std::optional<uint8_t> TUploader::SendCommand(std::span<const uint8_t> command) {
+  if (!Connected() || !connection_->Send(command)) return std::nullopt;
+  const scalelink::Reply reply = connection_->ReadReply(1);
+  if (reply.count <= 0) return std::nullopt;
+  return static_cast<uint8_t>(reply.value);
 }
 
 void TUploader::ClearDeviceFile(RecordKind kind) {

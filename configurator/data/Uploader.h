@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,10 +129,12 @@ class TUploader {
 
   // The device loop: serve(device) for every device of the run that admit
   // lets through, in registry order, each announced first. It stops after a
-  // cancel, and in hidden mode after the first failure.
+  // cancel, after StopDeviceLoop, and in hidden mode after the first failure.
   using DeviceFilter = std::function<bool(const DeviceFields&)>;
   void ForEachDevice(const DeviceFilter& admit,
                      const std::function<void(const DeviceFields&)>& serve);
+  // Serves no further device of the running loop: a failure that ends the operation.
+  void StopDeviceLoop() { loopStopped_ = true; }
   // Admits every device when the target is empty, else the device of that IP.
   bool TargetAdmits(const DeviceFields& device) const;
   // Makes device the one served: its number, type, FTP mode and address (its
@@ -163,6 +166,9 @@ class TUploader {
   bool SendTextRecord(uint8_t file, std::string_view textRecord);
   // Clears a whole data file of the connected scale.
   bool ClearFile(RecordKind kind);
+  // Sends a command once and reads the one byte of its answer; nothing when
+  // either fails.
+  std::optional<uint8_t> SendCommand(std::span<const uint8_t> command);
   // Clears a data file of the device at the current address over a connection of its own.
   void ClearDeviceFile(RecordKind kind);
   // Slots 1 to 10 whose old picture records are to go.
@@ -211,6 +217,7 @@ class TUploader {
   std::vector<uint8_t> packet_;
   std::array<bool, kPictureSlots + 1> slotsToDelete_{};
   int returnValue_ = 0;
+  bool loopStopped_ = false;
 };
 
 }  // namespace configurator

@@ -46,9 +46,9 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Этикетки", "Логотипы", "Бегущая строка и магазин", "Весы", "Префикс IP",
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
-constexpr std::array kOfferedUploads{UploadCommand::kScrollAndShop, UploadCommand::kClearGoods,
-                                     UploadCommand::kSyncTimeAll, UploadCommand::kSyncTimeDevice,
-                                     UploadCommand::kSearch};
+constexpr std::array kOfferedUploads{
+    UploadCommand::kScrollAndShop,  UploadCommand::kClearGoods, UploadCommand::kSyncTimeAll,
+    UploadCommand::kSyncTimeDevice, UploadCommand::kSearch,     UploadCommand::kDeleteLogoPictures};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();

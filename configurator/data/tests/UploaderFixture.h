@@ -1,7 +1,11 @@
 #pragma once
 
+// The direct uploader's test frame: simulated scales on 127.30.0.N, port
+// 2000 + N, a listener that records what was reported and an FTP side that
+// records what it was asked.
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,8 +23,6 @@
 #include "tools/testsupport/LinkTestSupport.h"
 #include "tools/testsupport/TestSupport.h"
 
-// Direct uploads against simulated scales on 127.30.0.N, port 2000 + N, with
-// the FTP side faked or real.
 namespace configurator::testing {
 
 using namespace std::chrono_literals;

@@ -129,7 +129,8 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   });
   emit window_->Devices().PopupRequested(QPoint(10, 10));
   EXPECT_EQ(popupCommands, QStringList({"&Очистить товары", "Загрузить название магазина",
-                                        "Синхронизировать время", "Копировать весы"}));
+                                        "Удалить картинки-логотипы", "Синхронизировать время",
+                                        "Копировать весы"}));
 }
 
 TEST_F(MainWindowTest, NoServerHidesTheScalesPageAndTheCommands) {
