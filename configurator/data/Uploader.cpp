@@ -5,6 +5,7 @@
 
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DeviceModels.h"
+#include "configurator/data/HiddenMode.h"
 #include "configurator/data/UploadOperations.h"
 #include "scaleproto/HexRecord.h"
 
@@ -88,6 +89,13 @@ void TUploader::Execute() {
       break;
     case UploadCommand::kDeleteLogoPictures:
       LoadPictures(*this, PictureAction::kDelete);
+      break;
+    case UploadCommand::kHidden:
+      LoadHidden(*this, {.scrollAndShop = LoadScrollAndShop,
+                         .labelFormats = LoadLabelFormats,
+                         .pictures = [](TUploader& uploader) {
+                           LoadPictures(uploader, PictureAction::kLoad);
+                         }});
       break;
     default:
       break;
