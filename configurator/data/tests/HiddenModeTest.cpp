@@ -43,7 +43,10 @@ std::vector<std::string> LogTexts(const fs::path& log) {
 
 class HiddenModeTest : public ::testing::Test {
  protected:
-  HiddenModeTest() { fs::create_directories(temporary_); }
+  HiddenModeTest() {
+    fs::create_directories(temporary_);
+    fs::create_directories(program_);
+  }
 
   // The stages that ran, each leaving its code as the real ones leave theirs.
   std::vector<std::string> RunStages(const std::vector<int>& codes) {
@@ -64,7 +67,17 @@ class HiddenModeTest : public ::testing::Test {
     return ran;
   }
 
+  // The program in hidden mode for argument, at once, in program_.
+  int RunProgram(const std::string& argument, std::ostream& errors) {
+    return RunHidden({.argument = argument,
+                      .folders = {program_, temporary_},
+                      .startDelay = std::chrono::milliseconds(0),
+                      .tools = {}},
+                     errors);
+  }
+
   testsupport::TempDir temp_;
+  const fs::path program_ = temp_ / "program";
   const fs::path temporary_ = temp_ / "tmp";
   const fs::path result_ = temporary_ / "127.0.0.5.q";
   ConfiguratorLog log_{temp_ / "CZevraSimple.log"};
@@ -160,51 +173,36 @@ TEST_F(HiddenModeTest, AReaderNeverSeesAResultInPart) {
 // The address names the file the run deletes and writes: anything but four
 // decimal octets 0 to 255 is refused before a file is touched.
 TEST_F(HiddenModeTest, OnlyAnAddressIsTakenAndAnythingElseTouchesNoFile) {
-  const fs::path program = temp_ / "program";
-  fs::create_directories(program);
   // What a refused argument would have reached as "<argument>.q".
   WriteFileBytes(temporary_ / "1.2.3.q", "old");
-  WriteFileBytes(program / "x.q", "old");
+  WriteFileBytes(program_ / "x.q", "old");
   for (const std::string argument :
        {"256.1.1.1", "1.2.3", "../x", "", "127.000.000.005", "127.0.0.05", "1.2.3.4.5",
         " 127.0.0.5", "127.0.0.5/", "-1.0.0.5", "127.0.0.5\n"}) {
     SCOPED_TRACE(argument);
-    fs::remove(program / kLogFileName);
+    fs::remove(program_ / kLogFileName);
     std::ostringstream errors;
-    EXPECT_EQ(RunHidden({.argument = argument,
-                         .folders = {program, temporary_},
-                         .startDelay = std::chrono::milliseconds(0),
-                         .tools = {}},
-                        errors),
-              kHiddenBadArgument);
+    EXPECT_EQ(RunProgram(argument, errors), kHiddenBadArgument);
     EXPECT_NE(errors.str().find("no scale address"), std::string::npos) << errors.str();
-    const auto lines = LogTexts(program / kLogFileName);
+    const auto lines = LogTexts(program_ / kLogFileName);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines.front().starts_with("hidden mode for \"")) << lines.front();
     EXPECT_EQ(ReadFileBytes(temporary_ / "1.2.3.q"), "old");
-    EXPECT_EQ(ReadFileBytes(program / "x.q"), "old");
+    EXPECT_EQ(ReadFileBytes(program_ / "x.q"), "old");
     // Not even the settings file is made.
-    EXPECT_FALSE(fs::exists(program / kSettingsFileName));
+    EXPECT_FALSE(fs::exists(program_ / kSettingsFileName));
   }
 }
 
 // A run for an address no device has: the older answer goes, the start is
 // logged, nothing is sent and the answer is success.
 TEST_F(HiddenModeTest, ARunRemovesTheOlderAnswerAndWritesItsOwn) {
-  const fs::path program = temp_ / "program";
-  fs::create_directories(program);
-  WriteFileBytes(program / kSettingsFileName, "[Main]\r\nUSEPREFIX=0\r\n");
+  WriteFileBytes(program_ / kSettingsFileName, "[Main]\r\nUSEPREFIX=0\r\n");
   WriteFileBytes(result_, "9\r\nLABELFORMAT");
   std::ostringstream errors;
-  EXPECT_EQ(RunHidden({.argument = "127.0.0.5",
-                       .folders = {program, temporary_},
-                       .startDelay = std::chrono::milliseconds(0),
-                       .tools = {}},
-                      errors),
-            kHiddenDone)
-      << errors.str();
+  EXPECT_EQ(RunProgram("127.0.0.5", errors), kHiddenDone) << errors.str();
   EXPECT_EQ(ReadFileBytes(result_), "0\r\nPICTURES");
-  EXPECT_EQ(LogTexts(program / kLogFileName),
+  EXPECT_EQ(LogTexts(program_ / kLogFileName),
             (std::vector<std::string>{std::string("CZevraSimple ") + common::kVersionText +
                                           " started in hide mode for ip 127.0.0.5",
                                       "no device 127.0.0.5 in CZevraSimple.ini: nothing goes to it",
@@ -213,18 +211,12 @@ TEST_F(HiddenModeTest, ARunRemovesTheOlderAnswerAndWritesItsOwn) {
 
 // Settings that cannot be read end the run before anything is sent or written.
 TEST_F(HiddenModeTest, UnreadableSettingsEndTheRunWithoutAnAnswer) {
-  const fs::path program = temp_ / "program";
-  fs::create_directories(program / kSettingsFileName);
+  fs::create_directories(program_ / kSettingsFileName);
   std::ostringstream errors;
-  EXPECT_EQ(RunHidden({.argument = "127.0.0.5",
-                       .folders = {program, temporary_},
-                       .startDelay = std::chrono::milliseconds(0),
-                       .tools = {}},
-                      errors),
-            kHiddenNotRun);
+  EXPECT_EQ(RunProgram("127.0.0.5", errors), kHiddenNotRun);
   EXPECT_NE(errors.str().find("the settings cannot be read"), std::string::npos) << errors.str();
   EXPECT_FALSE(fs::exists(result_));
-  const auto lines = LogTexts(program / kLogFileName);
+  const auto lines = LogTexts(program_ / kLogFileName);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines.back().starts_with("hidden mode for \"127.0.0.5\" not run: the settings"))
       << lines.back();
