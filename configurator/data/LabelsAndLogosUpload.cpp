@@ -8,6 +8,7 @@
 #include "configurator/data/MediaLibrary.h"
 #include "configurator/data/UploadOperations.h"
 #include "configurator/data/Uploader.h"
+#include "scaleproto/PicturePathRecord.h"
 #include "scaleproto/ScaleConnection.h"
 #include "scaleproto/TextRecords.h"
 
