@@ -373,19 +373,7 @@ TEST_F(LabelsAndLogosTest, HiddenModeStopsAtTheFirstFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    registry_.devices.clear();
-    scales_.clear();
-    unreachable_.clear();
-    AddDevice(51, c.type);
-    AddDevice(52, 0);
-    if (c.reply) {
-      scalesim::SimulatorOptions options;
-      options.reply = *c.reply;
-      Scale(51, options);
-    } else {
-      unreachable_.insert(Ip(51));
-    }
-    Scale(52);
+    FailingThenPlainScale(51, c.type, c.reply);
     int returnValue = 0;
     EXPECT_EQ(RunHidden(UploadCommand::kLabelFormats, returnValue).reported,
               (std::vector<Reported>{{c.code, Ip(51)}, {UploadCode::kFinished, ""}}));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -142,6 +143,23 @@ class UploaderTest : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(scales_[octet]->Start(error)) << error;
     return *scales_[octet];
+  }
+  // Only two devices: one of the type at octet, whose scale answers with
+  // reply (none: no ping answer), and a plain scale at octet + 1.
+  void FailingThenPlainScale(int octet, int type, std::optional<scalesim::ReplyMode> reply) {
+    registry_.devices.clear();
+    scales_.clear();
+    unreachable_.clear();
+    AddDevice(octet, type);
+    AddDevice(octet + 1, 0);
+    if (reply) {
+      scalesim::SimulatorOptions options;
+      options.reply = *reply;
+      Scale(octet, options);
+    } else {
+      unreachable_.insert(Ip(octet));
+    }
+    Scale(octet + 1);
   }
   std::vector<Bytes> PacketsOf(int octet) const {
     std::vector<Bytes> packets;

@@ -105,19 +105,7 @@ TEST_F(UploaderTest, AFailedDeviceHasItsCodeAndTheNextIsStillLoaded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    registry_.devices.clear();
-    scales_.clear();
-    unreachable_.clear();
-    AddDevice(41, 0);
-    AddDevice(42, 0);
-    if (c.reply) {
-      scalesim::SimulatorOptions options;
-      options.reply = *c.reply;
-      Scale(41, options);
-    } else {
-      unreachable_.insert(Ip(41));
-    }
-    Scale(42);
+    FailingThenPlainScale(41, 0, c.reply);
     const auto started = Clock::now();
     const Recorder recorder = Run(UploadCommand::kSyncTimeAll);
     EXPECT_LT(Clock::now() - started, 5s);
