@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/CodePages.h"
+#include "scaleproto/PicturePathRecord.h"
 #include "scaleproto/ScaleConnection.h"
 
 namespace scalelink {
@@ -15,9 +16,6 @@ constexpr size_t kNameDigits = 64;
 constexpr uint8_t kGroupKind = 0x20;
 constexpr uint8_t kGroupStyle = 0x04;
 constexpr uint8_t kTareKind = 0x26;
-// Record number, length and a zero byte stand before the path.
-constexpr size_t kPicturePathHeader = 7;
-constexpr std::string_view kPicturePathFolder = "/opt/pcscale/files/img/plu/";
 
 }  // namespace
 
@@ -29,9 +27,12 @@ void TRecords::Start(uint8_t file) {
   hex_.Clear();
 }
 
+int TRecords::Conversion() const {
+  return coding_ == TextCoding::kIso8859_5 ? common::kWin1251ToIso : common::kWin1251ToCp866;
+}
+
 std::string TRecords::Coded(std::string_view text) const {
-  return common::ConvertCyrillic(
-      text, coding_ == TextCoding::kIso8859_5 ? common::kWin1251ToIso : common::kWin1251ToCp866);
+  return common::ConvertCyrillic(text, Conversion());
 }
 
 void TRecords::Name(const std::string& name) {
@@ -101,13 +102,11 @@ bool TRecords::MakeKeyLink(int32_t pluNumber, int32_t keyNumber) {
 }
 
 bool TRecords::MakePicturePathRecord(int32_t pictureNumber, std::string_view pictureFile) {
-  const std::string path = Coded(std::string(kPicturePathFolder) + std::string(pictureFile));
   Start(kFileKeyPictures);
-  hex_.Decimal(pictureNumber, 8);
-  hex_.Hex(static_cast<int64_t>(kPicturePathHeader + path.size()), 4);
-  hex_.Hex(0, 2);
-  hex_.Text(path);
-  return hex_.Fits();
+  const auto record = PicturePathRecord(pictureNumber, pictureFile, Conversion());
+  if (!record) return false;
+  hex_.Digits(*record);
+  return true;
 }
 
 std::span<const uint8_t> TRecords::RecordBytes() {

@@ -7,11 +7,12 @@
 #include <string_view>
 
 #include "scaleproto/HexRecord.h"
+#include "scaleproto/PicturePathRecord.h"
 
 namespace scalelink {
 
 inline constexpr uint8_t kFileKeys = 0x41;
-inline constexpr uint8_t kFileKeyPictures = 0x37;
+inline constexpr uint8_t kFileKeyPictures = kFilePicturePaths;
 inline constexpr uint8_t kFileKeyPlus = 0xA5;
 inline constexpr uint8_t kFileKeyLinks = 0xDF;
 
@@ -78,6 +79,7 @@ class TRecords {
  private:
   void Start(uint8_t file);
   void Name(const std::string& name);
+  int Conversion() const;
   std::string Coded(std::string_view text) const;
   bool KeyRecord(int32_t recordNumber, int32_t number, uint8_t kind, const TPluInfo& key);
 
