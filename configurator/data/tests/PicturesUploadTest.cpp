@@ -464,6 +464,17 @@ TEST_F(PicturesUploadTest, AnSm700GetsTheFileAndTheRecordThatNamesIt) {
   }
   EXPECT_EQ(ftp->images, deleted);
   EXPECT_EQ(PacketsOf(231).size(), 1u);
+
+  // A file the scale refuses ends that device's pictures only, and names nothing.
+  ftp->result = 18;
+  AddPictureDevice(Ip(232), 5, {1});
+  Scale(232);
+  EXPECT_EQ(Run(UploadCommand::kPictures).reported,
+            (std::vector<Reported>{{UploadCode::kFtpError, Ip(231)},
+                                   {UploadCode::kFtpError, Ip(232)},
+                                   {UploadCode::kFinished, ""}}));
+  EXPECT_EQ(PacketsOf(231).size(), 1u);
+  EXPECT_TRUE(PacketsOf(232).empty());
 }
 
 // The SM 120 takes each picture as a text record of its file bytes; a later
