@@ -77,7 +77,10 @@ bool ScaleConnection::Send(std::span<const uint8_t> bytes) {
     return false;
   }
   DiscardStaleBytes();
-  if (connection_->SendAll(bytes, timeouts_.send)) return true;
+  if (connection_->SendAll(bytes, timeouts_.send)) {
+    bytesSent_ += bytes.size();
+    return true;
+  }
   lastError_ = connection_->LastError();
   return false;
 }

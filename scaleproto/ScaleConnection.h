@@ -106,6 +106,8 @@ class ScaleConnection {
   StepResult SocketFailure() const;
   const ScaleLog& Logger() const { return log_; }
 
+  // Bytes that went out whole over this connection's sockets.
+  uint64_t BytesSent() const { return bytesSent_; }
   const std::string& Address() const { return ipAddress_; }
   const ModelTraits& Traits() const { return traits_; }
   const LinkTimeouts& Timeouts() const { return timeouts_; }
@@ -126,6 +128,7 @@ class ScaleConnection {
   ScaleLog log_;
   // Why the last exchange failed, as the platform said.
   std::string lastError_;
+  uint64_t bytesSent_ = 0;
 };
 
 }  // namespace scalelink

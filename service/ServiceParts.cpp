@@ -31,6 +31,7 @@ class ScaleThreadLoad : public ScaleLoad {
   ScaleThreadLoad(scalelink::ScaleLoadArguments arguments, std::vector<std::string> pictures)
       : load_(std::move(arguments), std::move(pictures)) {}
   int32_t WaitForResult() override { return load_.WaitFor(); }
+  uint64_t BytesSent() const override { return load_.BytesSent(); }
 
  private:
   scalelink::TScaleClnt load_;

@@ -609,7 +609,7 @@ std::optional<fs::path> TThrEngine::LeaveCopyForDevice(const DataFile& file,
 // The loads of a batch run at once and are waited for in turn: a load's time
 // runs until the batch takes its result.
 void TThrEngine::CountLoad(const DeviceRun& run, int32_t code) {
-  engine_.Figures().LoadEnded(run.target.address, code, run.records,
+  engine_.Figures().LoadEnded(run.target.address, code, {run.records, run.load->BytesSent()},
                               std::chrono::steady_clock::now() - run.started,
                               runtime::LoadFigures::Clock::now());
 }

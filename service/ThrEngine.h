@@ -30,6 +30,9 @@ class ScaleLoad {
   virtual ~ScaleLoad() = default;
   // Waits for the end; every call gives the same code.
   virtual int32_t WaitForResult() = 0;
+  // What went to the scale over its data-file connection; files put by FTP are
+  // not counted. Read after WaitForResult.
+  virtual uint64_t BytesSent() const { return 0; }
 };
 
 // How many loads may run at once with a limit of open descriptors: each holds

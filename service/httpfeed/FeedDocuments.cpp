@@ -125,6 +125,9 @@ std::string MetricsText(const FeedSnapshot& snapshot) {
   Family loads(out, "zevrasmd_loads_total", "counter", "Data loads by scale and result code.");
   Family records(out, "zevrasmd_records_sent_total", "counter",
                  "PLU records sent by loads that succeeded, by scale.");
+  Family bytes(out, "zevrasmd_bytes_sent_total", "counter",
+               "Bytes sent to the scale over its data-file connection, failed loads "
+               "included; files put by FTP are not counted.");
   for (const auto& [address, device] : figures.devices) {
     for (const auto& [code, count] : device.loadsByCode) {
       const auto* row = runtime::ResultRowOf(code);
@@ -135,6 +138,9 @@ std::string MetricsText(const FeedSnapshot& snapshot) {
   }
   for (const auto& [address, device] : figures.devices) {
     records.Sample("address=" + LabelValue(address), static_cast<double>(device.recordsSent));
+  }
+  for (const auto& [address, device] : figures.devices) {
+    bytes.Sample("address=" + LabelValue(address), static_cast<double>(device.bytesSent));
   }
 
   Family(out, "zevrasmd_files_taken_total", "counter", "Files taken from the export folder.")

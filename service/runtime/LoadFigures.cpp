@@ -34,6 +34,7 @@ json ToJson(const FeedFigures& figures) {
     json entry{{"consecutiveFailures", device.consecutiveFailures},
                {"recordsLastLoad", device.recordsLastLoad},
                {"recordsSent", device.recordsSent},
+               {"bytesSent", device.bytesSent},
                {"loadsByCode", json::object()}};
     Put(entry, "lastCode", device.lastCode);
     Put(entry, "lastLoad", device.lastLoad);
@@ -63,6 +64,8 @@ FeedFigures FromJson(const json& from) {
     device.consecutiveFailures = entry.at("consecutiveFailures").get<int>();
     device.recordsLastLoad = entry.at("recordsLastLoad").get<uint64_t>();
     device.recordsSent = entry.at("recordsSent").get<uint64_t>();
+    // Files of the first feed did not count bytes yet.
+    device.bytesSent = entry.value("bytesSent", uint64_t{0});
     for (const auto& [code, count] : entry.at("loadsByCode").items()) {
       device.loadsByCode[std::stoi(code)] = count.get<uint64_t>();
     }
@@ -106,7 +109,7 @@ LoadFigures::LoadFigures(std::filesystem::path file) : file_(std::move(file)) {
   }
 }
 
-void LoadFigures::LoadEnded(const std::string& address, int32_t code, uint64_t records,
+void LoadFigures::LoadEnded(const std::string& address, int32_t code, Sent sent,
                             std::chrono::duration<double> took, Clock::time_point now) {
   std::lock_guard guard(lock_);
   auto& device = figures_.devices[address];
@@ -116,8 +119,10 @@ void LoadFigures::LoadEnded(const std::string& address, int32_t code, uint64_t r
   if (loaded) device.lastSuccess = Seconds(now);
   device.consecutiveFailures = loaded ? 0 : device.consecutiveFailures + 1;
   // A failed load may have sent part of its records; none of them is taken as sent.
-  device.recordsLastLoad = loaded ? records : 0;
+  device.recordsLastLoad = loaded ? sent.records : 0;
   device.recordsSent += device.recordsLastLoad;
+  // Bytes count whatever went out, a failed load's too: they crossed the network.
+  device.bytesSent += sent.bytes;
   ++device.loadsByCode[code];
   figures_.durations.Add(took.count());
 }

@@ -19,6 +19,7 @@ struct DeviceFigures {
   int consecutiveFailures = 0;
   uint64_t recordsLastLoad = 0;
   uint64_t recordsSent = 0;
+  uint64_t bytesSent = 0;
   std::map<int32_t, uint64_t> loadsByCode = {};
 
   bool operator==(const DeviceFigures&) const = default;
@@ -58,8 +59,13 @@ class LoadFigures {
   // Reads the file; a missing or unreadable one starts empty.
   explicit LoadFigures(std::filesystem::path file);
 
-  // One data load of a device ended with code; records is what it had to send.
-  void LoadEnded(const std::string& address, int32_t code, uint64_t records,
+  // What one load sent: the records it had to send, and the bytes that went out.
+  struct Sent {
+    uint64_t records = 0;
+    uint64_t bytes = 0;
+  };
+  // One data load of a device ended with code.
+  void LoadEnded(const std::string& address, int32_t code, Sent sent,
                  std::chrono::duration<double> took, Clock::time_point now);
   void FilesTaken(uint64_t count);
   void FileMovedAside(bool toBadfiles);

@@ -49,6 +49,7 @@ class TScaleClnt::Load {
  public:
   Load(const ScaleLoadArguments& arguments, const std::vector<std::string>& imageFiles);
   int32_t Execute();
+  uint64_t BytesSent() const { return link_.BytesSent(); }
 
  private:
   // Takes the result of a step: a failure with a code becomes the load's code
@@ -402,7 +403,9 @@ void TScaleClnt::Start() {
       return;
     }
     try {
-      returnValue_ = Load(arguments_, imageFiles_).Execute();
+      Load load(arguments_, imageFiles_);
+      returnValue_ = load.Execute();
+      bytesSent_ = load.BytesSent();
     } catch (const std::exception& e) {
       runtime::Log(kIndent + "ScaleThread " + arguments_.address + " Error:" + e.what(), kLogError);
       returnValue_ = runtime::kResultInternalError;

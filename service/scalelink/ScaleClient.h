@@ -55,6 +55,8 @@ class TScaleClnt {
 
   // Waits for the end of the load; every call gives the same result code.
   int32_t WaitFor();
+  // What the load sent over its TCP connection; read after WaitFor.
+  uint64_t BytesSent() const { return bytesSent_; }
 
   // Mode flags of a load, derived from the device and the settings.
   struct Modes {
@@ -74,6 +76,7 @@ class TScaleClnt {
   ScaleLoadArguments arguments_;
   std::vector<std::string> imageFiles_;
   int32_t returnValue_ = 0;
+  uint64_t bytesSent_ = 0;
   std::mutex waitLock_;
   std::thread thread_;
 };

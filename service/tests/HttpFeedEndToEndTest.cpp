@@ -214,7 +214,14 @@ TEST_F(HttpFeedEndToEndTest, ALoadARefusalAndAnUnreachableScaleAsStatusMetricsAn
       {R"(zevrasmd_files_waiting{folder="unsent"})", 2},
       {R"(zevrasmd_files_waiting{folder="ExportDir"})", 0},
       {"zevrasmd_batch_running{}", 0},
+      // Every byte the scales took, the refusing one's too; none to the unreachable one.
+      {R"(zevrasmd_bytes_sent_total{address="127.0.0.91"})",
+       static_cast<double>(loaded->Received().bytes)},
+      {R"(zevrasmd_bytes_sent_total{address="127.0.0.92"})",
+       static_cast<double>(refusing->Received().bytes)},
+      {R"(zevrasmd_bytes_sent_total{address="127.0.0.93"})", 0},
   };
+  EXPECT_GT(loaded->Received().bytes, 0u);
   for (const auto& [name, value] : samples) {
     ASSERT_TRUE(metrics.count(name)) << name;
     EXPECT_EQ(metrics[name], value) << name;

@@ -23,6 +23,7 @@ FeedSnapshot ShopSnapshot() {
                                    .lastSuccess = 1'800'000'000,
                                    .recordsLastLoad = 12,
                                    .recordsSent = 30,
+                                   .bytesSent = 4242,
                                    .loadsByCode = {{0, 3}, {2, 1}}};
   figures.devices["127.0.0.92"] = {.lastCode = runtime::kResultConnectionError,
                                    .lastLoad = 1'800'000'060,
@@ -93,6 +94,7 @@ TEST(FeedDocumentsTest, MetricsCountLoadsAndBucketDurationsCumulatively) {
       "zevrasmd_loads_total{address=\"127.0.0.91\",code=\"2\",result=\"ConnectionError\"} 1\n",
       "zevrasmd_loads_total{address=\"we\\\"ird\\\\\",code=\"0\",result=\"Ok\"} 1\n",
       "zevrasmd_records_sent_total{address=\"127.0.0.91\"} 30\n",
+      "zevrasmd_bytes_sent_total{address=\"127.0.0.91\"} 4242\n",
       "zevrasmd_files_taken_total 9\n",
       "zevrasmd_files_moved_total{folder=\"Badfiles\"} 1\n",
       "# TYPE zevrasmd_load_duration_seconds histogram\n",

@@ -16,9 +16,9 @@ const Clock::time_point kNight = Clock::time_point(std::chrono::seconds(1'800'00
 TEST(LoadFiguresTest, FailuresCountUntilASuccessAndOnlySuccessesSendRecords) {
   testsupport::TempDir home;
   LoadFigures figures(home / "zevrasmd.figures");
-  figures.LoadEnded("127.0.0.91", kResultOk, 10, 1s, kNight);
-  figures.LoadEnded("127.0.0.91", kResultConnectionError, 10, 2s, kNight + 60s);
-  figures.LoadEnded("127.0.0.91", kResultScaleMemoryFull, 10, 2s, kNight + 120s);
+  figures.LoadEnded("127.0.0.91", kResultOk, {10, 600}, 1s, kNight);
+  figures.LoadEnded("127.0.0.91", kResultConnectionError, {10, 0}, 2s, kNight + 60s);
+  figures.LoadEnded("127.0.0.91", kResultScaleMemoryFull, {10, 250}, 2s, kNight + 120s);
   auto device = figures.Copy().devices.at("127.0.0.91");
   EXPECT_EQ(device.lastCode, kResultScaleMemoryFull);
   EXPECT_EQ(device.lastLoad, 1'800'000'120);
@@ -26,15 +26,18 @@ TEST(LoadFiguresTest, FailuresCountUntilASuccessAndOnlySuccessesSendRecords) {
   EXPECT_EQ(device.consecutiveFailures, 2);
   EXPECT_EQ(device.recordsLastLoad, 0u);
   EXPECT_EQ(device.recordsSent, 10u);
+  // The bytes of a load the scale refused halfway went out all the same.
+  EXPECT_EQ(device.bytesSent, 850u);
   EXPECT_EQ(device.loadsByCode,
             (std::map<int32_t, uint64_t>{
                 {0, 1}, {kResultConnectionError, 1}, {kResultScaleMemoryFull, 1}}));
 
-  figures.LoadEnded("127.0.0.91", kResultOk, 4, 1s, kNight + 180s);
+  figures.LoadEnded("127.0.0.91", kResultOk, {4, 100}, 1s, kNight + 180s);
   device = figures.Copy().devices.at("127.0.0.91");
   EXPECT_EQ(device.consecutiveFailures, 0);
   EXPECT_EQ(device.recordsLastLoad, 4u);
   EXPECT_EQ(device.recordsSent, 14u);
+  EXPECT_EQ(device.bytesSent, 950u);
 }
 
 // A page opened in the morning shows the night's loads: everything counted is
@@ -44,8 +47,8 @@ TEST(LoadFiguresTest, TheFiguresOutliveARestart) {
   FeedFigures before;
   {
     LoadFigures figures(home / "zevrasmd.figures");
-    figures.LoadEnded("127.0.0.91", kResultOk, 7, 1500ms, kNight);
-    figures.LoadEnded("127.0.0.92", kResultConnectionError, 7, 40s, kNight);
+    figures.LoadEnded("127.0.0.91", kResultOk, {7, 420}, 1500ms, kNight);
+    figures.LoadEnded("127.0.0.92", kResultConnectionError, {7, 0}, 40s, kNight);
     figures.FilesTaken(3);
     figures.FileMovedAside(true);
     figures.FileMovedAside(false);
@@ -57,6 +60,20 @@ TEST(LoadFiguresTest, TheFiguresOutliveARestart) {
   EXPECT_EQ(before.durations.Count(), 2u);
   LoadFigures restarted(home / "zevrasmd.figures");
   EXPECT_EQ(restarted.Copy(), before);
+}
+
+// The feed's first files counted no bytes; they are read with none sent.
+TEST(LoadFiguresTest, AFileWithoutBytesIsReadWithNone) {
+  testsupport::TempDir home;
+  testsupport::WriteFileBytes(
+      home / "zevrasmd.figures",
+      R"({"devices":{"127.0.0.91":{"consecutiveFailures":0,"recordsLastLoad":3,)"
+      R"("recordsSent":3,"loadsByCode":{"0":1},"lastCode":0}},)"
+      R"("durationBuckets":[1,0,0,0,0,0,0,0,0],"durationSum":0.2,"filesTaken":1,)"
+      R"("filesToBadfiles":0,"filesToUnsent":0})");
+  const auto device = LoadFigures(home / "zevrasmd.figures").Copy().devices.at("127.0.0.91");
+  EXPECT_EQ(device.recordsSent, 3u);
+  EXPECT_EQ(device.bytesSent, 0u);
 }
 
 TEST(LoadFiguresTest, AnUnreadableFileStartsAfresh) {
