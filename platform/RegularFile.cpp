@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace platform {
@@ -180,6 +181,31 @@ RegularFileRead ReadRegularFile(const std::filesystem::path& path, const ReadRul
   if (rules.refuseWhileWritten && !result.stamp.SameAs(before)) {
     return WithStatus(ReadStatus::kBeingWritten);
   }
+  return result;
+}
+
+RegularFileRead ReadRegularFileStart(const std::filesystem::path& path, size_t count,
+                                     const ReadRules& rules) {
+  RegularFileRead result;
+  int fd = -1;
+  FileStamp before;
+  ReadRules unbounded = rules;
+  unbounded.maxBytes = std::numeric_limits<uint64_t>::max();
+  result.status = OpenForReading(path, unbounded, fd, before, result.error);
+  Descriptor file(fd);
+  if (result.status != ReadStatus::kRead) return result;
+
+  result.bytes.resize(count);
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = ::read(file.get(), result.bytes.data() + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failed("read");
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  result.bytes.resize(got);
+  result.stamp = before;
   return result;
 }
 

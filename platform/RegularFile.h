@@ -63,6 +63,12 @@ struct RegularFileRead {
 // and at most rules.maxBytes are read.
 RegularFileRead ReadRegularFile(const std::filesystem::path& path, const ReadRules& rules);
 
+// The first count bytes of a regular file, all of it when it is shorter: the
+// checks of ReadRegularFile, but no bound on the file's size (rules.maxBytes
+// is not used), since no more than count bytes are read.
+RegularFileRead ReadRegularFileStart(const std::filesystem::path& path, size_t count,
+                                     const ReadRules& rules);
+
 // The checks of ReadRegularFile without the reading: kRead when the file may be
 // read now.
 ReadStatus ProbeRegularFile(const std::filesystem::path& path, const ReadRules& rules);

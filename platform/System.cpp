@@ -57,14 +57,19 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home) {
-  if (const char* fromEnvironment = std::getenv("TMPDIR"); fromEnvironment && *fromEnvironment) {
-    auto folder =
-        std::filesystem::path(fromEnvironment) / ("zevrasmd-" + std::to_string(::geteuid()));
+  if (auto fromEnvironment = TemporaryDirectoryVariable()) {
+    auto folder = *fromEnvironment / ("zevrasmd-" + std::to_string(::geteuid()));
     if (MakePrivateFolder(folder)) return folder;
   }
   auto folder = home / "tmp";
   MakePrivateFolder(folder);
   return folder;
+}
+
+std::optional<std::filesystem::path> TemporaryDirectoryVariable() {
+  const char* value = std::getenv("TMPDIR");
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::filesystem::path(value);
 }
 
 uint32_t CurrentUserId() {

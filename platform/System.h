@@ -23,6 +23,9 @@ size_t ThreadCount();
 // can be had there, else "tmp" under home. Created when missing.
 std::filesystem::path TemporaryDirectory(const std::filesystem::path& home);
 
+// $TMPDIR as the program that started this one set it; none when unset or empty.
+std::optional<std::filesystem::path> TemporaryDirectoryVariable();
+
 // The user the service runs as.
 uint32_t CurrentUserId();
 

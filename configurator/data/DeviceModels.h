@@ -35,6 +35,21 @@ inline constexpr Csv4600Preset kSm5000BsPreset{
 // The SM 120 takes its keys as text records too.
 enum class TextForm : uint8_t { kRecords, kSm120, kRm5800 };
 
+// How a direct upload brings a logo: record 1 of the logo file, the bench's
+// record 10000 with its leading 10, the SM 120's text record, or the file by
+// FTP and a record naming its path.
+enum class LogoForm : uint8_t { kRecord, kBenchRecord, kTextRecord, kPicturePath };
+
+// How direct uploads put pictures into a model: records of their pixels, the
+// SM 120's text records, a file by FTP and a record naming it, or files by FTP.
+enum class PictureRoute : uint8_t {
+  kNone,
+  kPixelRecords,
+  kTextRecords,
+  kFileAndPathRecord,
+  kFiles
+};
+
 struct DeviceModel {
   // The text every list shows, UTF-8.
   std::string_view text;
@@ -73,6 +88,11 @@ struct DeviceModel {
   // Data files of a logo and of a picture in direct uploads.
   uint8_t logoFile = 0x36;
   uint8_t pictureFile = 0x36;
+  LogoForm logoForm = LogoForm::kRecord;
+  // The label texts are followed by the table of their numbers (data file DB),
+  // made from the texts when the label format brings none.
+  bool labelTextTable = false;
+  PictureRoute pictures = PictureRoute::kNone;
 };
 
 inline constexpr DeviceModel kDeviceModels[] = {
@@ -81,7 +101,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "SM-80/300/500",
      .dialogItem = 0,
      .foundBySearch = true,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "SM 100/5100",
      .typeForService = 8,
      .dialogText = "SM 100/5100",
@@ -90,7 +111,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .alignsShopName = false,
      .preset = kSm100Preset,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "Self-Service (SM 300/90)",
      .typeForService = 2,
      .dialogText = "Self-Service",
@@ -101,7 +123,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "Б. платф. DI/DP/DPS 90",
      .dialogItem = 5,
      .logoFile = 0x37,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kBenchRecord},
     {.text = "Серия 3600",
      .packer = true,
      .typeForService = 4,
@@ -112,14 +135,17 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogText = "DIGI SM 700/800",
      .dialogItem = 7,
      .logoFile = 0x37,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kPicturePath,
+     .pictures = PictureRoute::kFileAndPathRecord},
     {.text = "DIGI SM 100/kb",
      .typeForService = 8,
      .dialogText = "DIGI SM 100/Kb",
      .dialogItem = 8,
      .numbersKeysByTable = true,
      .timeRecord = scalelink::TimeRecordKind::kBcdWithLength,
-     .pictureFile = 0x37},
+     .pictureFile = 0x37,
+     .pictures = PictureRoute::kPixelRecords},
     {.text = "DIGI SM 500(120)",
      .typeForService = 2,
      .dialogText = "DIGI SM 500(120)",
@@ -132,7 +158,8 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .dialogItem = 2,
      .foundBySearch = true,
      .layoutOptional = true,
-     .preset = kSm5000BsPreset},
+     .preset = kSm5000BsPreset,
+     .pictures = PictureRoute::kFiles},
     {.text = "SM 120",
      .typeForService = 10,
      .dialogText = "DIGI SM 120",
@@ -140,8 +167,15 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .transferChoosable = true,
      .textForm = TextForm::kSm120,
      .timeRecord = scalelink::TimeRecordKind::kSm120Text,
-     .pictureFile = 0x37},
-    {.text = "SM-5300", .typeForService = 11, .dialogText = "SM-5300", .dialogItem = 3},
+     .pictureFile = 0x37,
+     .logoForm = LogoForm::kTextRecord,
+     .pictures = PictureRoute::kTextRecords},
+    {.text = "SM-5300",
+     .typeForService = 11,
+     .dialogText = "SM-5300",
+     .dialogItem = 3,
+     .labelTextTable = true,
+     .pictures = PictureRoute::kFiles},
     {.text = "RM-5800",
      .typeForService = 12,
      .dialogText = "DIGI RM 5800",
@@ -151,8 +185,13 @@ inline constexpr DeviceModel kDeviceModels[] = {
      .rm5800Pictures = true,
      .textForm = TextForm::kRm5800,
      .preset = kUnchanged,
-     .timeRecord = scalelink::TimeRecordKind::kSm120Text},
-    {.text = "SM-5500", .typeForService = 13, .dialogText = "DIGI SM 5500", .dialogItem = 12},
+     .timeRecord = scalelink::TimeRecordKind::kSm120Text,
+     .pictures = PictureRoute::kFiles},
+    {.text = "SM-5500",
+     .typeForService = 13,
+     .dialogText = "DIGI SM 5500",
+     .dialogItem = 12,
+     .pictures = PictureRoute::kFiles},
 };
 static_assert(std::size(kDeviceModels) == 14, "device types are 0 to 13");
 

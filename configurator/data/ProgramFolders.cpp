@@ -32,7 +32,9 @@ ProgramFolders FindProgramFolders(const std::optional<std::filesystem::path>& ho
                                   : hiddenMode ? std::filesystem::current_path()
                                   : IsInstalled(executableDirectory) ? UserFolder()
                                                                      : executableDirectory;
-  return {program, platform::TemporaryDirectory(program)};
+  const auto given = platform::TemporaryDirectoryVariable();
+  return {program, hiddenMode && given ? std::filesystem::absolute(*given)
+                                       : platform::TemporaryDirectory(program)};
 }
 
 }  // namespace configurator

@@ -22,10 +22,13 @@ inline constexpr std::string_view kInstalledProgramDirectory = "usr/lib/czevrasi
 inline constexpr std::string_view kUserFolderName = "czevrasimple";
 
 // The program folder is home when given (--home DIR), in hidden mode the
-// working directory the service started it in; else, for a program installed
-// by the package, the user's folder (created, private, on first start), and
-// for any other build the executable's folder. Always absolute. The temporary
-// folder is $TMPDIR when set, else the private folder "tmp" of the program folder.
+// working directory the service started it in (the service's home, where it
+// keeps the link to the program: the link's target folder is never used);
+// else, for a program installed by the package, the user's folder (created,
+// private, on first start), and for any other build the executable's folder.
+// Always absolute. The temporary folder is, in hidden mode, $TMPDIR itself:
+// the service's private folder, where it waits for the result file; else a
+// private folder of this user in $TMPDIR, or "tmp" of the program folder.
 ProgramFolders FindProgramFolders(const std::optional<std::filesystem::path>& home, bool hiddenMode,
                                   const std::filesystem::path& executableDirectory);
 

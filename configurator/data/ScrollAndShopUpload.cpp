@@ -15,11 +15,6 @@
 namespace configurator {
 namespace {
 
-// What the hidden mode leaves in ReturnValue for the first failure.
-constexpr int kHiddenNoConnection = 2;
-constexpr int kHiddenNotSent = 3;
-constexpr int kHiddenFtpError = 19;
-
 // A bench platform needs a moment after its scroll rows.
 constexpr int kBenchPlatform = 3;
 
@@ -59,13 +54,9 @@ class ScrollAndShopLoad {
             *scalelink::TraitsOf(uploader_.DeviceType()).ftp};
   }
 
-  void Fail(int hiddenCode) {
-    if (uploader_.Job().hidden) uploader_.SetReturnValue(hiddenCode);
-  }
-
   bool Connect() {
     if (uploader_.Connect(true)) return true;
-    Fail(kHiddenNoConnection);
+    uploader_.FailInHiddenMode(HiddenFailure::kNoConnection);
     return false;
   }
 
@@ -80,7 +71,7 @@ class ScrollAndShopLoad {
     }
     if (code == UploadCode::kDone) return true;
     uploader_.Report(code);
-    Fail(kHiddenFtpError);
+    uploader_.FailInHiddenMode(HiddenFailure::kFtpError);
     return false;
   }
 
@@ -114,7 +105,7 @@ class ScrollAndShopLoad {
     for (size_t i = 0; i < records.size(); ++i) {
       const uint8_t file = i + 1 < records.size() ? kFileScrollRows : kFileScrollSettings;
       if (!uploader_.SendTextRecord(file, records[i])) {
-        Fail(kHiddenNotSent);
+        uploader_.FailInHiddenMode(HiddenFailure::kNotSent);
         return;
       }
     }
@@ -133,7 +124,7 @@ class ScrollAndShopLoad {
       uploader_.SetRecordKind(RecordKind::kScrollSettings);
       sent = uploader_.SendRecordList();
     }
-    if (!sent) uploader_.SetReturnValue(kHiddenNotSent);
+    if (!sent) uploader_.FailInHiddenMode(HiddenFailure::kNotSent);
   }
 
   // True when nothing failed for the device.
@@ -168,7 +159,7 @@ class ScrollAndShopLoad {
     if (!Connect()) return false;
     const bool sent = uploader_.SendRecordList();
     uploader_.Disconnect();
-    if (!sent) Fail(kHiddenNotSent);
+    if (!sent) uploader_.FailInHiddenMode(HiddenFailure::kNotSent);
     return sent;
   }
 

@@ -48,7 +48,7 @@ void SendTimeByFtp(TUploader& uploader, const scalelink::ScaleTime& time) {
   const int result =
       uploader.Tools().ftp->Put(uploader.Settings(), uploader.Address(), uploader.DeviceType(),
                                 kFtpTimeOperation, {{local, remote}});
-  uploader.SetReturnValue(result);
+  if (result != 0) uploader.FailInHiddenMode(HiddenFailure::kFtpError);
   uploader.Report(TUploader::FtpResultToCode(result));
 }
 

@@ -5,6 +5,12 @@ namespace configurator {
 
 class TUploader;
 
+// Loads the label format of its slot into every device the target admits.
+void LoadLabelFormats(TUploader& uploader);
+
+// Loads the logo of its slot into every device the target admits.
+void LoadLogos(TUploader& uploader);
+
 // Loads the scroll rows and their settings into every device the target
 // admits, then the shop name.
 void LoadScrollAndShop(TUploader& uploader);
@@ -21,6 +27,10 @@ void LoadKeyboardLayouts(TUploader& uploader);
 
 // Loads the operators into every device.
 void LoadOperators(TUploader& uploader);
+enum class PictureAction { kLoad, kDelete };
+// Puts the pictures each device the target admits has chosen into its picture
+// slots, or deletes the pictures of every slot.
+void LoadPictures(TUploader& uploader, PictureAction action);
 
 // Asks the addresses of the search range which scales answer and leaves the
 // list of those that did in the program folder.

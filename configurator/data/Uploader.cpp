@@ -5,6 +5,7 @@
 
 #include "configurator/data/AddressForms.h"
 #include "configurator/data/DeviceModels.h"
+#include "configurator/data/HiddenMode.h"
 #include "configurator/data/UploadOperations.h"
 #include "scaleproto/HexRecord.h"
 
@@ -65,6 +66,12 @@ void TUploader::Execute() {
     case UploadCommand::kKeyboardLayouts:
       LoadKeyboardLayouts(*this);
       break;
+    case UploadCommand::kLabelFormats:
+      LoadLabelFormats(*this);
+      break;
+    case UploadCommand::kLogos:
+      LoadLogos(*this);
+      break;
     case UploadCommand::kScrollAndShop:
       LoadScrollAndShop(*this);
       break;
@@ -83,6 +90,19 @@ void TUploader::Execute() {
     case UploadCommand::kSearch:
       SearchScales(*this);
       break;
+    case UploadCommand::kPictures:
+      LoadPictures(*this, PictureAction::kLoad);
+      break;
+    case UploadCommand::kDeleteLogoPictures:
+      LoadPictures(*this, PictureAction::kDelete);
+      break;
+    case UploadCommand::kHidden:
+      LoadHidden(*this, {.scrollAndShop = LoadScrollAndShop,
+                         .labelFormats = LoadLabelFormats,
+                         .pictures = [](TUploader& uploader) {
+                           LoadPictures(uploader, PictureAction::kLoad);
+                         }});
+      break;
     default:
       break;
   }
@@ -98,8 +118,9 @@ void TUploader::ForEachDevice(const DeviceFilter& admit,
     if (admit(device)) admitted.push_back(&device);
   }
   const int count = static_cast<int>(admitted.size());
+  loopStopped_ = false;
   for (int position = 0; position < count; ++position) {
-    if (Cancelled() || (job_.hidden && returnValue_ != 0)) return;
+    if (Cancelled() || loopStopped_ || (job_.hidden && returnValue_ != 0)) return;
     const DeviceFields& device = *admitted[static_cast<size_t>(position)];
     const auto number = IpToNumber(device.ip);
     listener_.DeviceStarted(number ? NumberToInAddr(*number) : 0, position + 1, count);
@@ -142,7 +163,14 @@ void TUploader::Disconnect() {
 }
 
 void TUploader::Report(UploadCode code) {
+  if (job_.hidden && returnValue_ == 0 && IsUploadFailure(code)) {
+    returnValue_ = static_cast<int>(code);
+  }
   listener_.Result(code, NumberToInAddr(currentDevice_));
+}
+
+void TUploader::FailInHiddenMode(HiddenFailure failure) {
+  if (job_.hidden) returnValue_ = static_cast<int>(failure);
 }
 
 std::filesystem::path TUploader::TemporaryFolder() const {
@@ -156,7 +184,10 @@ void TUploader::Log(std::string_view text) const {
 
 bool TUploader::CutHexRecords(std::string_view text) {
   size_t position = 0;
-  while (position + 2 < text.size()) {
+  for (;;) {
+    // A file of several lines has line ends between its records.
+    position = text.find_first_not_of("\r\n", position);
+    if (position == std::string_view::npos) return true;
     std::string_view rest = text.substr(position);
     if (rest.size() < kHeaderDigits) break;
     const size_t length = RecordLength(rest);
@@ -165,7 +196,6 @@ bool TUploader::CutHexRecords(std::string_view text) {
     records_.emplace_back(rest.substr(0, recordSize));
     position += recordSize;
   }
-  if (position + 2 >= text.size()) return true;
   Log("a record is cut short at character " + std::to_string(position + 1));
   Report(UploadCode::kInternalError);
   return false;
@@ -281,6 +311,13 @@ bool TUploader::ClearFile(RecordKind kind) {
   }
   Report(UploadCode::kProtocolError);
   return false;
+}
+
+std::optional<uint8_t> TUploader::SendCommand(std::span<const uint8_t> command) {
+  if (!Connected() || !connection_->Send(command)) return std::nullopt;
+  const scalelink::Reply reply = connection_->ReadReply(1);
+  if (reply.count <= 0) return std::nullopt;
+  return static_cast<uint8_t>(reply.value);
 }
 
 void TUploader::ClearDeviceFile(RecordKind kind) {

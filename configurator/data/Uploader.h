@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,9 @@ struct UploaderTools {
   std::shared_ptr<ScaleFtp> ftp;
 };
 
+// What hidden mode leaves in ReturnValue when an operation fails for its scale.
+enum class HiddenFailure : int { kNoConnection = 2, kNotSent = 3, kFtpError = 19 };
+
 // One upload as the window asked for it.
 struct UploadJob {
   UploadCommand command{};
@@ -125,10 +129,12 @@ class TUploader {
 
   // The device loop: serve(device) for every device of the run that admit
   // lets through, in registry order, each announced first. It stops after a
-  // cancel, and in hidden mode after the first failure.
+  // cancel, after StopDeviceLoop, and in hidden mode after the first failure.
   using DeviceFilter = std::function<bool(const DeviceFields&)>;
   void ForEachDevice(const DeviceFilter& admit,
                      const std::function<void(const DeviceFields&)>& serve);
+  // Serves no further device of the running loop: a failure that ends the operation.
+  void StopDeviceLoop() { loopStopped_ = true; }
   // Admits every device when the target is empty, else the device of that IP.
   bool TargetAdmits(const DeviceFields& device) const;
   // Makes device the one served: its number, type, FTP mode and address (its
@@ -147,8 +153,8 @@ class TUploader {
   // The prepared records of the current step and the file their packets go to.
   std::vector<std::string>& Records() { return records_; }
   void SetRecordKind(RecordKind kind) { recordKind_ = kind; }
-  // Cuts a text of hex records without separators into the records; reports 7
-  // when it ends inside a record.
+  // Cuts a text of hex records into the records, passing over the line ends
+  // between them; reports 7 when it ends inside a record.
   bool CutHexRecords(std::string_view text);
   // The packet of a hex record in the packet buffer; its length, 0 (with 7
   // reported) when the record cannot be read.
@@ -160,6 +166,9 @@ class TUploader {
   bool SendTextRecord(uint8_t file, std::string_view textRecord);
   // Clears a whole data file of the connected scale.
   bool ClearFile(RecordKind kind);
+  // Sends a command once and reads the one byte of its answer; nothing when
+  // either fails.
+  std::optional<uint8_t> SendCommand(std::span<const uint8_t> command);
   // Clears a data file of the device at the current address over a connection of its own.
   void ClearDeviceFile(RecordKind kind);
   // Slots 1 to 10 whose old picture records are to go.
@@ -176,9 +185,13 @@ class TUploader {
   int DeviceType() const { return deviceType_; }
   bool FtpMode() const { return ftpMode_; }
   bool Cancelled() const { return cancelled_.load(); }
-  // The first failure of hidden mode: 2 no connection, 3 not sent, 19 FTP.
+  // The failure that ended a hidden-mode upload: what the operation named
+  // (2 no connection, 3 not sent, 19 FTP), else the first code reported, so
+  // that no failure passes for success. 0 when nothing failed.
   int ReturnValue() const { return returnValue_; }
   void SetReturnValue(int value) { returnValue_ = value; }
+  // In hidden mode only: the operation failed so, and no further device is served.
+  void FailInHiddenMode(HiddenFailure failure);
   void Log(std::string_view text) const;
 
  private:
@@ -204,6 +217,7 @@ class TUploader {
   std::vector<uint8_t> packet_;
   std::array<bool, kPictureSlots + 1> slotsToDelete_{};
   int returnValue_ = 0;
+  bool loopStopped_ = false;
 };
 
 }  // namespace configurator

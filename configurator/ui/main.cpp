@@ -5,6 +5,7 @@
 #include <QSplashScreen>
 #include <QUrl>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "configurator/data/ConfiguratorLog.h"
 #include "configurator/data/Devices.h"
 #include "configurator/data/DirectFtp.h"
+#include "configurator/data/HiddenRun.h"
 #include "configurator/data/OperationLink.h"
 #include "configurator/data/PackEngine.h"
 #include "configurator/data/ProgramFolders.h"
@@ -81,9 +83,13 @@ int main(int argc, char** argv) {
   // Hidden mode runs without a display, started by the service: it must never
   // create a QApplication.
   if (!arguments.hiddenModeIp.empty()) {
-    std::fprintf(stderr, "CZevraSimple: hidden mode for %s is not available yet\n",
-                 arguments.hiddenModeIp.c_str());
-    return 3;
+    configurator::UploaderTools tools;
+    tools.ftp = std::make_shared<configurator::DirectFtp>();
+    return configurator::RunHidden({.argument = arguments.hiddenModeIp,
+                                    .folders = configurator::FindProgramFolders(
+                                        arguments.home, true, platform::ExecutableDirectory()),
+                                    .tools = std::move(tools)},
+                                   std::cerr);
   }
 
   QApplication application(argc, argv);

@@ -58,6 +58,29 @@ TEST_F(RegularFileTest, OnlyARegularFileWithinTheBoundIsRead) {
   EXPECT_TRUE(read.stamp.SameAs(*StampOf(temp_ / "plain.dat")));
 }
 
+// Only the start is read, whatever the size; the checks of a whole read hold.
+TEST_F(RegularFileTest, TheStartOfAFileOfAnySize) {
+  WriteFileBytes(temp_ / "big.bmp", "BM" + std::string(1 << 20, 'A'));
+  WriteFileBytes(temp_ / "short.bmp", "BM");
+  fs::create_symlink(temp_ / "big.bmp", temp_ / "link.bmp");
+  ASSERT_EQ(::mkfifo((temp_ / "fifo.bmp").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    ReadStatus status;
+    std::string bytes;
+  };
+  const Case cases[] = {{"big.bmp", ReadStatus::kRead, "BMAA"},
+                        {"short.bmp", ReadStatus::kRead, "BM"},
+                        {"link.bmp", ReadStatus::kNotRegular, ""},
+                        {"fifo.bmp", ReadStatus::kNotRegular, ""},
+                        {"missing.bmp", ReadStatus::kMissing, ""}};
+  for (const auto& c : cases) {
+    auto read = ReadRegularFileStart(temp_ / c.name, 4, {.refuseWhileWritten = false});
+    EXPECT_EQ(read.status, c.status) << c.name;
+    EXPECT_EQ(read.bytes, c.bytes) << c.name;
+  }
+}
+
 TEST_F(RegularFileTest, AFileHeldOpenForWritingIsNotTakenOneHeldForReadingIs) {
   WriteFileBytes(temp_ / "plu091.dat", "A;1\r\n");
   {

@@ -1,10 +1,9 @@
 #include "service/scalelink/LabelHelper.h"
 
-#include "common/CodePages.h"
 #include "common/Cp1251.h"
-#include "common/HexRecordParser.h"
 #include "common/TextLine.h"
 #include "scaleproto/HexRecord.h"
+#include "scaleproto/LabelTexts.h"
 #include "service/runtime/Log.h"
 #include "service/runtime/ResultCode.h"
 
@@ -13,13 +12,6 @@ namespace {
 
 constexpr size_t kHeaderDigits = 12;
 constexpr size_t kHeaderBytes = kHeaderDigits / 2;
-
-// The label texts of a record from cp866 to ISO 8859-5; the record keeps its length.
-void RecodeLabelText(common::TRecord38& record) {
-  std::string_view bytes(reinterpret_cast<const char*>(record.fields[3].bytes.data()),
-                         record.fields[3].bytes.size());
-  record.fields[3].text = StrToHex(common::ConvertCyrillic(bytes, common::kCp866ToIso));
-}
 
 }  // namespace
 
@@ -58,12 +50,9 @@ std::optional<std::vector<DataRecord>> TLabelHelper::ReadLabelFile(
     if (!recode) {
       joined += line;
     } else {
-      // Records that do not parse would be dropped from the line: the file is
-      // refused whole instead, so that no label text goes missing unseen.
-      std::string recoded =
-          common::ParseHexRecords(line, RecodeLabelText, common::EmptyData::kRejected);
-      if (recoded.size() != line.size()) return std::nullopt;
-      joined += recoded;
+      auto recoded = RecodeLabelTextLine(line, common::EmptyData::kRejected);
+      if (!recoded) return std::nullopt;
+      joined += *recoded;
     }
     joined += "\r\n";
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <string>
 
 #include "platform/System.h"
 #include "tools/testsupport/TestSupport.h"
@@ -23,12 +23,29 @@ TEST(ProgramFoldersTest, TheHomeTheWorkingDirectoryOrTheExecutablesFolder) {
 
 TEST(ProgramFoldersTest, TheTemporaryFolderIsTmpdirOrAPrivateOneOfTheProgram) {
   testsupport::TempDir temp;
-  auto folders = FindProgramFolders(temp.Path(), false, platform::ExecutableDirectory());
-  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) {
-    EXPECT_EQ(folders.temporary, fs::path(tmpdir));
-  } else {
-    EXPECT_EQ(folders.temporary, temp / "tmp");
-    EXPECT_EQ(fs::status(folders.temporary).permissions(), fs::perms::owner_all);
+  const fs::path given = temp / "given";
+  fs::create_directories(given);
+  const fs::path ownInGiven = given / ("zevrasmd-" + std::to_string(platform::CurrentUserId()));
+  struct Case {
+    bool hidden;
+    std::optional<std::string> tmpdir;
+    fs::path expected;
+  };
+  // Hidden mode writes its result where the service waits: $TMPDIR itself.
+  const Case cases[] = {
+      {false, std::nullopt, temp / "tmp"}, {false, given.string(), ownInGiven},
+      {true, std::nullopt, temp / "tmp"},  {true, "", temp / "tmp"},
+      {true, given.string(), given},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hidden) + " " + c.tmpdir.value_or("(unset)"));
+    testsupport::ScopedEnvironmentVariable tmpdir("TMPDIR", c.tmpdir);
+    const auto folders = FindProgramFolders(temp.Path(), c.hidden, platform::ExecutableDirectory());
+    EXPECT_EQ(folders.temporary, c.expected);
+    // A folder of our own making is private; the service made its own so.
+    if (c.expected != given) {
+      EXPECT_EQ(fs::status(folders.temporary).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "configurator/data/OperationLink.h"
 #include "configurator/data/ScaleSearch.h"
 #include "configurator/data/SearchList.h"
+#include "configurator/data/tests/UploaderFixture.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/LinkTestSupport.h"
@@ -24,144 +25,7 @@
 namespace configurator {
 namespace {
 
-using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
-using scalelink::testing::Hex;
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kPrefix = "127.30.0";
-
-std::string Ip(int octet) {
-  return std::string(kPrefix) + "." + std::to_string(octet);
-}
-
-Bytes AsBytes(std::string_view text) {
-  return {text.begin(), text.end()};
-}
-
-// One code reported, with the device it names.
-struct Reported {
-  UploadCode code;
-  std::string device;  // dotted, empty for none
-  bool operator==(const Reported&) const = default;
-};
-
-void PrintTo(const Reported& reported, std::ostream* out) {
-  *out << static_cast<int>(reported.code) << "@" << reported.device;
-}
-
-// Records the progress of an upload run on the test's thread.
-class Recorder final : public UploadListener {
- public:
-  void DeviceStarted(quint32 packedAddress, int position, int count) override {
-    started.push_back(InAddrToText(packedAddress) + " " + std::to_string(position) + "/" +
-                      std::to_string(count));
-  }
-  void Result(UploadCode code, quint32 packedAddress) override {
-    reported.push_back({code, packedAddress == 0 ? "" : InAddrToText(packedAddress)});
-  }
-
-  std::vector<std::string> started;
-  std::vector<Reported> reported;
-};
-
-// Records what the FTP side was asked, with the file as it was then.
-class FakeFtp final : public ScaleFtp {
- public:
-  int Put(const CommonSettings& /*settings*/, const std::string& address, int deviceType,
-          int operation, const std::vector<FtpFile>& files) override {
-    for (const auto& file : files) {
-      puts.push_back(
-          {address, deviceType, operation, file.remote, testsupport::ReadFileBytes(file.local)});
-    }
-    return result;
-  }
-  int PutImages(const CommonSettings& /*settings*/, const std::string& address, int deviceType,
-                const std::vector<FtpFile>& files, bool deleteMode) override {
-    for (const auto& file : files) {
-      images.push_back({address, deviceType, deleteMode, file.remote,
-                        deleteMode ? std::string() : testsupport::ReadFileBytes(file.local)});
-    }
-    return result;
-  }
-
-  struct Call {
-    std::string address;
-    int deviceType;
-    int operation;
-    std::string remote;
-    std::string content;
-    bool operator==(const Call&) const = default;
-  };
-  struct ImageCall {
-    std::string address;
-    int deviceType;
-    bool deleteMode;
-    std::string remote;
-    std::string content;
-    bool operator==(const ImageCall&) const = default;
-  };
-  int result = 0;
-  std::vector<Call> puts;
-  std::vector<ImageCall> images;
-};
-
-class UploaderTest : public ::testing::Test {
- protected:
-  UploaderTest() {
-    registry_.programFolder = temp_ / "program";
-    std::filesystem::create_directories(registry_.programFolder);
-    std::filesystem::create_directories(temp_ / "tmp");
-    registry_.settings.ipPrefix = kPrefix;
-    tools_.reachable = [this](const std::string& address) {
-      return !unreachable_.contains(address);
-    };
-    tools_.timeouts.connect = 2s;
-    tools_.timeouts.send = 2s;
-    tools_.timeouts.receive = 300ms;
-    tools_.timeouts.retryPause = 10ms;
-    tools_.clock = [] { return platform::LocalDateTime{2024, 3, 5, 9, 7, 41, 0}; };
-    tools_.temporaryFolder = temp_ / "tmp";
-  }
-
-  void AddDevice(int octet, int type, int ftpMode = 0) {
-    DeviceFields device;
-    device.ip = Ip(octet);
-    device.name = "Scale " + std::to_string(octet);
-    device.deviceType = type;
-    device.tcpFtpMode = ftpMode;
-    registry_.devices.push_back(device);
-  }
-
-  // A simulated scale at prefix.octet, port 2000 + octet.
-  scalesim::ScaleSimulator& Scale(int octet, scalesim::SimulatorOptions options = {}) {
-    options.addresses = {Ip(octet)};
-    options.port = static_cast<uint16_t>(2000 + octet);
-    scales_[octet] = std::make_unique<scalesim::ScaleSimulator>(options);
-    std::string error;
-    EXPECT_TRUE(scales_[octet]->Start(error)) << error;
-    return *scales_[octet];
-  }
-  std::vector<Bytes> PacketsOf(int octet) const {
-    std::vector<Bytes> packets;
-    for (const auto& packet : scales_.at(octet)->Packets()) packets.push_back(packet.bytes);
-    return packets;
-  }
-
-  Recorder Run(UploadCommand command, const std::string& target = {}) {
-    Recorder recorder;
-    TUploader uploader({command, target, registry_, false}, tools_, recorder, cancelled_);
-    uploader.Execute();
-    return recorder;
-  }
-
-  testsupport::TempDir temp_;
-  RegistrySnapshot registry_;
-  UploaderTools tools_;
-  std::set<std::string> unreachable_;
-  std::atomic<bool> cancelled_ = false;
-  std::map<int, std::unique_ptr<scalesim::ScaleSimulator>> scales_;
-};
+using namespace configurator::testing;
 
 // 5 March 2024, 09:07: the packet of each clock form, the text record of the
 // SM 120, each device answered 0 and the end 11.
@@ -241,19 +105,7 @@ TEST_F(UploaderTest, AFailedDeviceHasItsCodeAndTheNextIsStillLoaded) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    registry_.devices.clear();
-    scales_.clear();
-    unreachable_.clear();
-    AddDevice(41, 0);
-    AddDevice(42, 0);
-    if (c.reply) {
-      scalesim::SimulatorOptions options;
-      options.reply = *c.reply;
-      Scale(41, options);
-    } else {
-      unreachable_.insert(Ip(41));
-    }
-    Scale(42);
+    FailingThenPlainScale(41, 0, c.reply);
     const auto started = Clock::now();
     const Recorder recorder = Run(UploadCommand::kSyncTimeAll);
     EXPECT_LT(Clock::now() - started, 5s);
@@ -482,6 +334,49 @@ TEST_F(UploaderTest, HiddenModeEndsCommand10AtTheFirstFailure) {
   EXPECT_TRUE(PacketsOf(146).empty());
 }
 
+// What hidden mode leaves for the service: an FTP failure is 19 whichever
+// operation met it, and a failure the operation names no code for is the code
+// reported, never success. Nothing is served after it.
+TEST_F(UploaderTest, HiddenModeLeavesAFailureCodeForEveryFailure) {
+  struct Case {
+    const char* what;
+    UploadCommand command;
+    int type;
+    int ftpMode;
+    int ftpResult;
+    bool noScrollMessages;
+    int returnValue;
+  };
+  const Case cases[] = {
+      {"time file refused", UploadCommand::kSyncTimeAll, 10, 1, 1012, false, 19},
+      {"no FTP session", UploadCommand::kSyncTimeAll, 12, 1, 1009, false, 19},
+      {"scroll files refused", UploadCommand::kScrollAndShop, 12, 1, 1008, false, 19},
+      {"scroll files not cleared", UploadCommand::kScrollAndShop, 0, 0, 0, true, 5},
+      {"scroll records not taken", UploadCommand::kScrollAndShop, 0, 0, 0, false, 3},
+  };
+  scalesim::SimulatorOptions refusing;
+  refusing.reply = scalesim::ReplyMode::kNak;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    registry_.devices.clear();
+    scales_.clear();
+    AddDevice(147, c.type, c.ftpMode);
+    AddDevice(148, c.type, c.ftpMode);
+    Scale(147, refusing);
+    Scale(148);
+    auto ftp = std::make_shared<FakeFtp>();
+    ftp->result = c.ftpResult;
+    tools_.ftp = ftp;
+    registry_.settings.scroll.noScrollMessages = c.noScrollMessages;
+    Recorder recorder;
+    TUploader uploader({c.command, "", registry_, true}, tools_, recorder, cancelled_);
+    uploader.Execute();
+    EXPECT_EQ(uploader.ReturnValue(), c.returnValue);
+    EXPECT_EQ(recorder.started, std::vector<std::string>{Ip(147) + " 1/2"});
+    EXPECT_TRUE(PacketsOf(148).empty());
+  }
+}
+
 // The frame's device loop: every device in registry order, but in hidden mode
 // none after the first failure, and none after a cancel.
 TEST_F(UploaderTest, TheDeviceLoopStopsAtTheFirstFailureInHiddenModeAndAfterACancel) {
@@ -630,6 +525,10 @@ TEST(UploaderPacketTest, RecordsAreCutAndBuiltIntoPacketsOfTheirDataFile) {
   EXPECT_TRUE(uploader.CutHexRecords("000000010008ABCD000000020004000000030007EE\r\n"));
   EXPECT_EQ(uploader.Records(),
             (std::vector<std::string>{"000000010008ABCD", "000000020004", "000000030007EE"}));
+  // A file of several lines: the line ends between records are passed over.
+  uploader.Records().clear();
+  EXPECT_TRUE(uploader.CutHexRecords("000000010008ABCD\r\n000000020004\n\r\n"));
+  EXPECT_EQ(uploader.Records(), (std::vector<std::string>{"000000010008ABCD", "000000020004"}));
   uploader.Records().clear();
   EXPECT_FALSE(uploader.CutHexRecords("000000010008ABCD00000002000AABCD\r\n"));
   EXPECT_EQ(recorder.reported.back().code, UploadCode::kInternalError);

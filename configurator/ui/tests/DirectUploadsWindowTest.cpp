@@ -229,6 +229,24 @@ TEST_F(DirectUploadsWindowTest, AKeyboardLayoutReachesTheScaleBoundToIt) {
             QStringLiteral("Операция обмена данными успешно завершена !"));
 }
 
+// The popup's "Удалить картинки-логотипы" clears the pictures of the selected
+// scale alone with the one four-byte command.
+TEST_F(DirectUploadsWindowTest, ThePopupDeletesThePicturesOfTheSelectedScaleOnly) {
+  window_->Pages().setCurrentWidget(&window_->Devices());
+  Select(127000000005);
+  ChooseFromPopup(QStringLiteral("Удалить картинки-логотипы"));
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(boxes_.shown.front().text,
+            QStringLiteral("Операция обмена данными успешно завершена !"))
+      << Lines().join('\n').toStdString();
+  Bytes sent;
+  for (const auto& packet : scale5_->Packets()) {
+    sent.insert(sent.end(), packet.bytes.begin(), packet.bytes.end());
+  }
+  EXPECT_EQ(sent, (Bytes{0xF2, 0x37, 0x00, 0x00}));
+  EXPECT_TRUE(fs::is_empty(ftpDisk_));
+}
+
 // "Автопоиск" over 1 to 10: the new scale on .7 is added under the search's
 // name, the registered .5 keeps its own; every other address refuses at once.
 TEST_F(DirectUploadsWindowTest, TheSearchAddsTheNewScaleAndSkipsTheRegisteredOne) {

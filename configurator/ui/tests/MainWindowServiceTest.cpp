@@ -137,7 +137,7 @@ TEST(CZevraSimpleProgramTest, ArgumentsThatNeedNoWindowNeverNeedADisplay) {
     std::string output;
   };
   const Case cases[] = {
-      {{"--home", temp.Path().string(), "127.0.0.5"}, 3, "hidden mode"},
+      {{"--home", temp.Path().string(), "127.0.0.256"}, 2, "no scale address"},
       {{"--version"}, 0, std::string(common::kVersionText) + "\n"},
       {{"--version", "--home", temp.Path().string()}, 2, "usage: CZevraSimple"},
   };
