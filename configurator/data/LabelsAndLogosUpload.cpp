@@ -146,8 +146,6 @@ class LogosLoad {
 
   void Load(const DeviceFields& device) {
     uploader_.SelectDevice(device);
-    // Logos always go to the prefix form of the address.
-    uploader_.SetAddress(std::nullopt, IpToNumber(device.ip).value_or(0));
     const std::filesystem::path file = library_.LogoFile(device.logoIndex);
     const auto bits = ReadLogoBits(file);
     if (!bits) {

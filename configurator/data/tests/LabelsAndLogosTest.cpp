@@ -382,8 +382,8 @@ TEST_F(LabelsAndLogosTest, HiddenModeStopsAtTheFirstFailure) {
   }
 }
 
-// One 1-bit logo of 128 x 64 in each model's form, always at the prefix form
-// of the address; a logo of 4 bits per pixel is 7 and nothing is sent.
+// One 1-bit logo of 128 x 64 in each model's form, at the device's own address
+// when the prefix is off; a logo of 4 bits per pixel is 7 and nothing is sent.
 TEST_F(LabelsAndLogosTest, TheLogoInEachModelsForm) {
   const Bytes bmp = testsupport::BmpFile(128, 64, 1);
   WriteLogo(0, bmp);
@@ -418,7 +418,6 @@ TEST_F(LabelsAndLogosTest, TheLogoInEachModelsForm) {
   for (const auto& c : cases) {
     AddDevice(c.octet, c.type);
     DeviceFields& device = Device(c.octet);
-    device.ip = "192.168.1." + std::to_string(c.octet);
     device.logoIndex = c.logo;
     Scale(c.octet);
     expected.push_back({c.code, device.ip});
