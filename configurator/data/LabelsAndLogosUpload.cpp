@@ -1,7 +1,6 @@
 #include <chrono>
 #include <thread>
 
-#include "configurator/data/AddressForms.h"
 #include "configurator/data/DeviceModels.h"
 #include "configurator/data/DirectFtp.h"
 #include "configurator/data/LabelsAndLogos.h"

@@ -28,15 +28,15 @@
 #include "configurator/data/SearchList.h"
 #include "configurator/ui/DevicesPage.h"
 #include "configurator/ui/LabelsPage.h"
-#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/LayoutsPage.h"
+#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/MessageBoxes.h"
 #include "configurator/ui/ModesPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperationProgress.h"
+#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PackersPage.h"
 #include "configurator/ui/PicturesPage.h"
-#include "configurator/ui/OperatorsPage.h"
 #include "configurator/ui/PrefixPage.h"
 #include "configurator/ui/ScalesPage.h"
 #include "configurator/ui/ScrollShopPage.h"
@@ -55,10 +55,12 @@ const QString kAttention = QStringLiteral("Внимание !");
 // "Раскладки", "Операторы", "Маркираторы" (never shown), "Картинки", "Режимы";
 // the constructor adds those built.
 constexpr std::array kOfferedUploads{
-    UploadCommand::kLabelFormats,  UploadCommand::kLogos,         UploadCommand::kKeyboardLayouts,
-    UploadCommand::kScrollAndShop, UploadCommand::kOperators,     UploadCommand::kClearGoods,
-    UploadCommand::kSyncTimeAll,   UploadCommand::kSyncTimeDevice, UploadCommand::kPictures,
-    UploadCommand::kSearch,        UploadCommand::kDeleteLogoPictures};
+    UploadCommand::kLabelFormats,      UploadCommand::kLogos,
+    UploadCommand::kKeyboardLayouts,   UploadCommand::kScrollAndShop,
+    UploadCommand::kOperators,         UploadCommand::kClearGoods,
+    UploadCommand::kSyncTimeAll,       UploadCommand::kSyncTimeDevice,
+    UploadCommand::kPictures,          UploadCommand::kSearch,
+    UploadCommand::kDeleteLogoPictures};
 
 bool Offered(UploadCommand command) {
   return std::ranges::find(kOfferedUploads, command) != kOfferedUploads.end();

@@ -109,9 +109,10 @@ TEST_F(MainWindowTest, BuiltPagesStandInOrderWithTheDevicesPageActiveAndBuiltUpl
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Конфигурационный модуль Zevra-SM"));
   QTabWidget& pages = window_->Pages();
   // "Упаковщики" is built but never shown.
-  const QStringList captions{"Упаковщики", "Устройства", "Этикетки", "Логотипы",
-                             "Бегущая строка и магазин", "Весы", "Префикс IP", "Раскладки",
-                             "Операторы", "Картинки", "Режимы"};
+  const QStringList captions{
+      "Упаковщики", "Устройства", "Этикетки",  "Логотипы",  "Бегущая строка и магазин",
+      "Весы",       "Префикс IP", "Раскладки", "Операторы", "Картинки",
+      "Режимы"};
   ASSERT_EQ(pages.count(), captions.size());
   for (int i = 0; i < pages.count(); ++i) {
     EXPECT_EQ(pages.tabText(i), captions.at(i));
