@@ -5,6 +5,7 @@
 
 #include "common/HexRecordParser.h"
 #include "common/TextLine.h"
+#include "configurator/data/PictureRecords.h"
 #include "platform/RegularFile.h"
 #include "scaleproto/HexRecord.h"
 #include "scaleproto/LabelTexts.h"
@@ -18,21 +19,9 @@ constexpr size_t kHeaderDigits = 12;
 // Far beyond any label format; keeps a stray file from filling the memory.
 constexpr uint64_t kMostLabelFileBytes = 4 << 20;
 
-constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kInfoHeaderSize = 40;
-constexpr size_t kCoreHeaderSize = 12;
-constexpr size_t kInfoPixelOffset = kFileHeaderSize + kInfoHeaderSize + 8;
-constexpr size_t kCorePixelOffset = kFileHeaderSize + kCoreHeaderSize + 6;
-
 // The library is the program's own: nobody else writes it while it is read.
 constexpr platform::ReadRules kLibraryFile{.maxBytes = kMostLabelFileBytes,
                                            .refuseWhileWritten = false};
-
-uint32_t LittleEndian(std::span<const uint8_t> bytes, size_t at, size_t size) {
-  uint32_t value = 0;
-  for (size_t i = size; i-- > 0;) value = value << 8 | bytes[at + i];
-  return value;
-}
 
 std::optional<std::string> ReadLibraryFile(const std::filesystem::path& file, std::string& error) {
   platform::RegularFileRead read = platform::ReadRegularFile(file, kLibraryFile);
@@ -136,21 +125,12 @@ std::optional<std::vector<std::string>> TextLabelRecords(const std::filesystem::
 }
 
 std::optional<LogoBits> LogoBitsOf(std::span<const uint8_t> fileStart) {
-  if (fileStart.size() < kFileHeaderSize + kInfoHeaderSize) return std::nullopt;
-  const size_t info = kFileHeaderSize;
-  const bool oneBit =
-      LittleEndian(fileStart, info + 14, 2) == 1 && LittleEndian(fileStart, info + 16, 4) == 0;
-  size_t pixels = 0;
-  if (oneBit) {
-    pixels = kInfoPixelOffset;
-  } else if (LittleEndian(fileStart, info, 4) == kCoreHeaderSize) {
-    pixels = kCorePixelOffset;
-  } else {
-    return std::nullopt;
-  }
-  if (fileStart.size() < pixels + kLogoBytes) return std::nullopt;
+  const auto header = ReadMonochromeHeader(fileStart);
+  if (!header || fileStart.size() < header->pixelStart + kLogoBytes) return std::nullopt;
   LogoBits bits{};
-  for (size_t i = 0; i < kLogoBytes; ++i) bits[i] = static_cast<uint8_t>(~fileStart[pixels + i]);
+  for (size_t i = 0; i < kLogoBytes; ++i) {
+    bits[i] = static_cast<uint8_t>(~fileStart[header->pixelStart + i]);
+  }
   return bits;
 }
 
