@@ -11,16 +11,20 @@
 #include "configurator/data/DirectFtp.h"
 #include "configurator/ui/DevProp.h"
 #include "configurator/ui/DevicesPage.h"
+#include "configurator/ui/LabelsPage.h"
 #include "configurator/ui/LayoutEditor.h"
 #include "configurator/ui/LayoutsPage.h"
+#include "configurator/ui/LogosPage.h"
 #include "configurator/ui/MonitorWindow.h"
 #include "configurator/ui/OperatorsPage.h"
+#include "configurator/ui/PicturesPage.h"
 #include "configurator/ui/tests/WindowFixture.h"
 #include "platform/System.h"
 #include "platform/tests/support/FtpTestServer.h"
 #include "tools/scalesim/ScaleSimulator.h"
 #include "tools/testsupport/RunningService.h"
 #include "tools/testsupport/ServiceProgram.h"
+#include "tools/testsupport/TestSupport.h"
 
 namespace configurator::ui {
 namespace {
@@ -227,6 +231,76 @@ TEST_F(DirectUploadsWindowTest, AKeyboardLayoutReachesTheScaleBoundToIt) {
   EXPECT_EQ(packets[31], key(0x32, 0x00, 0x11, 0x01));
   EXPECT_EQ(boxes_.shown.front().text,
             QStringLiteral("Операция обмена данными успешно завершена !"));
+}
+
+// A label format, a logo and a picture, each chosen on its page and loaded
+// with the page's red button, reach the record scale as records of files 34
+// and 38, 36, and 37 after the deletes of its slot.
+TEST_F(DirectUploadsWindowTest, ALabelALogoAndAPictureChosenOnTheirPagesReachTheScale) {
+  const fs::path chosen = temp_ / "Fish";
+  fs::create_directories(chosen);
+  testsupport::WriteFileBytes(chosen / "f34x.dat", "00000001000800AB\r\n");
+  testsupport::WriteFileBytes(chosen / "f38x.dat", "00000001000A41424344\r\n");
+  const auto write = [](const fs::path& file, const Bytes& bytes) {
+    testsupport::WriteFileBytes(file, std::string(bytes.begin(), bytes.end()));
+    return QString::fromStdString(file.string());
+  };
+  const Bytes logo = testsupport::BmpFile(128, 64, 1);
+  TDevice& device = *devices_->FindByIpNumber(127000000005);
+  DeviceFields fields = device.Fields();
+  fields.pictIndex[0] = 0;
+  ASSERT_TRUE(device.UpdateFrom(fields));
+  const auto packetsFrom = [this](size_t first) {
+    std::vector<Bytes> packets;
+    const auto all = scale5_->Packets();
+    for (size_t i = first; i < all.size(); ++i) packets.push_back(all[i].bytes);
+    return packets;
+  };
+
+  window_->Pages().setCurrentWidget(&window_->Labels());
+  boxes_.files = {QString::fromStdString((chosen / "f34x.dat").string())};
+  Click("sbtnFindPattern0");
+  window_->Labels().LoadButton().click();
+  ASSERT_TRUE(Ended());
+  // "ClearLabels" is on: the old formats are cleared first, on a connection of their own.
+  EXPECT_EQ(packetsFrom(0),
+            (std::vector<Bytes>{
+                {0xF2, 0x34},
+                {0xF1, 0x34, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0xAB},
+                {0xF1, 0x38, 0x00, 0x00, 0x00, 0x01, 0x00, 0x0A, 0x41, 0x42, 0x43, 0x44}}))
+      << Lines().join('\n').toStdString();
+
+  boxes_.shown.clear();
+  size_t sent = scale5_->Packets().size();
+  window_->Pages().setCurrentWidget(&window_->Logos());
+  boxes_.files = {write(temp_ / "logo.bmp", logo)};
+  Click("btnLoadLogo0");
+  window_->Logos().LoadButton().click();
+  ASSERT_TRUE(Ended());
+  auto packets = packetsFrom(sent);
+  ASSERT_EQ(packets.size(), 1u) << Lines().join('\n').toStdString();
+  Bytes expectedLogo{0xF1, 0x36, 0x00, 0x00, 0x00, 0x01, 0x04, 0x06};
+  for (size_t i = 0; i < 1024; ++i) {
+    expectedLogo.push_back(static_cast<uint8_t>(~logo[testsupport::kOneBitBmpPixelOffset + i]));
+  }
+  EXPECT_EQ(packets.front(), expectedLogo);
+
+  boxes_.shown.clear();
+  sent = scale5_->Packets().size();
+  window_->Pages().setCurrentWidget(&window_->Pictures());
+  boxes_.files = {write(temp_ / "picture.bmp", testsupport::BmpFile(64, 128, 1))};
+  Click("bSelectPicture1");
+  window_->Pictures().LoadButton().click();
+  ASSERT_TRUE(Ended());
+  packets = packetsFrom(sent);
+  // Records 10000 to 10006 deleted, then one record of 128 rows of 9 bytes.
+  ASSERT_EQ(packets.size(), 8u) << Lines().join('\n').toStdString();
+  for (uint8_t j = 0; j < 7; ++j) {
+    EXPECT_EQ(packets[j], (Bytes{0xF3, 0x37, 0x00, 0x01, 0x00, j})) << int{j};
+  }
+  ASSERT_EQ(packets[7].size(), 2u + 1159u);
+  EXPECT_EQ(Bytes(packets[7].begin(), packets[7].begin() + 9),
+            (Bytes{0xF1, 0x37, 0x00, 0x01, 0x00, 0x00, 0x04, 0x87, 0x09}));
 }
 
 // The popup's "Удалить картинки-логотипы" clears the pictures of the selected
