@@ -72,7 +72,7 @@ bool DeviceInverts(int deviceType) {
 
 }  // namespace
 
-MediaLibrary::MediaLibrary(fs::path programFolder) : root_(std::move(programFolder) / "Pattern") {}
+MediaLibrary::MediaLibrary(const fs::path& programFolder) : root_(programFolder / "Pattern") {}
 
 fs::path MediaLibrary::PatternDir(int slot) const {
   return root_ / ("PATTERN" + std::to_string(slot));
@@ -140,7 +140,7 @@ fs::path PictureForDevice(const fs::path& file, int deviceType, const fs::path& 
       std::span(reinterpret_cast<const uint8_t*>(read.bytes.data()), read.bytes.size()), error);
   if (!picture || DeviceInverts(deviceType) == FullLed(*picture)) return file;
   const auto bytes = platform::WriteBmp(InvertBitmap(*picture));
-  const fs::path inverted = temporaryFolder / file.filename();
+  fs::path inverted = temporaryFolder / file.filename();
   if (!platform::WriteFileWhole(
           inverted, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           error)) {

@@ -19,7 +19,7 @@ inline constexpr int kLibraryPictureSlots = 10;
 // The slot folders and files of the library below one program folder.
 class MediaLibrary {
  public:
-  explicit MediaLibrary(std::filesystem::path programFolder);
+  explicit MediaLibrary(const std::filesystem::path& programFolder);
 
   // "Pattern"
   const std::filesystem::path& Root() const { return root_; }

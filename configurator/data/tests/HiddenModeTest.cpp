@@ -51,7 +51,7 @@ class HiddenModeTest : public ::testing::Test {
   // The stages that ran, each leaving its code as the real ones leave theirs.
   std::vector<std::string> RunStages(const std::vector<int>& codes) {
     std::vector<std::string> ran;
-    auto stage = [&](std::string name, size_t index) {
+    auto stage = [&](const std::string& name, size_t index) {
       return [&ran, &codes, name, index](TUploader& uploader) {
         ran.push_back(name);
         uploader.SetReturnValue(codes.at(index));

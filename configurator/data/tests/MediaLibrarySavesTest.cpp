@@ -57,7 +57,7 @@ class MediaLibraryTest : public testing::RegistryFixture {
 
   // A chosen label format in a folder of its own.
   fs::path Format(const std::string& folder, const std::vector<std::string>& files) {
-    const fs::path dir = temp_ / folder;
+    fs::path dir = temp_ / folder;
     fs::create_directories(dir);
     for (const auto& name : files) WriteFileBytes(dir / name, folder + "/" + name);
     return dir;

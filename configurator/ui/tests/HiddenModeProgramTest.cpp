@@ -92,7 +92,7 @@ class HiddenModeProgramTest : public ::testing::Test {
 
   // A home as the service's: the program a link to the one built.
   fs::path Home() {
-    const fs::path home = temp_ / "home";
+    fs::path home = temp_ / "home";
     fs::create_directories(home);
     if (!fs::exists(home / "CZevraSimple"))
       fs::create_symlink(ConfiguratorProgram(), home / "CZevraSimple");

@@ -64,7 +64,7 @@ class MediaPagesTest : public ::testing::Test, public WindowFixture {
   }
   fs::path WriteBmp(const std::string& name, int width, int height, int bits) {
     const auto bytes = BmpFile(width, height, bits);
-    const fs::path file = temp_ / name;
+    fs::path file = temp_ / name;
     WriteFileBytes(file, {reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     return file;
   }
@@ -187,7 +187,7 @@ TEST_F(MediaPagesTest, OnlyALogoFileReplacesTheFramesImage) {
        false},
       {"cut short",
        [&] {
-         const fs::path file = temp_ / "short.bmp";
+         fs::path file = temp_ / "short.bmp";
          WriteFileBytes(file, "BM");
          return file;
        }(),
