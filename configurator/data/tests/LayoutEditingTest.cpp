@@ -82,7 +82,7 @@ TEST(LayoutEditingTest, OutsideTheExtendedModeThe56And32KeyboardsKeepTheirTotalK
       const char* expected = nullptr;
       if (c.subtotalKey != 0 && cell.key == c.subtotalKey) expected = kSubtotalCellText;
       if (c.subtotalKey != 0 && cell.key == c.subtotalKey + 1) expected = kTotalCellText;
-      EXPECT_EQ(cell.reservedText, expected) << cell.key;
+      EXPECT_STREQ(cell.reservedText, expected) << cell.key;
     }
   }
 }

@@ -46,7 +46,7 @@ Bytes InfoHeaderFile(int32_t width, int32_t height, uint16_t bits, uint32_t comp
   Little(file, 1, 2);
   Little(file, bits, 2);
   Little(file, compression, 4);
-  Little(file, 0, 20);  // image size, resolutions, colours
+  file.insert(file.end(), 20, 0x00);  // image size, resolutions, colours
   file.insert(file.end(), rest.begin(), rest.end());
   return file;
 }

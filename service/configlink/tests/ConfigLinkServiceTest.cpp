@@ -144,7 +144,13 @@ TEST_F(ConfigLinkServiceTest, AForgottenLockLapsesAndTheWaitingFileIsLoaded) {
   EXPECT_FALSE(fs::exists(exportDir / "all.txt")) << Log();
   EXPECT_GE(std::chrono::steady_clock::now() - locked, 3s) << "loaded before the lock lapsed";
   EXPECT_FALSE(scale.Packets().empty()) << Log();
-  EXPECT_EQ(stateWord(), (std::vector<uint8_t>{2, 0, 0, 0}));
+  // The file goes before the batch has ended: the word turns idle with its end.
+  auto word = stateWord();
+  for (int i = 0; i < 100 && word != std::vector<uint8_t>{2, 0, 0, 0}; ++i) {
+    std::this_thread::sleep_for(50ms);
+    word = stateWord();
+  }
+  EXPECT_EQ(word, (std::vector<uint8_t>{2, 0, 0, 0}));
   EXPECT_NE(Log().find("| 00 |Загрузки заблокированы конфигуратором на 3 с"), std::string::npos);
   EXPECT_NE(Log().find("| 00 |Блокировка загрузок конфигуратором истекла через 3 с"),
             std::string::npos)
